@@ -1,0 +1,143 @@
+// One command call as a module handler sees it: the decoded body, the
+// invoking labels, argument decoding with the bridge's error texts, and the
+// one reply the handler produces.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "config/result.hpp"
+
+namespace trellune {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The arguments of an invocation: a JSON value or raw bytes.
+using InvocationBody = std::variant<nlohmann::json, Bytes>;
+
+// The one outcome of a command.
+struct CommandReply {
+  enum class Kind { Json, Bytes, Error };
+  Kind kind = Kind::Json;
+  std::string json;  // JSON text of the result (Json) or of the error value (Error)
+  Bytes bytes;       // raw result (Bytes)
+
+  static CommandReply ok(const nlohmann::json& value) { return {Kind::Json, value.dump(), {}}; }
+  static CommandReply okJsonText(std::string text) { return {Kind::Json, std::move(text), {}}; }
+  static CommandReply okBytes(Bytes data) { return {Kind::Bytes, {}, std::move(data)}; }
+  static CommandReply error(std::string_view text) { return {Kind::Error, nlohmann::json(text).dump(), {}}; }
+  static CommandReply errorValue(const nlohmann::json& value) { return {Kind::Error, value.dump(), {}}; }
+
+  bool failed() const { return kind == Kind::Error; }
+};
+
+class ShellRuntime;
+
+// Receives the reply of one call; called exactly once.
+using Responder = std::function<void(CommandReply)>;
+
+struct CommandCall {
+  std::string_view command;  // short command name, without prefix and module
+  const InvocationBody& body;
+  std::string_view windowLabel;
+  std::string_view webviewLabel;
+  ShellRuntime& runtime;
+
+  // The value under `key` of the JSON argument object, or the argument error
+  // text ("invalid args `key` for command `cmd`: reason").
+  Result<const nlohmann::json*> rawArg(std::string_view key, bool required) const;
+
+  template <class T>
+  Result<T> arg(std::string_view key) const {
+    auto raw = rawArg(key, true);
+    if (!raw) return Error{raw.error()};
+    return convert<T>(key, **raw);
+  }
+
+  // Absent keys and JSON null give std::nullopt.
+  template <class T>
+  Result<std::optional<T>> optionalArg(std::string_view key) const {
+    auto raw = rawArg(key, false);
+    if (!raw) return Error{raw.error()};
+    if (*raw == nullptr || (*raw)->is_null()) return std::optional<T>{};
+    auto value = convert<T>(key, **raw);
+    if (!value) return Error{value.error()};
+    return std::optional<T>{std::move(value).value()};
+  }
+
+  std::string argError(std::string_view key, std::string_view reason) const;
+
+ private:
+  template <class T>
+  Result<T> convert(std::string_view key, const nlohmann::json& value) const {
+    auto reason = typeMismatch<T>(value);
+    if (!reason.empty()) return Error{argError(key, reason)};
+    return value.get<T>();
+  }
+
+  // Empty when `value` can be read as T, else the decoder's reason.
+  template <class T>
+  static std::string typeMismatch(const nlohmann::json& value);
+};
+
+// Decoder reasons, one per accepted type.
+std::string describeJsonType(const nlohmann::json& value);
+
+template <class T>
+std::string CommandCall::typeMismatch(const nlohmann::json& value) {
+  auto expected = [&](std::string_view what) {
+    return "invalid type: " + describeJsonType(value) + ", expected " + std::string(what);
+  };
+  if constexpr (std::is_same_v<T, nlohmann::json>) {
+    return {};
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return value.is_boolean() ? std::string{} : expected("a boolean");
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return value.is_string() ? std::string{} : expected("a string");
+  } else if constexpr (std::is_same_v<T, double>) {
+    return value.is_number() ? std::string{} : expected("a number");
+  } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() <= std::numeric_limits<T>::max()) return {};
+    return expected(sizeof(T) == 4 ? "u32" : sizeof(T) == 8 ? "u64" : "an unsigned integer");
+  } else if constexpr (std::is_integral_v<T>) {
+    if (value.is_number_integer()) {
+      auto v = value.get<std::int64_t>();
+      if (v >= std::numeric_limits<T>::min() && v <= std::numeric_limits<T>::max()) return {};
+    }
+    return expected(sizeof(T) == 4 ? "i32" : "i64");
+  } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+    if (value.is_array()) {
+      bool all = true;
+      for (const auto& e : value) all = all && e.is_string();
+      if (all) return {};
+    }
+    return expected("a sequence of strings");
+  } else if constexpr (std::is_same_v<T, Bytes>) {
+    if (value.is_array()) {
+      bool all = true;
+      for (const auto& e : value) all = all && e.is_number_unsigned() && e.get<std::uint64_t>() <= 255;
+      if (all) return {};
+    }
+    return expected("a sequence of bytes");
+  } else {
+    static_assert(sizeof(T) == 0, "no decoder for this argument type");
+  }
+}
+
+using CommandHandler = std::function<void(const CommandCall&, Responder)>;
+
+// Adapts a handler that answers at once.
+template <class F>
+CommandHandler syncHandler(F f) {
+  return [f = std::move(f)](const CommandCall& call, Responder respond) { respond(f(call)); };
+}
+
+}  // namespace trellune

@@ -1,0 +1,39 @@
+// A shell module: a name, a table of named commands, an optional page
+// initialisation script and an optional set-up step.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bridge/command.hpp"
+#include "config/result.hpp"
+
+namespace trellune {
+
+struct CommandEntry {
+  std::string name;
+  CommandHandler handler;
+};
+
+struct Module {
+  std::string name;
+  std::vector<CommandEntry> commands;
+  std::string script;  // injected wrapped in a function; empty for none
+  // Runs once with the module's configuration (JSON null in this product).
+  std::function<Status(const nlohmann::json& config)> setup;
+
+  const CommandHandler* find(std::string_view command) const {
+    for (const auto& entry : commands)
+      if (entry.name == command) return &entry.handler;
+    return nullptr;
+  }
+
+  // A command table with a repeated name is a start-up error.
+  Status checkTable() const;
+};
+
+}  // namespace trellune

@@ -1,0 +1,48 @@
+// The ordered list of the shell's modules: names are unique (adding a known
+// name replaces the earlier module in place), modules registered by the shell
+// are initialised at registration, the rest when the list is finished.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/module.hpp"
+
+namespace trellune {
+
+class ModuleList {
+ public:
+  ModuleList() = default;
+  ModuleList(ModuleList&& other) noexcept : entries_(std::move(other.entries_)) {}
+  ModuleList& operator=(ModuleList&&) = delete;
+
+  // Appends without initialising; a module of the same name is replaced.
+  void add(Module module);
+
+  // Initialises the module, then adds it; a failed set-up is reported with
+  // the module's name and nothing is added.
+  Status registerModule(Module module);
+
+  // Initialises, in list order, every module not yet initialised.
+  Status initialiseRemaining();
+
+  const Module* find(std::string_view name) const;
+  std::vector<std::string> names() const;
+  std::vector<std::string> initialisationOrder() const { return initOrder_; }
+
+ private:
+  struct Entry {
+    Module module;
+    bool initialised = false;
+  };
+  Status initialise(Entry& entry);
+  void insert(Entry entry);
+
+  mutable std::mutex mutex_;
+  std::vector<Entry> entries_;
+  std::vector<std::string> initOrder_;
+};
+
+}  // namespace trellune

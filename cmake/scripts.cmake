@@ -1,0 +1,1 @@
+# Page scripts with the identifiers substituted, embedded into trellune_logic.

@@ -1,0 +1,14 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# One executable per unit test file, so each area builds and runs on its own.
+file(GLOB TRELLUNE_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/test_*.cpp)
+foreach(test_source ${TRELLUNE_UNIT_TESTS})
+  get_filename_component(test_name ${test_source} NAME_WE)
+  add_executable(${test_name} ${test_source})
+  target_link_libraries(${test_name} PRIVATE trellune_logic GTest::gtest_main)
+  gtest_discover_tests(${test_name} DISCOVERY_MODE PRE_TEST)
+endforeach()
+
+# End-to-end tests: the built shell in a private sandbox (tests/e2e).
+include(${CMAKE_SOURCE_DIR}/cmake/e2e.cmake OPTIONAL)

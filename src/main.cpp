@@ -1,0 +1,3 @@
+#include "src/start_shell.hpp"
+
+int main() { return trellune::startShell(trellune::buildShellContext, trellune::coreModules()); }

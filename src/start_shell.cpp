@@ -1,0 +1,1 @@
+#include "src/start_shell.hpp"

@@ -1,0 +1,22 @@
+// The program's start-up sequence: preparation, the built-in context on its
+// own thread, the shell build, and the event loop until the last window.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "bridge/module.hpp"
+#include "src/shell_context.hpp"
+
+namespace trellune {
+
+using ContextBuilder = std::function<ShellContext()>;
+
+// The core modules in their fixed registration order.
+std::vector<Module> coreModules();
+
+// Runs the shell and returns the process exit status (0 after the last
+// window closed); every start-up failure prints its report and exits 101.
+int startShell(const ContextBuilder& buildContext, std::vector<Module> modules);
+
+}  // namespace trellune

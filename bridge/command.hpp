@@ -20,6 +20,10 @@ namespace trellune {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Request headers of an invocation as name/value pairs, in arrival order;
+// names compare case-insensitively.
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
 // The arguments of an invocation: a JSON value or raw bytes.
 using InvocationBody = std::variant<nlohmann::json, Bytes>;
 
@@ -50,6 +54,8 @@ struct CommandCall {
   std::string_view windowLabel;
   std::string_view webviewLabel;
   ShellRuntime& runtime;
+  // The invocation's headers; null when the caller has none to give.
+  const HeaderList* headers = nullptr;
 
   // The value under `key` of the JSON argument object, or the argument error
   // text ("invalid args `key` for command `cmd`: reason").

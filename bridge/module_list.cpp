@@ -65,4 +65,12 @@ std::vector<std::string> ModuleList::names() const {
   return out;
 }
 
+std::vector<std::string> ModuleList::scripts() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  for (const auto& entry : entries_)
+    if (!entry.module.script.empty()) out.push_back(entry.module.script);
+  return out;
+}
+
 }  // namespace trellune

@@ -32,6 +32,10 @@ class ModuleList {
   std::vector<std::string> names() const;
   std::vector<std::string> initialisationOrder() const { return initOrder_; }
 
+  // The modules' page initialisation scripts, in list order, skipping
+  // modules without one.
+  std::vector<std::string> scripts() const;
+
  private:
   struct Entry {
     Module module;

@@ -10,13 +10,14 @@
 
 namespace trellune {
 
-using ContextBuilder = std::function<ShellContext()>;
+using ContextBuilder = std::function<Result<ShellContext>()>;
 
 // The core modules in their fixed registration order.
 std::vector<Module> coreModules();
 
 // Runs the shell and returns the process exit status (0 after the last
-// window closed); every start-up failure prints its report and exits 101.
+// window closed). Every start-up failure writes its report to standard
+// error and ends the process at once with status 101.
 int startShell(const ContextBuilder& buildContext, std::vector<Module> modules);
 
 }  // namespace trellune

@@ -1,0 +1,54 @@
+/* A bare WebKitGTK window that loads one address: the baseline against which
+ * the shell's start-up time and memory are measured. It uses the engine's
+ * defaults everywhere (ephemeral storage aside) and adds nothing of its own. */
+#include <gtk/gtk.h>
+#include <string.h>
+#include <webkit2/webkit2.h>
+
+static WebKitWebView *automation_view;
+
+/* Answers a WebDriver session with the one web view of this window. */
+static WebKitWebView *on_create_web_view(WebKitAutomationSession *session, gpointer user_data) {
+  (void)session;
+  (void)user_data;
+  return automation_view;
+}
+
+static void on_automation_started(WebKitWebContext *context, WebKitAutomationSession *session,
+                                  gpointer user_data) {
+  (void)context;
+  (void)user_data;
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), NULL);
+}
+
+int main(int argc, char **argv) {
+  const char *url = "https://trellune.webapps.example/";
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] != '-') url = argv[i];
+  }
+  /* The same switch as the shell's, so the harness can drive either. */
+  const char *switch_value = g_getenv("TRELLUNE_WEBVIEW_AUTOMATION");
+  gboolean automation = switch_value != NULL && strcmp(switch_value, "true") == 0;
+
+  gtk_init(&argc, &argv);
+
+  WebKitWebContext *context = webkit_web_context_new();
+  webkit_web_context_set_automation_allowed(context, automation);
+  g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), NULL);
+
+  GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "Bare web view");
+  gtk_window_set_default_size(GTK_WINDOW(window), 1360, 860);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+
+  GtkWidget *view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                 "is-controlled-by-automation", automation, NULL);
+  automation_view = WEBKIT_WEB_VIEW(view);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url);
+  gtk_widget_show_all(window);
+
+  gtk_main();
+  g_object_unref(context);
+  return 0;
+}

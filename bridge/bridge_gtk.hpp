@@ -1,0 +1,48 @@
+// The page bridge's transports in the web engine: the "ipc" request scheme,
+// the "ipc" script message handler, the injected page scripts and the
+// evaluation of reply scripts in the page.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "bridge/invoke_key.hpp"
+#include "bridge/module_list.hpp"
+#include "bridge/runtime.hpp"
+
+namespace trellune {
+
+class CommandGrantTable;
+
+// Lives on the main thread. The table, the module list and the runtime must
+// outlive the Bridge; web views and web contexts may outlive it (their
+// requests and messages are then refused or dropped).
+class Bridge {
+ public:
+  Bridge(InvokeKey invokeKey, const CommandGrantTable& grants, const ModuleList& modules, ShellRuntime& runtime);
+  ~Bridge();
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+  // Registers the "ipc" scheme on `context` and marks it secure.
+  void registerScheme(WebKitWebContext* context);
+
+  // Makes `view` a bridge web view: the "ipc" message handler and the page
+  // scripts at document start, top frame only, in injection order. The view
+  // is known by `webviewLabel` until it is finalized.
+  void attach(WebKitWebView* view, std::string windowLabel, std::string webviewLabel);
+
+  // Runs `script` in the top frame of the web view labelled `webviewLabel`;
+  // nothing happens when that web view is gone.
+  void evaluateInPage(std::string_view webviewLabel, const std::string& script);
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace trellune

@@ -1,0 +1,66 @@
+// The ways a command's reply travels back into the page: the response of a
+// scheme request, and the scripts evaluated for posted messages and channel
+// messages. Pure text building; the transport layer sends the results.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bridge/channel_data_queue.hpp"
+#include "bridge/command.hpp"
+#include "bridge/invocation.hpp"
+
+namespace trellune {
+
+// JSON replies at least this long travel over a channel as a fetch.
+inline constexpr std::size_t kChannelInlineJsonLimit = 8192;
+// Raw replies at least this long travel over a channel as a fetch.
+inline constexpr std::size_t kChannelInlineBytesLimit = 1024;
+// Object and array JSON longer than this is evaluated through JSON.parse.
+inline constexpr std::size_t kJsonParseThreshold = 10240;
+
+struct SchemeResponse {
+  int status = 200;
+  std::string contentType;  // empty: no Content-Type
+  HeaderList headers;       // every header but Content-Type
+  Bytes body;
+};
+
+// 200 with the reply: JSON or raw bytes, outcome "ok" or "error".
+SchemeResponse schemeReply(const CommandReply& reply);
+// 500, text/plain, no outcome header.
+SchemeResponse schemeFailure(std::string_view text);
+// OPTIONS is answered 200 and empty; other methods but POST get 405.
+// Nothing for POST.
+std::optional<SchemeResponse> answerByMethod(std::string_view method);
+
+// `jsonText` as a script expression: itself, or JSON.parse('...') when it is
+// an object or array longer than kJsonParseThreshold.
+std::string scriptValue(std::string_view jsonText);
+
+// "window.<internals>.runCallback(<id>, <value>)".
+std::string runCallbackScript(std::uint32_t id, std::string_view value);
+
+// "[1,2,3]": bytes as a JSON array of numbers.
+std::string byteArrayJson(const Bytes& bytes);
+
+// "console.error(<text as a JSON string>)".
+std::string consoleErrorScript(std::string_view text);
+
+// Where a channel message goes: the invocation's success callback (reply
+// channel, no index) or the next numbered message of a page channel.
+struct ChannelTarget {
+  std::uint32_t callback = 0;
+  std::optional<std::uint32_t> index;
+};
+
+// The channel-send primitive: small bodies inline, larger ones stored in
+// `queue` and fetched by the page with the channel-fetch command.
+std::string channelSendScript(const ChannelTarget& target, CommandReply body, ChannelDataQueue& queue);
+
+// The script that delivers `reply` to a posted-message invocation.
+std::string postedReplyScript(const CommandInvocation& invocation, CommandReply reply, ChannelDataQueue& queue);
+
+}  // namespace trellune

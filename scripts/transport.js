@@ -1,0 +1,215 @@
+// Transport: defines postMessage on the internal bridge object. An
+// invocation goes to the shell as a POST request on the "ipc" scheme; after
+// the scheme has failed once in this document, invocations go as JSON texts
+// to the "ipc" script message handler instead.
+//
+// The invoke key lives only in the constant below. Everything that handles
+// it is captured here, before any page script runs, and every object that
+// holds it has a null prototype, so a page that later replaces globals,
+// prototypes, getters or setters never gets to see it.
+(function () {
+  'use strict';
+
+  const INVOKE_KEY = "@@SLOT:INVOKE_KEY@@";
+
+  const internals = window['@@INTERNALS@@'];
+  const nativeFetch = window.fetch.bind(window);
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const handler = handlers && handlers['@@IPC_HANDLER@@'];
+  const postToHandler = handler ? handler.postMessage.bind(handler) : null;
+
+  const stringify = JSON.stringify;
+  const create = Object.create;
+  const keys = Object.keys;
+  const defineProperty = Object.defineProperty;
+  const freeze = Object.freeze;
+  const getOwnPropertyDescriptor = Object.getOwnPropertyDescriptor;
+  const apply = Reflect.apply;
+  const isArray = Array.isArray;
+  const arraySlice = Array.prototype.slice;
+  const isView = ArrayBuffer.isView;
+  const NativeUint8Array = Uint8Array;
+  const toText = String;
+  const encodeComponent = encodeURIComponent;
+  const warn = console.warn.bind(console);
+  const promiseThen = Promise.prototype.then;
+  const toLowerCase = String.prototype.toLowerCase;
+  const indexOf = String.prototype.indexOf;
+  const slice = String.prototype.slice;
+  const trim = String.prototype.trim;
+
+  function getterOf(prototype, name) {
+    return getOwnPropertyDescriptor(prototype, name).get;
+  }
+  const typedArrayPrototype = Object.getPrototypeOf(Uint8Array.prototype);
+  const typedArrayTag = getterOf(typedArrayPrototype, Symbol.toStringTag);
+  const bufferByteLength = getterOf(ArrayBuffer.prototype, 'byteLength');
+  const mapSize = getterOf(Map.prototype, 'size');
+  const mapForEach = Map.prototype.forEach;
+  const responseHeaders = getterOf(Response.prototype, 'headers');
+  const headersGet = Headers.prototype.get;
+  const readJson = Response.prototype.json;
+  const readText = Response.prototype.text;
+  const readBytes = Response.prototype.arrayBuffer;
+
+  // Header names the transport sets itself, lower-cased; same-named headers
+  // of the invocation's options give way to them.
+  const OWN_HEADERS = create(null);
+  for (const name of ['content-type', '@@CALLBACK_HEADER@@', '@@ERROR_HEADER@@', '@@INVOKE_KEY_HEADER@@']) {
+    OWN_HEADERS[apply(toLowerCase, name, [])] = true;
+  }
+
+  let schemeFailed = false;
+
+  function then(promise, onFulfilled, onRejected) {
+    return apply(promiseThen, promise, [onFulfilled, onRejected]);
+  }
+
+  // Brand check through a captured built-in getter: runs no page code.
+  function hasBrand(getter, value) {
+    try {
+      apply(getter, value, []);
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  // A plain array of the view's bytes; slice creates its elements without
+  // going through setters that a page may put on Array.prototype.
+  function bytesOf(view) {
+    return apply(arraySlice, view, []);
+  }
+
+  // JSON replacer: a Map becomes an object of its entries, bytes become
+  // arrays of numbers, and an object carrying the serialisation hook is
+  // replaced by what the hook returns.
+  function toIpcValue(key, value) {
+    // Only objects are looked into: a property read on a string could hand
+    // that string (perhaps the invoke key) to a getter on String.prototype.
+    if (value === null || (typeof value !== 'object' && typeof value !== 'function')) {
+      return value;
+    }
+    if (hasBrand(mapSize, value)) {
+      const entries = create(null);
+      apply(mapForEach, value, [(entry, name) => {
+        entries[name] = entry;
+      }]);
+      return entries;
+    }
+    if (apply(typedArrayTag, value, []) === 'Uint8Array') {
+      return bytesOf(value);
+    }
+    if (hasBrand(bufferByteLength, value)) {
+      return bytesOf(new NativeUint8Array(value));
+    }
+    const hook = value['@@TO_IPC_KEY@@'];
+    return typeof hook === 'function' ? apply(hook, value, [key]) : value;
+  }
+
+  // Reads the message's members once, so that both transports send the same.
+  function readMessage(message) {
+    const record = create(null);
+    record.cmd = message.cmd;
+    record.callback = message.callback;
+    record.error = message.error;
+    record.payload = message.payload;
+    record.options = message.options;
+    return record;
+  }
+
+  function isObject(value) {
+    return value !== null && (typeof value === 'object' || typeof value === 'function');
+  }
+
+  // Own enumerable members of a page object, copied into a null-prototype one.
+  function copyOf(source) {
+    const copy = create(null);
+    if (isObject(source)) {
+      const names = keys(source);
+      for (let i = 0; i < names.length; i += 1) {
+        copy[names[i]] = source[names[i]];
+      }
+    }
+    return copy;
+  }
+
+  function requestHeaders(record, contentType) {
+    const headers = create(null);
+    const extra = isObject(record.options) ? record.options.headers : undefined;
+    if (isObject(extra)) {
+      const names = keys(extra);
+      for (let i = 0; i < names.length; i += 1) {
+        const name = names[i];
+        if (OWN_HEADERS[apply(toLowerCase, name, [])] !== true) {
+          headers[name] = toText(extra[name]);
+        }
+      }
+    }
+    headers['Content-Type'] = contentType;
+    headers['@@CALLBACK_HEADER@@'] = toText(record.callback);
+    headers['@@ERROR_HEADER@@'] = toText(record.error);
+    headers['@@INVOKE_KEY_HEADER@@'] = INVOKE_KEY;
+    return headers;
+  }
+
+  // Resolves to the callback id and the value that the reply delivers.
+  function readReply(record, response) {
+    const headers = apply(responseHeaders, response, []);
+    const target = apply(headersGet, headers, ['@@RESPONSE_HEADER@@']) === 'ok' ? record.callback : record.error;
+    const contentType = apply(headersGet, headers, ['Content-Type']) || '';
+    const comma = apply(indexOf, contentType, [',']);
+    const mime = apply(trim, comma === -1 ? contentType : apply(slice, contentType, [0, comma]), []);
+    const read = mime === 'application/json' ? readJson : mime === 'text/plain' ? readText : readBytes;
+    return then(apply(read, response, []), (value) => {
+      const reply = create(null);
+      reply.target = target;
+      reply.value = value;
+      return reply;
+    });
+  }
+
+  function sendAsMessage(record) {
+    const options = copyOf(record.options);
+    options.customProtocolIpcBlocked = schemeFailed;
+    const envelope = create(null);
+    envelope.cmd = record.cmd;
+    envelope.callback = record.callback;
+    envelope.error = record.error;
+    envelope.options = options;
+    envelope.payload = record.payload;
+    envelope['@@INVOKE_KEY_FIELD@@'] = INVOKE_KEY;
+    if (postToHandler === null) {
+      internals.runCallback(record.error, 'the shell message handler is not available');
+      return;
+    }
+    postToHandler(stringify(envelope, toIpcValue));
+  }
+
+  function sendOnScheme(record) {
+    const payload = record.payload;
+    const raw = hasBrand(bufferByteLength, payload) || isView(payload) || isArray(payload);
+    const init = create(null);
+    init.method = 'POST';
+    init.headers = requestHeaders(record, raw ? 'application/octet-stream' : 'application/json');
+    init.body = raw ? payload : stringify(payload, toIpcValue);
+    const url = 'ipc://localhost/' + encodeComponent(record.cmd);
+    const replied = then(nativeFetch(url, init), (response) => readReply(record, response));
+    then(replied, (reply) => internals.runCallback(reply.target, reply.value), () => {
+      warn('[bridge] the ipc custom scheme failed; the bridge now sends invocations as posted messages');
+      schemeFailed = true;
+      sendAsMessage(record);
+    });
+  }
+
+  function postMessage(message) {
+    const record = readMessage(message);
+    if (schemeFailed) {
+      sendAsMessage(record);
+    } else {
+      sendOnScheme(record);
+    }
+  }
+
+  defineProperty(internals, 'postMessage', { value: freeze(postMessage) });
+})();

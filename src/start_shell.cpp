@@ -1,1 +1,0 @@
-#include "src/start_shell.hpp"

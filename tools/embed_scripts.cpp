@@ -1,0 +1,258 @@
+// Build-time tool: reads the page scripts, writes the bridge identifiers into
+// them and emits a C++ header and source that embed the finished texts.
+//
+//   embed_scripts OUTPUT.hpp OUTPUT.cpp CHECK_DIR SCRIPT.js...
+//
+// A script names an identifier as "@@NAME@@" (inside a string literal). A
+// value known only at run time is a whole double-quoted literal
+// "@@SLOT:NAME@@": the text is cut there, and the shell writes the value as
+// a JSON string literal between the pieces, so a value can never be taken
+// for a placeholder. Scripts whose file name ends in "_module.js" are module
+// scripts, which the shell wraps in a function; the copies written to
+// CHECK_DIR are wrapped the same way, with sample slot values, ready for a
+// syntax check.
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/identifiers.hpp"
+
+namespace {
+
+namespace ids = trellune::ids;
+
+struct Identifier {
+  std::string_view placeholder;
+  std::string_view value;
+};
+
+constexpr Identifier kIdentifiers[] = {
+    {"INTERNALS", ids::kInternals},
+    {"GLOBAL", ids::kGlobal},
+    {"PRESENCE_FLAG", ids::kPresenceFlag},
+    {"PRESENCE_TEST", ids::kPresenceTest},
+    {"PATTERN_PROPERTY", ids::kPatternProperty},
+    {"INVOKE_KEY_FIELD", ids::kInvokeKeyField},
+    {"TO_IPC_KEY", ids::kToIpcKey},
+    {"INVOKE_KEY_HEADER", ids::kInvokeKeyHeader},
+    {"CALLBACK_HEADER", ids::kCallbackHeader},
+    {"ERROR_HEADER", ids::kErrorHeader},
+    {"RESPONSE_HEADER", ids::kResponseHeader},
+    {"CHANNEL_ID_HEADER", ids::kChannelIdHeader},
+    {"CHANNEL_FETCH_COMMAND", ids::kChannelFetchCommand},
+    {"EVENT_INTERNALS", ids::kEventInternals},
+    {"EVENT_PREFIX", ids::kEventPrefix},
+    {"DRAG_REGION_ATTRIBUTE", ids::kDragRegionAttribute},
+    {"ASSET_SCHEME", ids::kAssetScheme},
+    {"EVENT_ENUM", ids::kEventEnum},
+    {"IPC_SCHEME", ids::kIpcScheme},
+    {"IPC_HANDLER", ids::kIpcHandler},
+    {"SHELL_VERSION_COMMAND", ids::kShellVersionCommand},
+};
+
+// The run-time values the shell knows how to fill in.
+constexpr std::string_view kSlots[] = {"INVOKE_KEY", "WINDOW_LABEL", "WEBVIEW_LABEL"};
+
+constexpr std::string_view kSlotOpen = "\"@@SLOT:";
+constexpr std::string_view kSlotClose = "@@\"";
+constexpr std::string_view kRawDelimiter = "trellune_js";
+
+struct Script {
+  std::string file;     // file name, e.g. "transport.js"
+  std::string symbol;   // C++ name, e.g. "kTransport"
+  bool module = false;  // wrapped in a function by the shell
+  std::vector<std::string> pieces;
+  std::vector<std::string> slots;
+};
+
+int failWith(const std::string& message) {
+  std::fprintf(stderr, "embed_scripts: %s\n", message.c_str());
+  return 1;
+}
+
+std::string baseName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "transport_shim.js" -> "kTransportShim".
+std::string symbolFor(const std::string& file) {
+  std::string symbol = "k";
+  bool upper = true;
+  for (const char c : file.substr(0, file.size() - 3)) {
+    if (c == '_' || c == '-') {
+      upper = true;
+    } else {
+      symbol += upper ? static_cast<char>(c - ('a' <= c && c <= 'z' ? 'a' - 'A' : 0)) : c;
+      upper = false;
+    }
+  }
+  return symbol;
+}
+
+// Identifier values go inside string literals of the scripts: they must need
+// no escaping there.
+bool isPlainText(std::string_view value) {
+  for (const char c : value)
+    if (c < 0x20 || c > 0x7e || c == '\'' || c == '"' || c == '\\' || c == '`') return false;
+  return true;
+}
+
+int lineOf(std::string_view text, std::size_t offset) {
+  int line = 1;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) line += text[i] == '\n' ? 1 : 0;
+  return line;
+}
+
+// Writes the identifiers in and cuts the text at its slots; "" on success.
+std::string process(const std::string& source, Script& script) {
+  std::string text;
+  std::string piece;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t mark = source.find("@@", at);
+    if (mark == std::string::npos) {
+      piece += source.substr(at);
+      break;
+    }
+    const std::size_t end = source.find("@@", mark + 2);
+    const std::string where = script.file + ":" + std::to_string(lineOf(source, mark));
+    if (end == std::string::npos) return where + ": unterminated placeholder";
+    const std::string_view name(source.data() + mark + 2, end - mark - 2);
+
+    if (name.starts_with("SLOT:")) {
+      const std::string_view slot = name.substr(5);
+      const bool quoted = mark > 0 && source[mark - 1] == '"' && end + 2 < source.size() && source[end + 2] == '"';
+      if (!quoted) return where + ": a slot must be a whole double-quoted literal " + std::string(kSlotOpen);
+      bool known = false;
+      for (const auto candidate : kSlots) known = known || candidate == slot;
+      if (!known) return where + ": unknown slot " + std::string(slot);
+      piece += source.substr(at, mark - 1 - at);
+      script.pieces.push_back(piece);
+      script.slots.emplace_back(slot);
+      piece.clear();
+      at = end + kSlotClose.size();
+      continue;
+    }
+
+    const Identifier* found = nullptr;
+    for (const auto& identifier : kIdentifiers)
+      if (identifier.placeholder == name) found = &identifier;
+    if (found == nullptr) return where + ": unknown placeholder @@" + std::string(name) + "@@";
+    piece += source.substr(at, mark - at);
+    piece += found->value;
+    at = end + 2;
+  }
+  if (piece.empty() || piece.back() != '\n') piece += '\n';
+  // Names the file in the page's stack traces (the shell's user scripts
+  // have no source name of their own).
+  piece += "//# sourceURL=scripts/" + script.file + "\n";
+  script.pieces.push_back(piece);
+  for (const auto& p : script.pieces)
+    if (p.find(std::string(")") + std::string(kRawDelimiter) + "\"") != std::string::npos)
+      return script.file + ": contains the raw string delimiter";
+  return "";
+}
+
+std::string rawLiteral(const std::string& text) {
+  return "R\"" + std::string(kRawDelimiter) + "(" + text + ")" + std::string(kRawDelimiter) + "\"";
+}
+
+std::string headerText(const std::vector<Script>& scripts) {
+  std::ostringstream out;
+  out << "// Generated by tools/embed_scripts.cpp from scripts/*.js; do not edit.\n"
+         "#pragma once\n\n"
+         "#include <span>\n#include <string_view>\n\n"
+         "namespace trellune::scripts::embedded {\n\n"
+         "// One page script: the text pieces between its run-time slots, and the\n"
+         "// slot names (one fewer than the pieces).\n"
+         "struct Script {\n"
+         "  std::string_view file;\n"
+         "  std::span<const std::string_view> pieces;\n"
+         "  std::span<const std::string_view> slots;\n"
+         "};\n\n";
+  for (const auto& script : scripts) out << "extern const Script " << script.symbol << ";  // " << script.file << "\n";
+  out << "\n}  // namespace trellune::scripts::embedded\n";
+  return out.str();
+}
+
+std::string sourceText(const std::vector<Script>& scripts) {
+  std::ostringstream out;
+  out << "// Generated by tools/embed_scripts.cpp from scripts/*.js; do not edit.\n"
+         "#include \"page_scripts_embedded.hpp\"\n\n"
+         "namespace trellune::scripts::embedded {\n"
+         "namespace {\n\n";
+  for (const auto& script : scripts) {
+    out << "constexpr std::string_view " << script.symbol << "Pieces[] = {\n";
+    for (const auto& piece : script.pieces) out << rawLiteral(piece) << ",\n";
+    out << "};\n";
+    if (!script.slots.empty()) {
+      out << "constexpr std::string_view " << script.symbol << "Slots[] = {";
+      for (const auto& slot : script.slots) out << "\"" << slot << "\", ";
+      out << "};\n";
+    }
+    out << "\n";
+  }
+  out << "}  // namespace\n\n";
+  for (const auto& script : scripts) {
+    out << "const Script " << script.symbol << "{\"" << script.file << "\", " << script.symbol << "Pieces, ";
+    out << (script.slots.empty() ? std::string("{}") : script.symbol + "Slots") << "};\n";
+  }
+  out << "\n}  // namespace trellune::scripts::embedded\n";
+  return out.str();
+}
+
+// The text as a page would run it, with sample values in the slots.
+std::string checkText(const Script& script) {
+  std::string text = script.module ? "(function () { " : "";
+  for (std::size_t i = 0; i < script.pieces.size(); ++i) {
+    text += script.pieces[i];
+    if (i < script.slots.size()) text += "\"sample\"";
+  }
+  if (script.module) text += " })();\n";
+  return text;
+}
+
+bool writeFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) return failWith("usage: embed_scripts OUTPUT.hpp OUTPUT.cpp CHECK_DIR SCRIPT.js...");
+  for (const auto& identifier : kIdentifiers)
+    if (!isPlainText(identifier.value))
+      return failWith("identifier " + std::string(identifier.placeholder) + " needs escaping");
+
+  std::vector<Script> scripts;
+  for (int i = 4; i < argc; ++i) {
+    const std::string path = argv[i];
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return failWith("cannot read " + path);
+    std::ostringstream source;
+    source << in.rdbuf();
+
+    Script script;
+    script.file = baseName(path);
+    if (!script.file.ends_with(".js")) return failWith(path + ": not a .js file");
+    script.symbol = symbolFor(script.file);
+    script.module = script.file.ends_with("_module.js");
+    if (const auto failure = process(source.str(), script); !failure.empty()) return failWith(failure);
+    scripts.push_back(std::move(script));
+  }
+
+  const std::string checkDir = argv[3];
+  for (const auto& script : scripts)
+    if (!writeFile(checkDir + "/" + script.file, checkText(script)))
+      return failWith("cannot write " + checkDir + "/" + script.file);
+  if (!writeFile(argv[1], headerText(scripts))) return failWith(std::string("cannot write ") + argv[1]);
+  if (!writeFile(argv[2], sourceText(scripts))) return failWith(std::string("cannot write ") + argv[2]);
+  return 0;
+}

@@ -1,0 +1,143 @@
+"""Starting the shell in the sandbox: directly, or under WebDriver."""
+
+from __future__ import annotations
+
+import subprocess
+import time
+from pathlib import Path
+from typing import Optional
+
+from .sandbox import ProcessGroup, Sandbox, free_port, wait_port, HOSTED_URL
+from .xwindow import XWindow, wait_for_toplevel, toplevels_of
+
+
+class ShellProcess:
+    """One directly started shell: its process, its output and its window."""
+
+    def __init__(self, sandbox: Sandbox, group: ProcessGroup, binary: Path, env: dict,
+                 logdir: Path, args: Optional[list[str]] = None):
+        self.sandbox = sandbox
+        self.env = env
+        logdir.mkdir(parents=True, exist_ok=True)
+        stamp = f"{time.monotonic_ns()}"
+        self.stdout_path = logdir / f"shell-{stamp}.out"
+        self.stderr_path = logdir / f"shell-{stamp}.err"
+        self._out = open(self.stdout_path, "wb")
+        self._err = open(self.stderr_path, "wb")
+        self.started = time.monotonic()
+        self.proc = group.spawn([str(binary), *(args or [])], env=env,
+                                stdout=self._out, stderr=self._err)
+        self.pid = self.proc.pid
+        self._window: Optional[XWindow] = None
+
+    @property
+    def display(self) -> str:
+        return self.env.get("DISPLAY", "")
+
+    def alive(self) -> bool:
+        return self.proc.poll() is None
+
+    def wait_window(self, timeout: float = 20.0) -> XWindow:
+        """The shell's top-level window, once it is mapped."""
+        if self._window is None:
+            self._window = wait_for_toplevel(self.display, self.pid, timeout, self.alive)
+        return self._window
+
+    def windows(self) -> list[XWindow]:
+        return toplevels_of(self.display, self.pid)
+
+    @property
+    def window(self) -> XWindow:
+        return self.wait_window()
+
+    def request_close(self):
+        self.wait_window().request_close()
+
+    def wait_exit(self, timeout: float = 20.0) -> int:
+        """The exit status; fails the test if the shell is still running after `timeout`."""
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the shell (pid {self.pid}) still runs after {timeout}s; "
+                                 f"stderr:\n{self.stderr()}") from None
+
+    def stderr(self) -> str:
+        self._err.flush()
+        return self.stderr_path.read_text(errors="replace")
+
+    def stdout(self) -> str:
+        self._out.flush()
+        return self.stdout_path.read_text(errors="replace")
+
+
+class ShellLauncher:
+    """Starts shells for one test, all in that test's process group."""
+
+    def __init__(self, sandbox: Sandbox, group: ProcessGroup, binary: Path, logdir: Path,
+                 data_home: Path):
+        self.sandbox = sandbox
+        self.group = group
+        self.binary = Path(binary)
+        self.logdir = logdir
+        self.data_home = data_home
+        self.home = sandbox.new_home()
+        self.launched: list[ShellProcess] = []
+
+    def env(self, *, display: Optional[str] = "", automation: bool = False,
+            extra: Optional[dict] = None, data_home: Optional[Path] = None) -> dict:
+        return self.sandbox.env(home=self.home, data_home=data_home or self.data_home,
+                                display=display, automation=automation, extra=extra)
+
+    def launch(self, *, env: Optional[dict] = None, args: Optional[list[str]] = None,
+               **env_options) -> ShellProcess:
+        """Starts the shell. `env_options` go to `env()` (display=None drops DISPLAY)."""
+        shell = ShellProcess(self.sandbox, self.group, self.binary,
+                             env if env is not None else self.env(**env_options),
+                             self.logdir, args)
+        self.launched.append(shell)
+        return shell
+
+
+def start_webdriver(sandbox: Sandbox, group: ProcessGroup, *, env: dict,
+                    logdir: Path) -> tuple[subprocess.Popen, int]:
+    """Starts WebKitWebDriver in the group; returns (process, port)."""
+    port = free_port()
+    logdir.mkdir(parents=True, exist_ok=True)
+    log = open(logdir / f"webdriver-{port}.log", "wb")
+    proc = group.spawn(["WebKitWebDriver", f"--port={port}"], env=env, stdout=log, stderr=log)
+    wait_port(port)
+    return proc, port
+
+
+def webdriver_session(port: int, binary: Path, *, timeout: float = 30.0):
+    """A selenium session whose browser is `binary` (the capability webkitgtk:browserOptions)."""
+    from selenium import webdriver
+    from selenium.webdriver.common.options import ArgOptions
+
+    class _Options(ArgOptions):
+        # No browserName: the driver would compare it with the binary's own name.
+        @property
+        def default_capabilities(self):
+            return {}
+
+    options = _Options()
+    options.set_capability("webkitgtk:browserOptions", {"binary": str(binary), "args": []})
+    driver = webdriver.Remote(command_executor=f"http://127.0.0.1:{port}", options=options)
+    driver.set_script_timeout(timeout)
+    driver.set_page_load_timeout(timeout)
+    return driver
+
+
+def wait_hosted_page(driver, timeout: float = 30.0, url: str = HOSTED_URL):
+    """Waits until the driven page is the hosted address and has finished loading."""
+    deadline = time.monotonic() + timeout
+    state = None
+    while time.monotonic() < deadline:
+        try:
+            state = driver.execute_script("return [location.href, document.readyState]")
+        except Exception as exc:  # the page may still be between documents
+            state = repr(exc)
+        if state == [url, "complete"]:
+            return
+        time.sleep(0.1)
+    raise TimeoutError(f"the hosted page did not finish loading within {timeout}s (last: {state})")

@@ -1,0 +1,337 @@
+"""A private mount and network namespace in which the shell meets its hosted address.
+
+`Sandbox.enter()` moves the calling process (which must be root and still
+single-threaded) into fresh mount and network namespaces, then sets up:
+an X display (a private Xvfb started before entering, or the user's own),
+loopback plus one unused TEST-NET address so the resolver answers, a hosts
+file that points the test names at 127.0.0.1, a throw-away CA whose
+certificate is added to the system bundle, the fixture site on 443, 80 and
+8443, and a private D-Bus session bus. Everything it changes lives in the
+namespaces and ends with the process; nothing on the host is touched apart
+from a scratch folder under /tmp, removed on exit.
+
+`ProcessGroup` starts the processes of one test in one process group and
+ends that whole group afterwards, whatever happened.
+"""
+
+from __future__ import annotations
+
+import ctypes
+import os
+import shutil
+import signal
+import socket
+import ssl
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+from typing import Optional
+
+from .site import FixtureSite
+
+ROOT = Path(__file__).resolve().parents[2]
+WEBAPP = ROOT / "webapp"
+
+HOSTED_URL = "https://trellune.webapps.example/"
+# Names that resolve to the fixture site inside the sandbox. The first is the
+# hosted application; the others let tests check which origins the shell admits.
+TEST_NAMES = [
+    "trellune.webapps.example",
+    "deep.sub.webapps.example",
+    "other.webapps.example",
+    "webapps.example",
+    "evilwebapps.example",
+    "webapps.example.evil.test",
+]
+HTTPS_PORT, HTTP_PORT, ALT_HTTPS_PORT = 443, 80, 8443
+
+SYSTEM_BUNDLE = Path("/etc/ssl/certs/ca-certificates.crt")
+CLONE_NEWNS, CLONE_NEWNET = 0x00020000, 0x40000000
+MS_REC, MS_PRIVATE = 0x4000, 1 << 18
+
+
+class SandboxError(RuntimeError):
+    pass
+
+
+def _libc():
+    return ctypes.CDLL(None, use_errno=True)
+
+
+def _run(*args: str, **kw):
+    result = subprocess.run(args, capture_output=True, text=True, **kw)
+    if result.returncode != 0:
+        raise SandboxError(f"{' '.join(args)} failed ({result.returncode}): {result.stderr.strip()}")
+    return result.stdout
+
+
+def start_xvfb(group: "ProcessGroup", size: str = "1920x1080x24") -> tuple[subprocess.Popen, str]:
+    """Starts a private X server on a display number it picks itself; returns (process, ':N')."""
+    read_fd, write_fd = os.pipe()
+    proc = group.spawn(
+        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp",
+         "-noreset"],
+        pass_fds=[write_fd])
+    os.close(write_fd)
+    with os.fdopen(read_fd) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        proc.kill()
+        raise SandboxError("Xvfb did not report a display number")
+    return proc, f":{number}"
+
+
+class Sandbox:
+    """The namespaces, display, name resolution, certificates, site and bus of one run."""
+
+    def __init__(self, *, display: Optional[str] = None, roots: Optional[list[Path]] = None):
+        self.requested_display = display
+        self.roots = roots or [WEBAPP]
+        self.display: str = ""
+        self.services: Optional[ProcessGroup] = None  # Xvfb and the bus
+        self.xvfb: Optional[subprocess.Popen] = None
+        self.bus: Optional[subprocess.Popen] = None
+        self.bus_address = ""
+        self.workdir = Path()
+        self.site: Optional[FixtureSite] = None
+        self.tls: Optional[ssl.SSLContext] = None
+        self.ca_file = Path()
+        self._entered = False
+
+    # ----- set-up --------------------------------------------------------
+    def enter(self) -> "Sandbox":
+        if os.geteuid() != 0:
+            raise SandboxError("the sandbox needs root (namespaces and bind mounts); "
+                               "run this command with sudo or as root")
+        self.services = ProcessGroup()
+        if self.requested_display:
+            self.display = self.requested_display
+        else:
+            self.xvfb, self.display = start_xvfb(self.services)
+        self._unshare()
+        self.workdir = Path(tempfile.mkdtemp(prefix="trellune-sandbox-"))
+        self._network()
+        self._hosts()
+        self._certificates()
+        self._serve()
+        self._session_bus()
+        for name in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
+                     "ALL_PROXY"):
+            os.environ.pop(name, None)
+        self._entered = True
+        return self
+
+    def _unshare(self):
+        libc = _libc()
+        if libc.unshare(CLONE_NEWNS | CLONE_NEWNET) != 0:
+            err = ctypes.get_errno()
+            raise SandboxError(f"unshare(mount, net) failed: {os.strerror(err)} "
+                               "(the process must be root and single-threaded)")
+        if libc.mount(None, b"/", None, MS_REC | MS_PRIVATE, None) != 0:
+            raise SandboxError(f"making / private failed: {os.strerror(ctypes.get_errno())}")
+
+    def _network(self):
+        _run("ip", "link", "set", "lo", "up")
+        # The resolver's address-configuration check wants one non-loopback
+        # address; TEST-NET-1 on a veth pair that nothing ever routes to.
+        _run("ip", "link", "add", "v0", "type", "veth", "peer", "name", "v1")
+        _run("ip", "addr", "add", "192.0.2.1/24", "dev", "v0")
+        _run("ip", "link", "set", "v0", "up")
+        _run("ip", "link", "set", "v1", "up")
+
+    def _hosts(self):
+        hosts = self.workdir / "hosts"
+        lines = ["127.0.0.1 localhost", "::1 localhost ip6-localhost ip6-loopback"]
+        lines += [f"127.0.0.1 {name}" for name in TEST_NAMES]
+        hosts.write_text("\n".join(lines) + "\n")
+        _run("mount", "--bind", str(hosts), "/etc/hosts")
+
+    def _certificates(self):
+        pki = self.workdir / "pki"
+        pki.mkdir()
+        ca_key, ca_crt = pki / "ca.key", pki / "ca.crt"
+        key, csr, crt = pki / "server.key", pki / "server.csr", pki / "server.crt"
+        _run("openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+             "-nodes", "-keyout", str(ca_key), "-out", str(ca_crt), "-days", "7",
+             "-subj", "/CN=Trellune sandbox test CA",
+             "-addext", "basicConstraints=critical,CA:TRUE",
+             "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+        _run("openssl", "req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+             "-nodes", "-keyout", str(key), "-out", str(csr), "-subj", "/CN=trellune.webapps.example")
+        ext = pki / "server.ext"
+        sans = ",".join([f"DNS:{n}" for n in TEST_NAMES] + ["DNS:localhost", "IP:127.0.0.1"])
+        ext.write_text(f"subjectAltName={sans}\nbasicConstraints=CA:FALSE\n"
+                       "keyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n")
+        _run("openssl", "x509", "-req", "-in", str(csr), "-CA", str(ca_crt), "-CAkey", str(ca_key),
+             "-CAcreateserial", "-out", str(crt), "-days", "7", "-extfile", str(ext))
+        if not SYSTEM_BUNDLE.exists():
+            raise SandboxError(f"{SYSTEM_BUNDLE} is missing (package ca-certificates)")
+        bundle = pki / "bundle.crt"
+        bundle.write_text(SYSTEM_BUNDLE.read_text() + "\n" + ca_crt.read_text())
+        _run("mount", "--bind", str(bundle), str(SYSTEM_BUNDLE))
+        self.ca_file = ca_crt
+        self.tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        self.tls.load_cert_chain(str(crt), str(key))
+
+    def _serve(self):
+        self.site = FixtureSite(self.roots)
+        self.site.listen(HTTPS_PORT, self.tls)
+        self.site.listen(HTTP_PORT, None)
+        self.site.listen(ALT_HTTPS_PORT, self.tls)
+
+    def _session_bus(self):
+        self.bus = self.services.spawn(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+            stdout=subprocess.PIPE, text=True)
+        self.bus_address = self.bus.stdout.readline().strip()
+        if not self.bus_address:
+            raise SandboxError("dbus-daemon did not print its address")
+
+    # ----- use -----------------------------------------------------------
+    def https_offline(self):
+        """Context manager: the hosted address refuses connections while inside."""
+        sandbox = self
+
+        class _Offline:
+            def __enter__(self):
+                sandbox.site.stop(HTTPS_PORT)
+
+            def __exit__(self, *exc):
+                sandbox.site.listen(HTTPS_PORT, sandbox.tls)
+
+        return _Offline()
+
+    def new_home(self, name: str = "home") -> Path:
+        """A fresh, empty folder for HOME / XDG_DATA_HOME of one launch or test."""
+        return Path(tempfile.mkdtemp(prefix=f"{name}-", dir=self.workdir))
+
+    def env(self, *, home: Path, data_home: Optional[Path] = None, display: Optional[str] = "",
+            automation: bool = False, extra: Optional[dict] = None) -> dict:
+        """The environment of a process in the sandbox: display, bus, and private folders.
+
+        `display=None` removes DISPLAY; the default is the sandbox's display."""
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("XDG_", "DBUS_", "WAYLAND_", "TRELLUNE_", "GTK_", "GDK_"))
+               and k not in ("DISPLAY", "XAUTHORITY", "HOME", "PYTEST_CURRENT_TEST")}
+        runtime = home / ".runtime"
+        runtime.mkdir(mode=0o700, exist_ok=True)
+        cache = self.workdir / "cache"  # shared, so fontconfig builds its cache once
+        cache.mkdir(exist_ok=True)
+        env.update({
+            "HOME": str(home),
+            "XDG_DATA_HOME": str(data_home or home / ".local" / "share"),
+            "XDG_CONFIG_HOME": str(home / ".config"),
+            "XDG_CACHE_HOME": str(cache),
+            "XDG_RUNTIME_DIR": str(runtime),
+            "DBUS_SESSION_BUS_ADDRESS": self.bus_address,
+            "NO_AT_BRIDGE": "1",
+            "GSETTINGS_BACKEND": "memory",
+        })
+        if display is not None:
+            env["DISPLAY"] = display or self.display
+            if self.requested_display and os.environ.get("XAUTHORITY"):
+                env["XAUTHORITY"] = os.environ["XAUTHORITY"]
+        if automation:
+            env["TRELLUNE_WEBVIEW_AUTOMATION"] = "true"
+        env.update(extra or {})
+        return env
+
+    def close(self):
+        if self.site:
+            self.site.close()
+        if self.services:
+            self.services.close()
+        if self.workdir != Path() and self.workdir.exists():
+            shutil.rmtree(self.workdir, ignore_errors=True)
+
+
+# The leader of every process group: it waits until its standard input ends
+# (the harness closed it, or died in any way), then ends the whole group,
+# politely first. It ignores SIGTERM so that it outlives the others.
+_WATCHDOG = r"""
+import os, signal, sys, time
+signal.signal(signal.SIGTERM, signal.SIG_IGN)
+signal.signal(signal.SIGINT, signal.SIG_IGN)
+sys.stdin.buffer.read()
+me, group = os.getpid(), os.getpgrp()
+
+def others():
+    for name in os.listdir("/proc"):
+        if name.isdigit() and int(name) != me:
+            try:
+                with open(f"/proc/{name}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[2]) == group and fields[0] != "Z":
+                return True
+    return False
+
+try:
+    os.killpg(group, signal.SIGTERM)
+except ProcessLookupError:
+    pass
+deadline = time.monotonic() + float(sys.argv[1])
+while others() and time.monotonic() < deadline:
+    time.sleep(0.05)
+os.killpg(group, signal.SIGKILL)
+"""
+
+
+class ProcessGroup:
+    """Processes in one process group that `close()` ends as a whole.
+
+    The group's leader is a small watchdog that ends the group as soon as
+    the harness closes it or dies, so nothing outlives a crashed test run."""
+
+    def __init__(self, grace: float = 3.0):
+        self._watchdog = subprocess.Popen([sys.executable, "-c", _WATCHDOG, str(grace)],
+                                          stdin=subprocess.PIPE, process_group=0)
+        self.pgid = self._watchdog.pid
+        self._procs: list[subprocess.Popen] = []
+
+    def spawn(self, args: list[str], *, env: Optional[dict] = None, stdout=None, stderr=None,
+              **popen) -> subprocess.Popen:
+        proc = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL,
+                                stdout=stdout or subprocess.DEVNULL,
+                                stderr=stderr or subprocess.DEVNULL, process_group=self.pgid,
+                                **popen)
+        self._procs.append(proc)
+        return proc
+
+    def close(self):
+        if self._watchdog.stdin and not self._watchdog.stdin.closed:
+            self._watchdog.stdin.close()
+        try:
+            self._watchdog.wait(30)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.pgid, signal.SIGKILL)
+        for proc in self._procs:
+            try:
+                proc.wait(1)
+            except subprocess.TimeoutExpired:
+                pass
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def free_port() -> int:
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_port(port: int, timeout: float = 10.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        with socket.socket() as s:
+            if s.connect_ex(("127.0.0.1", port)) == 0:
+                return
+        time.sleep(0.05)
+    raise SandboxError(f"nothing listens on 127.0.0.1:{port} after {timeout}s")

@@ -1,28 +1,38 @@
 #include "src/shell_context.hpp"
 
-#include <glib.h>
-
-#include "bridge/gobject_ptr.hpp"
+#include "bridge/url.hpp"
+#include "config/access_grant.hpp"
+#include "config/permission_catalogue.hpp"
 
 namespace trellune {
 
 Result<ShellContext> buildShellContext() {
   ShellContext context;
 
-  // The window address must be an absolute URL.
-  const std::string url(kSettings.windows[0].url);
-  GError* raw = nullptr;
-  GUriPtr parsed(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, &raw));
-  GErrorPtr error(raw);
-  if (!parsed) return fail("invalid window url `" + url + "`: " + error->message);
-  context.windowUrl = url;
+  // 1. Settings: the window address must be an absolute URL.
+  const auto& spec = context.settings->windows[0];
+  auto url = parseUrl(spec.url);
+  if (!url) return fail("invalid window url `" + std::string(spec.url) + "`: " + url.error());
+  context.windowUrl = url->href();
 
-  auto version = SemVer::parse(kIdentity.version);
+  // 2. Local assets.
+  context.assets = &embeddedAssets();
+
+  // 3. Identity: the version must be a semantic version.
+  auto version = SemVer::parse(context.identity->version);
   if (!version) return Error{version.error()};
   context.version = *version;
 
+  // 4. The access grant, resolved into its table; a built-in pattern that
+  // does not compile ends start-up here.
+  auto grant = CommandGrantTable::resolve(builtinAccessGrant(), builtinPermissionCatalogue());
+  if (!grant) return fail("the access grant does not resolve: " + grant.error());
+  context.grant = std::make_shared<const CommandGrantTable>(std::move(grant).value());
+
+  // 5. Final assembly.
   context.defaultIcon = defaultWindowIcon();
-  context.pattern = std::string(kSettings.security.pattern);
+  if (context.settings->pageBridgeGlobal) context.bridgeScripts = scripts::bridgeScripts();
+  context.pattern = std::string(context.settings->security.pattern);
   return context;
 }
 

@@ -11,12 +11,21 @@
 #include <optional>
 #include <string>
 
+#include "assets/asset_scheme_gtk.hpp"
+#include "assets/local_asset.hpp"
+#include "bridge/bridge_gtk.hpp"
+#include "bridge/channel_module.hpp"
 #include "bridge/event_listeners.hpp"
 #include "bridge/gobject_ptr.hpp"
 #include "bridge/invoke_key.hpp"
 #include "bridge/module_list.hpp"
+#include "bridge/modules/app.hpp"
+#include "bridge/modules/image.hpp"
+#include "bridge/modules/resources.hpp"
+#include "bridge/page_scripts.hpp"
 #include "bridge/runtime.hpp"
 #include "notify/notification_module.hpp"
+#include "config/identifiers.hpp"
 #include "window/window_manager_gtk.hpp"
 
 namespace trellune {
@@ -25,6 +34,7 @@ namespace {
 constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
 constexpr const char* kContextThreadName = "context-creator";
 constexpr int kStartupFailure = 101;
+constexpr const char* kOriginKey = "trellune-origin";
 
 // Writes the fatal-error report of `thread` and ends the process at once,
 // without unwinding or running any exit handler.
@@ -110,16 +120,18 @@ class Shell {
   void registerModules(std::vector<Module> core) {
     for (auto& module : core)
       if (auto status = modules_.registerModule(std::move(module)); !status) buildFailure(status.error());
-    if (auto status = modules_.registerModule(namedModule("__TRELLUNE_CHANNEL__")); !status)
+    if (auto status = modules_.registerModule(channelModule()); !status)
       buildFailure(status.error());
     if (auto status = modules_.initialiseRemaining(); !status) buildFailure(status.error());
   }
 
   int run() {
+    bridge_ = std::make_unique<Bridge>(std::move(key_), *context_.grant, modules_, runtime_);
     windows_ = std::make_unique<WindowManager>(context_.defaultIcon, listeners_,
                                                WindowManager::Hooks{
-                                                   .prepareContext = nullptr,
-                                                   .prepareWebView = nullptr,
+                                                   .prepareContext = [this](WebKitWebContext* c) { prepareContext(c); },
+                                                   .prepareWebView =
+                                                       [this](WebKitWebView* v, const WindowSpec& s) { prepareWebView(v, s); },
                                                    .closeRequested = nullptr,
                                                    .exitRequested = [this] { requestExit(0); },
                                                });
@@ -151,6 +163,29 @@ class Shell {
     // The embedded assets need no set-up of their own.
   }
 
+  // The bridge scheme and the local asset scheme, both secure.
+  void prepareContext(WebKitWebContext* context) {
+    bridge_->registerScheme(context);
+    const std::string scheme(ids::kAssetScheme);
+    webkit_web_context_register_uri_scheme(
+        context, scheme.c_str(),
+        [](WebKitURISchemeRequest* request, gpointer) {
+          WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+          const auto* origin = view ? static_cast<const char*>(g_object_get_data(G_OBJECT(view), kOriginKey)) : nullptr;
+          serveAssetRequest(request, origin ? origin : "null");
+        },
+        nullptr, nullptr);
+    webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context),
+                                                          scheme.c_str());
+  }
+
+  void prepareWebView(WebKitWebView* view, const WindowSpec& spec) {
+    // The origin named to the local asset origin's readers, fixed from the
+    // web view's first address.
+    g_object_set_data_full(G_OBJECT(view), kOriginKey, g_strdup(webviewOriginText(spec.url).c_str()), g_free);
+    bridge_->attach(view, std::string(spec.label), std::string(spec.label));
+  }
+
   void requestExit(int code) {
     exitCode_ = code;
     if (loop_ != nullptr) g_main_loop_quit(loop_);
@@ -162,6 +197,7 @@ class Shell {
   ShellRuntime runtime_;
   EventListenerTable listeners_;
   GObjectPtr<GtkApplication> app_;
+  std::unique_ptr<Bridge> bridge_;
   std::unique_ptr<WindowManager> windows_;
   GMainLoop* loop_ = nullptr;
   int exitCode_ = 0;
@@ -170,9 +206,23 @@ class Shell {
 }  // namespace
 
 std::vector<Module> coreModules() {
+  // Modules whose commands come later carry their name and page script only.
+  Module path = namedModule("path");
+  path.script = scripts::pathModuleScript();
+  Module event = namedModule("event");
+  event.script = scripts::eventModuleScript();
+  Module window = namedModule("window");
+  window.script = scripts::windowModuleScript();
+
   std::vector<Module> modules;
-  for (const char* name : {"path", "event", "window", "webview", "app", "resources", "image", "menu"})
-    modules.push_back(namedModule(name));
+  modules.push_back(std::move(path));
+  modules.push_back(std::move(event));
+  modules.push_back(std::move(window));
+  modules.push_back(namedModule("webview"));
+  modules.push_back(appModule());
+  modules.push_back(resourcesModule());
+  modules.push_back(imageModule());
+  modules.push_back(namedModule("menu"));
   return modules;
 }
 

@@ -89,9 +89,11 @@ class ShellLauncher:
                                 display=display, automation=automation, extra=extra)
 
     def launch(self, *, env: Optional[dict] = None, args: Optional[list[str]] = None,
-               **env_options) -> ShellProcess:
-        """Starts the shell. `env_options` go to `env()` (display=None drops DISPLAY)."""
-        shell = ShellProcess(self.sandbox, self.group, self.binary,
+               binary: Optional[Path] = None, **env_options) -> ShellProcess:
+        """Starts the shell (or `binary`, for instance a test build of it).
+
+        `env_options` go to `env()` (display=None drops DISPLAY)."""
+        shell = ShellProcess(self.sandbox, self.group, Path(binary or self.binary),
                              env if env is not None else self.env(**env_options),
                              self.logdir, args)
         self.launched.append(shell)
@@ -109,10 +111,18 @@ def start_webdriver(sandbox: Sandbox, group: ProcessGroup, *, env: dict,
     return proc, port
 
 
-def webdriver_session(port: int, binary: Path, *, timeout: float = 30.0):
-    """A selenium session whose browser is `binary` (the capability webkitgtk:browserOptions)."""
+def webdriver_session(port: int, binary: Path, *, timeout: float = 30.0,
+                      request_timeout: Optional[float] = None):
+    """A selenium session whose browser is `binary` (the capability webkitgtk:browserOptions).
+
+    `request_timeout` bounds every HTTP request to the driver, session creation
+    included (by default they wait as long as the driver takes)."""
     from selenium import webdriver
     from selenium.webdriver.common.options import ArgOptions
+    from selenium.webdriver.remote.remote_connection import RemoteConnection
+
+    class _Connection(RemoteConnection):
+        _timeout = request_timeout if request_timeout is not None else RemoteConnection._timeout
 
     class _Options(ArgOptions):
         # No browserName: the driver would compare it with the binary's own name.
@@ -122,7 +132,8 @@ def webdriver_session(port: int, binary: Path, *, timeout: float = 30.0):
 
     options = _Options()
     options.set_capability("webkitgtk:browserOptions", {"binary": str(binary), "args": []})
-    driver = webdriver.Remote(command_executor=f"http://127.0.0.1:{port}", options=options)
+    driver = webdriver.Remote(command_executor=_Connection(f"http://127.0.0.1:{port}"),
+                              options=options)
     driver.set_script_timeout(timeout)
     driver.set_page_load_timeout(timeout)
     return driver

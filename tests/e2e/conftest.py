@@ -1,0 +1,221 @@
+"""End-to-end fixtures: the built shell, unchanged, in a private sandbox.
+
+Run as root (namespaces and bind mounts need it), with Debian's interpreter:
+
+    /usr/bin/python3 -m pytest tests/e2e --shell build/trellune
+
+(`--shell` defaults to $TRELLUNE_SHELL, then to build/trellune.) At start-up
+the pytest process itself moves into private mount and network namespaces
+(tools/sandbox): one Xvfb for the whole run, the test names of the hosting
+domain resolving to 127.0.0.1, a throw-away CA trusted through the system
+bundle, the fixture site (webapp/) on https :443 and :8443 and http :80, and
+a private session bus. Nothing on the host changes.
+
+Fixtures
+--------
+sandbox          (session) the `Sandbox`: .display, .bus_address, .site, .workdir,
+                 .https_offline() (a context manager during which the hosted
+                 address refuses connections), .env(home=...).
+shell_binary     (session) Path of the shell under test.
+fixture_server   the `FixtureSite`; routes and the request log are reset after
+                 each test. Main calls:
+                   fixture_server.route("/x", "<html>...", headers={...}, host=None)
+                   fixture_server.route("/x", lambda request: Response(...))
+                   fixture_server.alias("/", "/fixtures/plain.html")  # file + its _headers.json rules
+                   fixture_server.wait_for("/api/beacon", where=lambda r: r.query["name"] == "x")
+                   fixture_server.requests("/path")
+                 Pages can signal the test with fetch('/api/beacon?name=...').
+                 Static headers per path live in webapp/_headers.json.
+data_home        a fresh XDG_DATA_HOME for this test (the shell keeps its web data
+                 in data_home / "fr.trellune.desktop").
+process_group    the test's `ProcessGroup`; everything the fixtures start joins it
+                 and the whole group is ended when the test ends, whatever happened.
+launch_shell     a `ShellLauncher` for direct starts:
+                   s = launch_shell.launch()                   # env of the sandbox
+                   s = launch_shell.launch(display=None)       # no DISPLAY
+                   s = launch_shell.launch(extra={"VAR": "1"})
+                   s.wait_window() -> XWindow; s.request_close() (WM_DELETE_WINDOW);
+                   s.wait_exit(timeout) -> status; s.stderr(); s.alive(); s.windows()
+shell            a shell already started directly, its window mapped (ShellProcess).
+XWindow          .title(), .min_size(), .icons(), .xwininfo() -> Geometry,
+                 .xprop("_NET_WM_NAME"), .request_close(), .key("ctrl+plus").
+driver           a selenium WebDriver session whose browser is the shell (started
+                 by WebKitWebDriver with TRELLUNE_WEBVIEW_AUTOMATION=true), on the
+                 hosted page once it has loaded. Use driver.execute_async_script
+                 to run code in the page. driver.shell is a `DrivenShell` with the
+                 shell's .pid and .window() (its X window).
+start_webdriver  a function(automation=True, extra=None) -> (process, port) that starts
+                 another WebKitWebDriver in the test's group; pair it with
+                 tools/sandbox's webdriver_session(port, shell_binary).
+
+When a test fails, the standard error of every shell it started directly is
+added to the report.
+"""
+
+from __future__ import annotations
+
+import os
+import sys
+import time
+from pathlib import Path
+
+import pytest
+
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tools"))
+
+from sandbox import (  # noqa: E402
+    HOSTED_URL, ProcessGroup, Sandbox, SandboxError, ShellLauncher, start_webdriver as _start_wd,
+    toplevels_of, wait_hosted_page, webdriver_session)
+
+_SANDBOX_KEY = pytest.StashKey[Sandbox]()
+
+
+def pytest_addoption(parser):
+    parser.addoption("--shell", default=os.environ.get("TRELLUNE_SHELL",
+                                                       str(ROOT / "build" / "trellune")),
+                     help="path of the built shell (default: $TRELLUNE_SHELL or build/trellune)")
+
+
+def pytest_configure(config):
+    # The namespaces must be entered while the process is still single-threaded,
+    # so before any fixture (the fixture site starts threads).
+    if config.option.collectonly or config.option.help:
+        return
+    try:
+        config.stash[_SANDBOX_KEY] = Sandbox().enter()
+    except SandboxError as error:
+        raise pytest.UsageError(str(error)) from None
+
+
+def pytest_unconfigure(config):
+    sandbox = config.stash.get(_SANDBOX_KEY, None)
+    if sandbox:
+        sandbox.close()
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    outcome = yield
+    report = outcome.get_result()
+    if report.failed:
+        for launcher in getattr(item, "_trellune_launchers", []):
+            for index, shell in enumerate(launcher.launched):
+                report.sections.append((f"shell #{index} (pid {shell.pid}) stderr",
+                                        shell.stderr()[-6000:]))
+
+
+@pytest.fixture(scope="session")
+def sandbox(pytestconfig) -> Sandbox:
+    return pytestconfig.stash[_SANDBOX_KEY]
+
+
+@pytest.fixture(scope="session")
+def shell_binary(pytestconfig) -> Path:
+    binary = Path(pytestconfig.getoption("--shell")).resolve()
+    if not os.access(binary, os.X_OK):
+        pytest.fail(f"the shell binary {binary} does not exist; build it first", pytrace=False)
+    return binary
+
+
+@pytest.fixture
+def fixture_server(sandbox):
+    yield sandbox.site
+    sandbox.site.reset()
+
+
+@pytest.fixture
+def data_home(sandbox) -> Path:
+    return sandbox.new_home("data")
+
+
+@pytest.fixture
+def process_group():
+    group = ProcessGroup()
+    yield group
+    group.close()
+
+
+@pytest.fixture
+def logdir(sandbox, request) -> Path:
+    path = sandbox.workdir / "logs" / request.node.name.replace("/", "_")
+    path.mkdir(parents=True, exist_ok=True)
+    return path
+
+
+@pytest.fixture
+def launch_shell(sandbox, process_group, shell_binary, logdir, data_home, request,
+                 fixture_server) -> ShellLauncher:
+    launcher = ShellLauncher(sandbox, process_group, shell_binary, logdir, data_home)
+    request.node._trellune_launchers = getattr(request.node, "_trellune_launchers", []) + [launcher]
+    return launcher
+
+
+@pytest.fixture
+def shell(launch_shell):
+    started = launch_shell.launch()
+    started.wait_window()
+    return started
+
+
+class DrivenShell:
+    """The shell process that WebKitWebDriver started for a session."""
+
+    def __init__(self, display: str, pid: int):
+        self.display = display
+        self.pid = pid
+
+    def windows(self):
+        return toplevels_of(self.display, self.pid)
+
+    def window(self, timeout: float = 10.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = self.windows()
+            if found:
+                return found[0]
+            time.sleep(0.05)
+        raise TimeoutError(f"the driven shell (pid {self.pid}) shows no window")
+
+
+def browser_of(driver_pid: int) -> int:
+    """The process WebKitWebDriver started for its session (its only child)."""
+    for entry in os.scandir("/proc"):
+        if not entry.name.isdigit():
+            continue
+        try:
+            fields = Path(entry.path, "stat").read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == driver_pid and fields[0] != "Z":
+            return int(entry.name)
+    raise LookupError(f"WebKitWebDriver (pid {driver_pid}) has no running child")
+
+
+@pytest.fixture
+def start_webdriver(sandbox, process_group, logdir):
+    home = sandbox.new_home()
+
+    def start(automation: bool = True, extra: dict | None = None):
+        env = sandbox.env(home=home, data_home=home / "data", automation=automation, extra=extra)
+        return _start_wd(sandbox, process_group, env=env, logdir=logdir)
+
+    return start
+
+
+@pytest.fixture
+def driver(sandbox, shell_binary, start_webdriver, fixture_server):
+    process, port = start_webdriver(automation=True)
+    session = webdriver_session(port, shell_binary)
+    try:
+        wait_hosted_page(session)
+        session.shell = DrivenShell(sandbox.display, browser_of(process.pid))
+        yield session
+    finally:
+        try:
+            session.quit()
+        except Exception:  # the shell may already be gone; the group ends it anyway
+            pass
+
+
+__all__ = ["HOSTED_URL", "browser_of"]

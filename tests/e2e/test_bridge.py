@@ -1,0 +1,143 @@
+"""The page bridge end to end: invocations from real pages in the real shell,
+over the "ipc" scheme and over posted messages, and their refusals."""
+
+from __future__ import annotations
+
+import time
+
+import pytest
+
+from conftest import HOSTED_URL
+
+ACL = "Command {} not allowed by ACL"
+
+# Runs `invoke` in the page and hands back ["ok", value] or ["error", value].
+INVOKE = """
+const [cmd, payload, done] = arguments;
+window.__TRELLUNE_INTERNALS__.invoke(cmd, payload === null ? undefined : payload)
+  .then((value) => done(['ok', value]), (error) => done(['error', String(error)]));
+"""
+
+# A POST on the bridge scheme with exactly the given headers; hands back
+# [status, body text] or ["failed", message].
+RAW_POST = """
+const [headers, done] = arguments;
+fetch('ipc://localhost/' + encodeURIComponent('plugin:app|version'),
+      { method: 'POST', headers, body: '{}' })
+  .then(async (response) => done([response.status, await response.text()]),
+        (error) => done(['failed', String(error)]));
+"""
+
+
+def invoke(driver, cmd, payload=None):
+    return driver.execute_async_script(INVOKE, cmd, payload)
+
+
+def open_page(driver, url):
+    driver.get(url)
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        if driver.execute_script("return document.readyState") == "complete":
+            return
+        time.sleep(0.05)
+    raise TimeoutError(f"{url} did not finish loading")
+
+
+@pytest.mark.parametrize("cmd, expected", [
+    ("plugin:app|version", ["ok", "0.1.0"]),
+    ("plugin:app|bundle_type", ["ok", "appimage"]),
+    ("plugin:window|set_title", ["error", ACL.format("plugin:window|set_title")]),
+    ("plugin:tray|new", ["error", "plugin tray not found"]),
+    ("greet", ["error", ACL.format("greet")]),
+])
+def test_hosted_page_invocation_outcome(driver, cmd, expected):
+    assert invoke(driver, cmd) == expected
+
+
+@pytest.mark.parametrize("headers, expected", [
+    pytest.param({}, "missing Trellune-Invoke-Key header", id="no-bridge-headers"),
+    pytest.param({"Content-Type": "application/json", "Trellune-Callback": "1", "Trellune-Error": "2"},
+                 "missing Trellune-Invoke-Key header", id="no-invoke-key"),
+    pytest.param({"Content-Type": "application/json", "Trellune-Invoke-Key": "k"},
+                 "missing Trellune-Callback header", id="no-callback"),
+    pytest.param({"Content-Type": "application/json", "Trellune-Invoke-Key": "k", "Trellune-Callback": "+1"},
+                 "missing Trellune-Error header", id="no-error"),
+    pytest.param({"Content-Type": "application/json", "Trellune-Invoke-Key": "k", "Trellune-Callback": "4294967296",
+                  "Trellune-Error": "2"},
+                 "Trellune callback header value must be a numeric string", id="callback-overflow"),
+    pytest.param({"Content-Type": "text/plain", "Trellune-Invoke-Key": "k", "Trellune-Callback": "1",
+                  "Trellune-Error": "2"},
+                 "content type text/plain is not implemented", id="text-body"),
+])
+def test_malformed_scheme_request_gets_500_with_first_failure(driver, headers, expected):
+    assert driver.execute_async_script(RAW_POST, headers) == [500, expected]
+
+
+WRONG_KEY_PAGE = """<!doctype html><html><body><script>
+'use strict';
+const headers = { 'Content-Type': 'application/json', 'Trellune-Invoke-Key': 'AAAAAAAAAAAAAAAAAAAA',
+                  'Trellune-Callback': '1', 'Trellune-Error': '2' };
+const answer = fetch('ipc://localhost/' + encodeURIComponent('plugin:app|version'),
+                     { method: 'POST', headers, body: '{}' })
+  .then((response) => 'answered-' + response.status, () => 'failed');
+const silence = new Promise((resolve) => setTimeout(() => resolve('silent'), 2000));
+Promise.race([answer, silence]).then((outcome) => fetch('/api/beacon?name=' + outcome));
+</script></body></html>"""
+
+
+def test_wrong_invoke_key_gets_no_answer_and_one_stderr_line(launch_shell, fixture_server):
+    fixture_server.route("/", WRONG_KEY_PAGE)
+    shell = launch_shell.launch()
+    beacon = fixture_server.wait_for("/api/beacon")
+    assert beacon.query["name"] == "silent", f"the page's request was {beacon.query['name']}"
+    lines = [line for line in shell.stderr().splitlines() if "invoke key" in line]
+    assert len(lines) == 1, f"expected one stderr line about the invoke key, got {lines}"
+    assert "AAAAAAAAAAAAAAAAAAAA" not in shell.stderr(), "stderr shows the sent key"
+
+
+COUNT_VIOLATIONS = """
+window.__ipcViolations = 0;
+document.addEventListener('securitypolicyviolation', (event) => {
+  if (String(event.blockedURI).startsWith('ipc')) window.__ipcViolations += 1;
+});
+"""
+
+
+def test_blocked_scheme_falls_back_to_posted_messages(driver):
+    open_page(driver, HOSTED_URL + "fixtures/csp-no-ipc.html")
+    driver.execute_script(COUNT_VIOLATIONS)
+    assert invoke(driver, "plugin:app|version") == ["ok", "0.1.0"]
+    assert driver.execute_script("return window.__ipcViolations") == 1
+    # Later invocations go straight to posted messages: no further scheme attempt.
+    assert invoke(driver, "plugin:app|bundle_type") == ["ok", "appimage"]
+    assert invoke(driver, "plugin:window|set_title") == ["error", ACL.format("plugin:window|set_title")]
+    assert invoke(driver, "plugin:tray|new", {"id": "x"}) == ["error", "plugin tray not found"]
+    assert driver.execute_script("return window.__ipcViolations") == 1
+
+
+IFRAME_BRIDGE = """
+const done = arguments[0];
+const frame = document.createElement('iframe');
+frame.src = '/fixtures/plain.html';
+frame.onload = () => done([typeof window.__TRELLUNE_INTERNALS__, typeof frame.contentWindow.__TRELLUNE_INTERNALS__,
+                           typeof frame.contentWindow.isTrellune, typeof frame.contentWindow.__TRELLUNE__]);
+document.body.appendChild(frame);
+"""
+
+
+def test_iframe_gets_no_bridge(driver):
+    assert driver.execute_async_script(IFRAME_BRIDGE) == ["object", "undefined", "undefined", "undefined"]
+
+
+@pytest.mark.parametrize("url, admitted", [
+    pytest.param("https://webapps.example/fixtures/plain.html", False, id="bare-domain"),
+    pytest.param("http://trellune.webapps.example/fixtures/plain.html", False, id="plain-http"),
+    pytest.param("https://trellune.webapps.example:8443/fixtures/plain.html", False, id="non-default-port"),
+    pytest.param("https://evilwebapps.example/fixtures/plain.html", False, id="look-alike-host"),
+    pytest.param("https://deep.sub.webapps.example/fixtures/plain.html", True, id="nested-subdomain"),
+    pytest.param("https://trellune.webapps.example:443/fixtures/plain.html", True, id="explicit-default-port"),
+])
+def test_page_address_decides_admission(driver, url, admitted):
+    open_page(driver, url)
+    expected = ["ok", "0.1.0"] if admitted else ["error", ACL.format("plugin:app|version")]
+    assert invoke(driver, "plugin:app|version") == expected

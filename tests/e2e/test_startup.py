@@ -1,0 +1,72 @@
+"""How the shell starts and ends: exit statuses and start-up failure reports."""
+
+from __future__ import annotations
+
+import pytest
+
+from conftest import browser_of
+from sandbox import webdriver_session
+
+
+def test_close_request_ends_the_process_with_status_0(shell):
+    shell.request_close()
+    assert shell.wait_exit(15) == 0, shell.stderr()
+
+
+def test_without_a_display_the_shell_exits_101_with_the_gtk_report(launch_shell):
+    started = launch_shell.launch(display=None)
+    assert started.wait_exit(15) == 101
+    assert "Failed to initialize gtk backend!" in started.stderr()
+
+
+def test_a_second_start_opens_an_independent_window(launch_shell):
+    first = launch_shell.launch()
+    first.wait_window()
+    second = launch_shell.launch()
+    second.wait_window()
+    assert first.alive() and second.alive(), "the second start should not end either process"
+    second.request_close()
+    assert second.wait_exit(15) == 0
+    assert first.alive(), "closing the second window ended the first process"
+    assert len(first.windows()) == 1
+
+
+# The probe is the real start-up sequence built with one failing input.
+FAILURES = [
+    pytest.param("context", ["fatal error in thread 'context-creator'",
+                             "built-in context failed while it was being created"],
+                 id="context-builder-fails"),
+    pytest.param("module", ["Erreur au lancement de Trellune: ", "probe-module",
+                            "set-up refused by the probe"], id="module-setup-fails"),
+    pytest.param("window", ["Failed to setup app: "], id="window-creation-fails"),
+]
+
+
+@pytest.mark.parametrize("kind, expected", FAILURES)
+def test_startup_failure_exits_101_with_its_report(launch_shell, shell_binary, kind, expected):
+    probe = shell_binary.parent / "startup_failure_probe"
+    if not probe.exists():
+        pytest.skip(f"{probe} is not built")
+    started = launch_shell.launch(binary=probe, args=[kind])
+    status = started.wait_exit(20)
+    stderr = started.stderr()
+    assert status == 101, f"exit status {status}, stderr:\n{stderr}"
+    positions = [stderr.find(text) for text in expected]
+    assert -1 not in positions, f"expected {expected} in stderr:\n{stderr}"
+    assert positions == sorted(positions), f"expected the texts in this order: {expected}"
+    assert started.windows() == [], "a failed start-up showed a window"
+
+
+@pytest.mark.parametrize("switch", [None, "True", "1"], ids=["unset", "True", "1"])
+def test_webdriver_session_is_refused_without_the_switch(start_webdriver, shell_binary,
+                                                         fixture_server, switch):
+    """Only the exact text "true" lets WebDriver take control of the web view."""
+    process, port = start_webdriver(automation=False, extra={} if switch is None else
+                                    {"TRELLUNE_WEBVIEW_AUTOMATION": switch})
+    with pytest.raises(Exception) as refused:
+        session = webdriver_session(port, shell_binary, request_timeout=10)
+        session.quit()
+    assert not isinstance(refused.value, AssertionError)
+    # The shell itself started normally and loaded its page; only control was refused.
+    fixture_server.wait_for("/api/session", timeout=20)
+    assert browser_of(process.pid)

@@ -135,7 +135,7 @@
   }
 
   function requestHeaders(record, contentType) {
-    const headers = {};
+    const headers = create(null);
     const extra = isObject(record.options) ? record.options.headers : undefined;
     if (isObject(extra)) {
       const names = keys(extra);
@@ -183,7 +183,7 @@
       internals.runCallback(record.error, 'the shell message handler is not available');
       return;
     }
-    window.ipc.postMessage(stringify(envelope, toIpcValue));
+    postToHandler(stringify(envelope, toIpcValue));
   }
 
   function sendOnScheme(record) {

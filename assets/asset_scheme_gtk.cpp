@@ -27,6 +27,9 @@ void finishRequest(WebKitURISchemeRequest* request, const AssetResponse& answer)
   for (const auto& [name, value] : answer.headers) {
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
+  // The page reads the type from the header map, not from the response's
+  // own content type.
+  soup_message_headers_replace(headers, "Content-Type", answer.contentType.c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }

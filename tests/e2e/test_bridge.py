@@ -113,6 +113,26 @@ def test_blocked_scheme_falls_back_to_posted_messages(driver):
     assert invoke(driver, "plugin:window|set_title") == ["error", ACL.format("plugin:window|set_title")]
     assert invoke(driver, "plugin:tray|new", {"id": "x"}) == ["error", "plugin tray not found"]
     assert driver.execute_script("return window.__ipcViolations") == 1
+    # Posted messages say the scheme is blocked, so a raw-bytes result comes
+    # back inline as an array of numbers, never through a reply channel.
+    assert driver.execute_async_script(RGBA_KIND) == ["Array", [1, 2, 3, 255]]
+
+
+# Makes a 1 x 1 image and reads its pixels back; hands back the kind of value
+# the page received and its bytes.
+RGBA_KIND = """
+const done = arguments[0];
+const bridge = window.__TRELLUNE_INTERNALS__;
+bridge.invoke('plugin:image|new', { rgba: [1, 2, 3, 255], width: 1, height: 1 })
+  .then((rid) => bridge.invoke('plugin:image|rgba', { rid }))
+  .then((value) => done([Array.isArray(value) ? 'Array' : Object.prototype.toString.call(value).slice(8, -1),
+                         Array.from(Array.isArray(value) ? value : new Uint8Array(value))]),
+        (error) => done(['error', String(error)]));
+"""
+
+
+def test_raw_bytes_cross_the_scheme_as_an_array_buffer(driver):
+    assert driver.execute_async_script(RGBA_KIND) == ["ArrayBuffer", [1, 2, 3, 255]]
 
 
 IFRAME_BRIDGE = """

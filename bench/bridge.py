@@ -1,0 +1,240 @@
+#!/usr/bin/python3
+"""Page-bridge cost of the shell, side by side with a bare WebKitGTK floor.
+
+Both programs are started directly (no WebDriver) inside the sandbox
+(tools/sandbox) and load the same benchmark page (bench/bridge_page.html) at
+the hosted address. The page is cross-origin isolated (COOP same-origin, COEP
+require-corp), so performance.now() has sub-millisecond resolution; it posts
+its results to /api/beacon on the fixture site.
+
+The shell is measured through its own bridge; the floor (bench/bridge_floor.c)
+is a window with a web view whose "ipc" scheme echoes the request body and
+whose "ipc" message handler echoes each message by evaluating a script.
+
+  round trip         sequential `invoke('plugin:app|version')` (floor: a POST
+                     to ipc://localhost/ with the same headers), median and
+                     p99 over --rounds calls after --warmup calls;
+  1000 in flight     --concurrent calls started at once: total time, and how
+                     many were answered;
+  raw bytes          `plugin:image|rgba` of an 8 MiB 1024 x 2048 image made with
+                     `plugin:image|new` (floor: an 8 MiB echo; the
+                     "reply only" row is a floor that uploads nothing and
+                     answers 8 MiB), MiB/s from the median of --image-runs;
+  posted messages    the round trip again in a document whose
+                     Content-Security-Policy leaves ipc: out of connect-src, so
+                     the shell falls back to posted messages (floor: its
+                     message handler echo).
+
+Every contender is launched once (a short run) before measuring; then the
+runs alternate between contenders and the table shows, per metric, the
+median over the runs. Run as root, from the project folder:
+
+    sudo /usr/bin/python3 bench/bridge.py --shell build/trellune --floor build/bridge_floor
+
+(build the floor with `cmake --build build --target bridge_floor`.)
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import os
+import statistics
+import sys
+import time
+import uuid
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "tools"))
+
+from sandbox import ProcessGroup, Response, Sandbox, ShellLauncher  # noqa: E402
+
+PAGE = Path(__file__).resolve().parent / "bridge_page.html"
+ISOLATED = {"Cross-Origin-Opener-Policy": "same-origin",
+            "Cross-Origin-Embedder-Policy": "require-corp",
+            "Cache-Control": "no-store"}
+NO_IPC = {"Content-Security-Policy": "default-src 'self' 'unsafe-inline'; connect-src 'self'"}
+IMAGE_MIB = 8.0
+
+
+class Contender:
+    def __init__(self, name: str, binary: Path):
+        self.name, self.binary = name, binary
+        self.runs: list[dict] = []
+
+
+def serve(sandbox: Sandbox, config: dict):
+    page = PAGE.read_text()
+
+    def page_for(phase: str):
+        text = page.replace("/*@@CONFIG@@*/ null", json.dumps({**config, "phase": phase}))
+        return lambda request: Response(200, text, dict(ISOLATED, **(NO_IPC if phase == "posted" else {})),
+                                        "text/html; charset=utf-8")
+
+    sandbox.site.route("/", page_for("scheme"))
+    sandbox.site.route("/posted", page_for("posted"))
+
+
+def measure_once(sandbox: Sandbox, contender: Contender, config: dict, timeout: float) -> dict:
+    site = sandbox.site
+    site.reset()
+    token = uuid.uuid4().hex
+    serve(sandbox, dict(config, token=token))
+    with ProcessGroup() as group:
+        launcher = ShellLauncher(sandbox, group, contender.binary, sandbox.workdir / "bench-logs",
+                                 sandbox.new_home("data"))
+        shell = launcher.launch()
+        try:
+            def ours(name):
+                return lambda r: r.query.get("token") == token and r.query.get("name") in name
+
+            done = site.wait_for("/api/beacon", timeout=timeout,
+                                 where=lambda r: ours(("error",))(r) or
+                                 (ours(("result",))(r) and r.query.get("phase") == "posted"))
+            if done.query["name"] == "error":
+                raise RuntimeError(f"{contender.name}: the page failed: {done.json()['message']}")
+            results = {r.query["phase"]: r.json() for r in site.requests("/api/beacon")
+                       if ours(("result",))(r)}
+        except Exception:
+            print(f"--- {contender.name} stderr ---\n{shell.stderr()[-4000:]}", file=sys.stderr)
+            raise
+        if shell.alive():
+            shell.request_close()
+            try:
+                shell.wait_exit(10)
+            except AssertionError:
+                pass  # the group is ended below
+    return results
+
+
+def metrics(result: dict) -> dict:
+    scheme, posted = result["scheme"], result["posted"]
+    out = {
+        "rt_median": scheme["sequential"]["median"],
+        "rt_p99": scheme["sequential"]["p99"],
+        "conc_ms": scheme["concurrent"]["totalMs"],
+        "conc_answered": scheme["concurrent"]["answered"],
+        "mibs": IMAGE_MIB / (scheme["throughput"]["times"]["median"] / 1000),
+        "posted_median": posted["sequential"]["median"],
+        "posted_p99": posted["sequential"]["p99"],
+        "isolated": scheme["isolated"] and posted["isolated"],
+        "violations": posted["violations"],
+    }
+    if "replyOnly" in scheme["throughput"]:
+        out["mibs_reply_only"] = IMAGE_MIB / (scheme["throughput"]["replyOnly"]["median"] / 1000)
+    if "setupMs" in scheme["throughput"]:
+        out["image_new_ms"] = scheme["throughput"]["setupMs"]
+    return out
+
+
+def describe(name: str, m: dict) -> str:
+    return (f"{name:6s} rt {m['rt_median']:.3f}/{m['rt_p99']:.3f} ms  1000 in flight "
+            f"{m['conc_ms']:.0f} ms ({m['conc_answered']} answered)  {m['mibs']:.0f} MiB/s  "
+            f"posted {m['posted_median']:.3f}/{m['posted_p99']:.3f} ms"
+            + ("" if m["isolated"] else "  [page NOT isolated: 1 ms clock]"))
+
+
+def med(runs: list[dict], key: str) -> float:
+    return statistics.median(r[key] for r in runs)
+
+
+def table(shell: list[dict], floor: list[dict]) -> tuple[str, bool]:
+    rows = []
+    passed = True
+
+    def ratio_row(label, key, fmt, target, check):
+        nonlocal passed
+        s, f = med(shell, key), med(floor, key)
+        ratio = s / f if f else float("inf")
+        ok = check(ratio, [a[key] / b[key] for a, b in zip(shell, floor) if b[key]])
+        if ok is not None:
+            passed &= ok
+        rows.append((label, format(s, fmt), format(f, fmt), f"{ratio:.2f}x", target,
+                     "" if ok is None else ("ok" if ok else "MISSED")))
+
+    ratio_row("round trip median (ms)", "rt_median", ".3f", "<= 1.15x, no run > 1.25x",
+              lambda r, per_run: r <= 1.15 and max(per_run) <= 1.25)
+    ratio_row("round trip p99 (ms)", "rt_p99", ".3f", "", lambda r, per_run: None)
+    ratio_row("1000 in flight, total (ms)", "conc_ms", ".0f", "", lambda r, per_run: None)
+    answered = min(r["conc_answered"] for r in shell)
+    floor_answered = min(r["conc_answered"] for r in floor)
+    answered_ok = answered == 1000
+    passed &= answered_ok
+    rows.append(("1000 in flight, answered (min)", str(answered), str(floor_answered), "",
+                 "all 1000", "ok" if answered_ok else "MISSED"))
+    ratio_row("8 MiB raw bytes (MiB/s)", "mibs", ".0f", ">= 0.90x", lambda r, per_run: r >= 0.9)
+    if all("mibs_reply_only" in r for r in floor):
+        f = med(floor, "mibs_reply_only")
+        s = med(shell, "mibs")
+        rows.append(("  vs reply-only floor (MiB/s)", f"{s:.0f}", f"{f:.0f}", f"{s / f:.2f}x", "(info)", ""))
+    ratio_row("posted message median (ms)", "posted_median", ".3f", "<= 1.25x",
+              lambda r, per_run: r <= 1.25)
+    ratio_row("posted message p99 (ms)", "posted_p99", ".3f", "", lambda r, per_run: None)
+
+    header = ("metric", "shell", "floor", "ratio", "target", "")
+    widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(len(header))]
+    line = lambda row: "  ".join(str(c).ljust(w) if i == 0 or i >= 4 else str(c).rjust(w)
+                                 for i, (c, w) in enumerate(zip(row, widths)))
+    text = "\n".join([line(header), "-" * (sum(widths) + 2 * (len(widths) - 1))] + [line(r) for r in rows])
+    return text, passed
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--shell", default=str(ROOT / "build" / "trellune"))
+    parser.add_argument("--floor", default=str(ROOT / "build" / "bridge_floor"))
+    parser.add_argument("--runs", type=int, default=3, help="measured launches per contender")
+    parser.add_argument("--rounds", type=int, default=2000)
+    parser.add_argument("--warmup", type=int, default=200)
+    parser.add_argument("--concurrent", type=int, default=1000)
+    parser.add_argument("--image-runs", type=int, default=20)
+    parser.add_argument("--timeout", type=float, default=600.0, help="seconds per launch")
+    parser.add_argument("--json", help="also write every run's metrics to this file")
+    options = parser.parse_args()
+
+    contenders = [Contender("shell", Path(options.shell).resolve()),
+                  Contender("floor", Path(options.floor).resolve())]
+    for contender in contenders:
+        if not os.access(contender.binary, os.X_OK):
+            parser.error(f"{contender.binary} is not built")
+
+    config = {"rounds": options.rounds, "warmup": options.warmup,
+              "concurrent": options.concurrent, "imageRuns": options.image_runs}
+    short = {"rounds": 100, "warmup": 20, "concurrent": 100, "imageRuns": 1}
+    started = time.monotonic()
+    sandbox = Sandbox().enter()
+    try:
+        for contender in contenders:  # warm-up launch, not measured
+            measure_once(sandbox, contender, short, options.timeout)
+        for run in range(1, options.runs + 1):
+            for contender in contenders:
+                m = metrics(measure_once(sandbox, contender, config, options.timeout))
+                contender.runs.append(m)
+                print(f"run {run}  {describe(contender.name, m)}", file=sys.stderr, flush=True)
+    finally:
+        sandbox.close()
+
+    shell, floor = contenders[0].runs, contenders[1].runs
+    text, passed = table(shell, floor)
+    load = os.getloadavg()[0]
+    print(f"\nBridge benchmark: medians over {options.runs} runs per contender (one warm-up launch "
+          f"each); {options.rounds} sequential calls after {options.warmup} warm-up calls, "
+          f"{options.concurrent} in flight, {options.image_runs} x 8 MiB. "
+          f"Load average {load:.1f}; {time.monotonic() - started:.0f} s in all.\n")
+    print(text)
+    if not all(r["isolated"] for r in shell + floor):
+        print("\nwarning: a page was not cross-origin isolated; its clock ticks in 1 ms steps")
+    if any(r["violations"] == 0 for r in shell):
+        print("\nwarning: the posted-message document saw no blocked ipc: request in the shell")
+    if "image_new_ms" in shell[0]:
+        print(f"\n(setup, not measured: plugin:image|new with 8 MiB as JSON took "
+              f"{med(shell, 'image_new_ms'):.0f} ms)")
+    if options.json:
+        Path(options.json).write_text(json.dumps({"shell": shell, "floor": floor}, indent=1))
+    print("\nall targets met" if passed else "\nsome targets MISSED")
+    return 0 if passed else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,22 @@
+# End-to-end tests: each tests/e2e/test_*.py file is one CTest test that runs
+# pytest on the built shell inside the private sandbox of tools/sandbox. They
+# need root and Debian's python3 (pytest, selenium, Xlib), Xvfb and
+# WebKitWebDriver (tools/packages.txt). They run one at a time: each starts
+# its own X server and web processes, and the machine has few cores.
+set(TRELLUNE_E2E_PYTHON /usr/bin/python3)
+file(GLOB TRELLUNE_E2E_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py)
+foreach(e2e_file ${TRELLUNE_E2E_FILES})
+  get_filename_component(e2e_name ${e2e_file} NAME_WE)
+  add_test(NAME e2e_${e2e_name}
+           COMMAND ${TRELLUNE_E2E_PYTHON} -m pytest -q -p no:cacheprovider ${e2e_file}
+                   --shell $<TARGET_FILE:trellune>
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+  # The start-up failure tests look for startup_failure_probe beside the shell.
+  set_tests_properties(e2e_${e2e_name} PROPERTIES
+    TIMEOUT 900 RUN_SERIAL TRUE LABELS e2e
+    ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
+endforeach()
+
+# The benchmark's baseline: a bare WebKitGTK window (bench/startup.py).
+add_executable(bare_webview ${CMAKE_SOURCE_DIR}/bench/bare_webview.c)
+target_link_libraries(bare_webview PRIVATE PkgConfig::GUI)

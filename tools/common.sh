@@ -1,0 +1,42 @@
+# Shared by tools/run.sh, tools/test.sh and .ci/run: the root check, the
+# installation of missing Debian packages (tools/packages.txt) and the build.
+# shellcheck shell=bash
+
+TRELLUNE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+TRELLUNE_BUILD=${TRELLUNE_BUILD:-$TRELLUNE_ROOT/build}
+
+require_root() {
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "error: $(basename "$0") installs packages and runs the shell in private namespaces;" \
+      "run it as root (sudo $0)" >&2
+    exit 1
+  fi
+}
+
+# Installs the packages of tools/packages.txt that are not installed yet.
+install_packages() {
+  local wanted missing=() package
+  mapfile -t wanted < <(sed 's/#.*//' "$TRELLUNE_ROOT/tools/packages.txt" | tr -s ' \t' '\n' | sed '/^$/d')
+  for package in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$package")
+    fi
+  done
+  if [ "${#missing[@]}" -eq 0 ]; then
+    return 0
+  fi
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold \
+    "${missing[@]}"
+}
+
+# Configures and builds everything (the shell, its test programs and the
+# benchmark's bare web view) in $TRELLUNE_BUILD, with warnings as errors.
+build_all() {
+  local jobs
+  jobs=$(nproc 2>/dev/null || echo 2)
+  cmake -S "$TRELLUNE_ROOT" -B "$TRELLUNE_BUILD" -DTRELLUNE_WERROR=ON
+  cmake --build "$TRELLUNE_BUILD" -j"$jobs"
+}

@@ -31,7 +31,10 @@ median over the runs. Run as root, from the project folder:
 
     sudo /usr/bin/python3 bench/bridge.py --shell build/trellune --floor build/bridge_floor
 
-(build the floor with `cmake --build build --target bridge_floor`.)
+(build the floor with `cmake --build build --target bridge_floor`). To see
+where the time goes, `--profile scheme|concurrent|posted` samples the UI and
+web processes of both contenders with perf while the page repeats that
+workload, and prints CPU time per call of each process.
 """
 
 from __future__ import annotations
@@ -39,7 +42,9 @@ from __future__ import annotations
 import argparse
 import json
 import os
+import re
 import statistics
+import subprocess
 import sys
 import time
 import uuid
@@ -106,6 +111,111 @@ def measure_once(sandbox: Sandbox, contender: Contender, config: dict, timeout: 
             except AssertionError:
                 pass  # the group is ended below
     return results
+
+
+def processes(pid: int) -> list[tuple[int, str]]:
+    """`pid` and all its descendants, with their command names."""
+    children: dict[int, list[int]] = {}
+    names: dict[int, str] = {}
+    for entry in os.scandir("/proc"):
+        if entry.name.isdigit():
+            try:
+                head, tail = Path(entry.path, "stat").read_text().rsplit(")", 1)
+            except OSError:
+                continue
+            names[int(entry.name)] = head.split("(", 1)[1]
+            children.setdefault(int(tail.split()[1]), []).append(int(entry.name))
+    found, todo = [], [pid]
+    while todo:
+        current = todo.pop()
+        found.append((current, names.get(current, "?")))
+        todo += children.get(current, [])
+    return found
+
+
+STAT_EVENTS = ["context-switches", "syscalls:sys_enter_poll", "syscalls:sys_enter_write",
+               "syscalls:sys_enter_read", "syscalls:sys_enter_recvmsg", "syscalls:sys_enter_sendmsg",
+               "syscalls:sys_enter_futex"]
+
+
+def profile(sandbox: Sandbox, contender: Contender, workload: str, seconds: float, outdir: Path,
+            frequency: int = 999, stat: bool = False):
+    """Samples the UI and web processes while the page repeats one workload.
+
+    Writes perf data and reports into `outdir`; prints CPU time per call of
+    each process, so that contenders can be compared call for call."""
+    site = sandbox.site
+    site.reset()
+    token = uuid.uuid4().hex
+    serve(sandbox, {"rounds": 0, "warmup": 0, "concurrent": 0, "imageRuns": 0, "token": token,
+                    "profile": workload})
+    outdir.mkdir(parents=True, exist_ok=True)
+
+    def ticks():
+        return sorted((r.json() for r in site.requests("/api/beacon")
+                       if r.query.get("token") == token and r.query.get("name") == "tick"),
+                      key=lambda t: t["calls"])
+
+    with ProcessGroup() as group:
+        launcher = ShellLauncher(sandbox, group, contender.binary, sandbox.workdir / "bench-logs",
+                                 sandbox.new_home("data"))
+        shell = launcher.launch()
+        site.wait_for("/api/beacon", count=3, timeout=180,
+                      where=lambda r: r.query.get("token") == token and r.query.get("name") in ("tick", "error"))
+        if any(r.query.get("name") == "error" for r in site.requests("/api/beacon")
+               if r.query.get("token") == token):
+            raise RuntimeError(f"{contender.name}: the page failed while profiling")
+        targets = [(pid, name) for pid, name in processes(shell.pid)
+                   if pid == shell.pid or name.startswith("WebKitWebProces")]
+        before = ticks()[-1]
+        recorders = []
+        for pid, name in targets:
+            role = "ui" if pid == shell.pid else f"web{pid}"
+            data = outdir / f"{contender.name}-{workload}-{role}.data"
+            if stat:  # system-call and context-switch counts per thread
+                command = ["perf", "stat", "-x", ",", "--per-thread", "-e", ",".join(STAT_EVENTS),
+                           "-p", str(pid), "-o", str(data.with_suffix(".stat")), "--", "sleep", str(seconds)]
+            else:
+                command = ["perf", "record", "-q", "-F", str(frequency), "--call-graph", "dwarf,16384",
+                           "-p", str(pid), "-o", str(data), "--", "sleep", str(seconds)]
+            recorders.append((pid, name, data, subprocess.Popen(
+                command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)))
+        for *_, recorder in recorders:
+            recorder.wait()
+        after = ticks()[-1]
+    calls = after["calls"] - before["calls"]
+    per_second = calls / ((after["at"] - before["at"]) / 1000) if calls else 0.0
+    total_calls = per_second * seconds
+    print(f"\n{contender.name}, {workload}: {per_second:.0f} calls/s during the window")
+    for pid, name, data, _ in recorders:
+        if stat:
+            print(f"  {name} (pid {pid}), per call:")
+            per_thread: dict[str, dict[str, float]] = {}
+            for row in data.with_suffix(".stat").read_text().splitlines():
+                fields = row.split(",")
+                if len(fields) < 4 or not fields[1].replace(".", "").isdigit():
+                    continue
+                thread, count, event = fields[0], float(fields[1]), fields[3]
+                per_thread.setdefault(thread.rsplit("-", 1)[0], {}).setdefault(event, 0.0)
+                per_thread[thread.rsplit("-", 1)[0]][event] += count
+            for thread, counts in sorted(per_thread.items()):
+                shown = {e.split(":")[-1].replace("sys_enter_", ""): c / total_calls for e, c in counts.items()}
+                if any(v >= 0.05 for v in shown.values()):
+                    print(f"    {thread:18s} " + "  ".join(f"{e} {v:5.2f}" for e, v in shown.items()))
+            continue
+        counts = subprocess.run(["perf", "report", "-i", str(data), "--stdio", "-n", "--no-children",
+                                 "-g", "none", "--sort", "pid"],
+                                capture_output=True, text=True).stdout
+        samples = sum(int(m.group(1)) for m in re.finditer(r"^\s+[\d.]+%\s+(\d+)\s", counts, re.M))
+        cpu_s = samples / frequency
+        report = data.with_suffix(".txt")
+        with open(report, "w") as out:
+            subprocess.run(["perf", "report", "-i", str(data), "--stdio", "--no-children",
+                            "--sort", "dso,symbol", "--percent-limit", "0.5", "-g", "none"],
+                           stdout=out, stderr=subprocess.DEVNULL)
+        per_call = cpu_s / total_calls * 1e6 if per_second else 0.0
+        print(f"  {name:16s} pid {pid}: {cpu_s:.2f} CPU s in {seconds:g} s, "
+              f"{per_call:.1f} CPU us per call  ({report})")
 
 
 def metrics(result: dict) -> dict:
@@ -191,6 +301,20 @@ def main() -> int:
     parser.add_argument("--image-runs", type=int, default=20)
     parser.add_argument("--timeout", type=float, default=600.0, help="seconds per launch")
     parser.add_argument("--json", help="also write every run's metrics to this file")
+    parser.add_argument("--nice", type=int, default=0,
+                        help="niceness for both contenders (and the fixture site), e.g. -10 on a "
+                             "machine busy with other work")
+    parser.add_argument("--profile", choices=["scheme", "concurrent", "posted"],
+                        help="instead of the table: sample both contenders with perf while the "
+                             "page repeats this workload")
+    parser.add_argument("--diagnose", action="store_true",
+                        help="instead of the table: time variants of the small call that split "
+                             "the shell's round trip into its parts")
+    parser.add_argument("--profile-stat", action="store_true",
+                        help="with --profile: count system calls and context switches per call "
+                             "and thread (perf stat) instead of sampling")
+    parser.add_argument("--profile-seconds", type=float, default=15.0)
+    parser.add_argument("--profile-dir", default="/tmp/trellune-bridge-profile")
     options = parser.parse_args()
 
     contenders = [Contender("shell", Path(options.shell).resolve()),
@@ -201,9 +325,26 @@ def main() -> int:
 
     config = {"rounds": options.rounds, "warmup": options.warmup,
               "concurrent": options.concurrent, "imageRuns": options.image_runs}
-    short = {"rounds": 100, "warmup": 20, "concurrent": 100, "imageRuns": 1}
+    short = {"rounds": 100, "warmup": 20, "concurrent": 100, "imageRuns": 0}
     started = time.monotonic()
+    if options.nice:
+        os.setpriority(os.PRIO_PROCESS, 0, options.nice)  # inherited by everything started below
     sandbox = Sandbox().enter()
+    if options.diagnose:
+        try:
+            for contender in contenders:
+                diagnose(sandbox, contender, options.rounds, options.timeout)
+        finally:
+            sandbox.close()
+        return 0
+    if options.profile:
+        try:
+            for contender in contenders:
+                profile(sandbox, contender, options.profile, options.profile_seconds,
+                        Path(options.profile_dir), stat=options.profile_stat)
+        finally:
+            sandbox.close()
+        return 0
     try:
         for contender in contenders:  # warm-up launch, not measured
             measure_once(sandbox, contender, short, options.timeout)

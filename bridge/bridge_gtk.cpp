@@ -29,8 +29,9 @@ struct Bridge::State {
     std::vector<RequestPtr> dropped;
   };
 
-  State(InvokeKey key, const CommandGrantTable& table, const ModuleList& list, ShellRuntime& rt)
-      : invokeKey(std::move(key)), grants(table), modules(list), runtime(rt) {}
+  State(InvokeKey key, const CommandGrantTable& table, const ModuleList& list, ShellRuntime& rt,
+        const std::vector<scripts::PageScript>& pageScripts)
+      : invokeKey(std::move(key)), grants(table), modules(list), runtime(rt), bridgeScripts(pageScripts) {}
   ~State() {
     for (auto& [label, attachment] : views) g_object_weak_unref(G_OBJECT(attachment.view), onViewFinalized, this);
   }
@@ -63,6 +64,7 @@ struct Bridge::State {
   const CommandGrantTable& grants;
   const ModuleList& modules;
   ShellRuntime& runtime;
+  const std::vector<scripts::PageScript>& bridgeScripts;  // owned by the shell context
   std::map<std::string, Attachment, std::less<>> views;  // by web view label
 };
 
@@ -283,8 +285,9 @@ void addScript(WebKitUserContentManager* manager, const std::string& text, bool 
 
 }  // namespace
 
-Bridge::Bridge(InvokeKey invokeKey, const CommandGrantTable& grants, const ModuleList& modules, ShellRuntime& runtime)
-    : state_(std::make_shared<State>(std::move(invokeKey), grants, modules, runtime)) {}
+Bridge::Bridge(InvokeKey invokeKey, const CommandGrantTable& grants, const ModuleList& modules, ShellRuntime& runtime,
+               const std::vector<scripts::PageScript>& bridgeScripts)
+    : state_(std::make_shared<State>(std::move(invokeKey), grants, modules, runtime, bridgeScripts)) {}
 
 Bridge::~Bridge() = default;
 
@@ -332,7 +335,7 @@ void Bridge::attach(WebKitWebView* view, std::string windowLabel, std::string we
   addScript(manager, scripts::metadata(windowLabel, webviewLabel), true);
   addScript(manager, scripts::coreBridge(), true);
   for (const auto& script : state_->modules.scripts()) addScript(manager, "(function () { " + script + " })();", true);
-  for (const auto& script : scripts::bridgeScripts()) addScript(manager, script.text, script.topFrameOnly);
+  for (const auto& script : state_->bridgeScripts) addScript(manager, script.text, script.topFrameOnly);
 }
 
 void Bridge::evaluateInPage(std::string_view webviewLabel, const std::string& script) {

@@ -11,6 +11,7 @@
 
 #include "bridge/invoke_key.hpp"
 #include "bridge/module_list.hpp"
+#include "bridge/page_scripts.hpp"
 #include "bridge/runtime.hpp"
 
 namespace trellune {
@@ -22,7 +23,10 @@ class CommandGrantTable;
 // requests and messages are then refused or dropped).
 class Bridge {
  public:
-  Bridge(InvokeKey invokeKey, const CommandGrantTable& grants, const ModuleList& modules, ShellRuntime& runtime);
+  // `bridgeScripts` are the global page API scripts, injected last; they
+  // must outlive the bridge.
+  Bridge(InvokeKey invokeKey, const CommandGrantTable& grants, const ModuleList& modules, ShellRuntime& runtime,
+         const std::vector<scripts::PageScript>& bridgeScripts);
   ~Bridge();
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -111,7 +112,9 @@ std::string CommandCall::typeMismatch(const nlohmann::json& value) {
   } else if constexpr (std::is_same_v<T, double>) {
     return value.is_number() ? std::string{} : expected("a number");
   } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
-    if (value.is_number_unsigned() && value.get<std::uint64_t>() <= std::numeric_limits<T>::max()) return {};
+    // A non-negative integer built in C++ is stored as a signed number.
+    const bool whole = value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
+    if (whole && value.get<std::uint64_t>() <= std::numeric_limits<T>::max()) return {};
     return expected(sizeof(T) == 4 ? "u32" : sizeof(T) == 8 ? "u64" : "an unsigned integer");
   } else if constexpr (std::is_integral_v<T>) {
     if (value.is_number_integer()) {
@@ -129,7 +132,8 @@ std::string CommandCall::typeMismatch(const nlohmann::json& value) {
   } else if constexpr (std::is_same_v<T, Bytes>) {
     if (value.is_array()) {
       bool all = true;
-      for (const auto& e : value) all = all && e.is_number_unsigned() && e.get<std::uint64_t>() <= 255;
+      for (const auto& e : value)
+        all = all && e.is_number_integer() && e.get<std::int64_t>() >= 0 && e.get<std::int64_t>() <= 255;
       if (all) return {};
     }
     return expected("a sequence of bytes");

@@ -21,6 +21,7 @@
 #include "bridge/module_list.hpp"
 #include "bridge/modules/app.hpp"
 #include "bridge/modules/image.hpp"
+#include "bridge/modules/path.hpp"
 #include "bridge/modules/resources.hpp"
 #include "bridge/page_scripts.hpp"
 #include "bridge/runtime.hpp"
@@ -126,7 +127,7 @@ class Shell {
   }
 
   int run() {
-    bridge_ = std::make_unique<Bridge>(std::move(key_), *context_.grant, modules_, runtime_);
+    bridge_ = std::make_unique<Bridge>(std::move(key_), *context_.grant, modules_, runtime_, context_.bridgeScripts);
     windows_ = std::make_unique<WindowManager>(context_.defaultIcon, listeners_,
                                                WindowManager::Hooks{
                                                    .prepareContext = [this](WebKitWebContext* c) { prepareContext(c); },
@@ -207,7 +208,7 @@ class Shell {
 
 std::vector<Module> coreModules() {
   // Modules whose commands come later carry their name and page script only.
-  Module path = namedModule("path");
+  Module path = pathModule();
   path.script = scripts::pathModuleScript();
   Module event = namedModule("event");
   event.script = scripts::eventModuleScript();

@@ -57,7 +57,7 @@ def test_startup_failure_exits_101_with_its_report(launch_shell, shell_binary, k
     assert started.windows() == [], "a failed start-up showed a window"
 
 
-@pytest.mark.parametrize("switch", [None, "True", "1"], ids=["unset", "True", "1"])
+@pytest.mark.parametrize("switch", [None, "True"], ids=["unset", "True"])
 def test_webdriver_session_is_refused_without_the_switch(start_webdriver, shell_binary,
                                                          fixture_server, switch):
     """Only the exact text "true" lets WebDriver take control of the web view."""

@@ -26,8 +26,8 @@ def test_cookies_and_local_storage_survive_a_restart(launch_shell, fixture_serve
     second = _visit(launch_shell, fixture_server, 2)
     assert (second["localVisits"], second["cookieVisits"]) == (2, 2), \
         "the second start did not find the first visit's local storage and cookie"
-    sent = fixture_server.requests("/api/session")[1].headers.get("cookie", "")
-    assert "trellune_visits=1" in sent, f"the restarted shell sent cookies {sent!r}"
+    sent = fixture_server.requests("/")[-1].headers.get("cookie", "")
+    assert "trellune_visits=1" in sent, f"the restarted shell asked for its page with cookies {sent!r}"
 
 
 def test_separate_data_folders_do_not_share_storage(launch_shell, fixture_server, sandbox):

@@ -113,7 +113,7 @@ def test_unreachable_hosted_address_shows_engine_error_page(sandbox, shell_binar
         session = webdriver_session(port, shell_binary)
         shell_pid = browser_of(process.pid)
         text = _wait_for_error_page(session)
-        assert text, "no error page was shown"
+        assert "trellune.webapps.example" in text, f"expected the engine's error page, got {text!r}"
         assert session.find_elements("css selector", ".board") == [], "the hosted page loaded"
         time.sleep(1.0)
         assert os.path.exists(f"/proc/{shell_pid}") and \

@@ -47,9 +47,9 @@ def painted(window_id: int, display: str) -> bool:
     if grab.returncode != 0:
         return False
     spread = subprocess.run(["convert", "png:-", "-format", "%[fx:standard_deviation]", "info:"],
-                            input=grab.stdout, capture_output=True, text=True)
+                            input=grab.stdout, capture_output=True)
     try:
-        return float(spread.stdout.strip() or 0) > 0.02
+        return float(spread.stdout.decode().strip() or 0) > 0.02
     except ValueError:
         return False
 

@@ -218,6 +218,33 @@ def profile(sandbox: Sandbox, contender: Contender, workload: str, seconds: floa
               f"{per_call:.1f} CPU us per call  ({report})")
 
 
+def diagnose(sandbox: Sandbox, contender: Contender, rounds: int, timeout: float) -> dict:
+    """Runs the page's diagnosis (call variants and page-side pieces) once."""
+    site = sandbox.site
+    site.reset()
+    token = uuid.uuid4().hex
+    serve(sandbox, {"rounds": rounds, "warmup": 100, "concurrent": 0, "imageRuns": 0,
+                    "token": token, "diagnose": True})
+    with ProcessGroup() as group:
+        launcher = ShellLauncher(sandbox, group, contender.binary, sandbox.workdir / "bench-logs",
+                                 sandbox.new_home("data"))
+        launcher.launch()
+        done = site.wait_for("/api/beacon", timeout=timeout,
+                             where=lambda r: r.query.get("token") == token and
+                             r.query.get("name") in ("diagnosis", "error"))
+    if done.query["name"] == "error":
+        raise RuntimeError(f"{contender.name}: the page failed: {done.json()['message']}")
+    out = done.json()
+    print(f"\n{contender.name}: sequential medians / p99 over {rounds} interleaved rounds"
+          + ("" if out["isolated"] else " (page NOT isolated)"))
+    for name, s in out["calls"].items():
+        print(f"  {name:34s} {s['median']:7.3f} ms  {s['p99']:7.3f} ms")
+    print("  page-side pieces, microseconds each:")
+    for name, us in out["js"].items():
+        print(f"  {name:44s} {us:8.2f} us")
+    return out
+
+
 def metrics(result: dict) -> dict:
     scheme, posted = result["scheme"], result["posted"]
     out = {
@@ -304,12 +331,13 @@ def main() -> int:
     parser.add_argument("--nice", type=int, default=0,
                         help="niceness for both contenders (and the fixture site), e.g. -10 on a "
                              "machine busy with other work")
-    parser.add_argument("--profile", choices=["scheme", "concurrent", "posted"],
+    parser.add_argument("--profile", choices=["scheme", "concurrent", "posted", "idle", "nokey", "nokey-nobody"],
                         help="instead of the table: sample both contenders with perf while the "
                              "page repeats this workload")
     parser.add_argument("--diagnose", action="store_true",
                         help="instead of the table: time variants of the small call that split "
                              "the shell's round trip into its parts")
+    parser.add_argument("--only", choices=["shell", "floor"], help="with --profile: one contender")
     parser.add_argument("--profile-stat", action="store_true",
                         help="with --profile: count system calls and context switches per call "
                              "and thread (perf stat) instead of sampling")
@@ -340,6 +368,8 @@ def main() -> int:
     if options.profile:
         try:
             for contender in contenders:
+                if options.only and contender.name != options.only:
+                    continue
                 profile(sandbox, contender, options.profile, options.profile_seconds,
                         Path(options.profile_dir), stat=options.profile_stat)
         finally:

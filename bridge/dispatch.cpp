@@ -44,8 +44,11 @@ bool dispatch(const CommandInvocation& invocation, const DispatchContext& contex
     return false;
   }
 
-  if (invocation.command != ids::kChannelFetchCommand && context.access) {
-    if (auto refusal = context.access(invocation, context.windowLabel, context.webviewLabel)) {
+  if (invocation.command != ids::kChannelFetchCommand) {
+    // Without a decider nothing is admitted.
+    auto refusal = context.access ? context.access(invocation, context.windowLabel, context.webviewLabel)
+                                  : std::optional<std::string>(aclDeniedText(invocation.command));
+    if (refusal) {
       respond(CommandReply::error(*refusal));
       return true;
     }

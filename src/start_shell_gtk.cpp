@@ -52,6 +52,7 @@ struct ContextJob {
 
 void* runContextJob(void* data) {
   auto* job = static_cast<ContextJob*>(data);
+  pthread_setname_np(pthread_self(), kContextThreadName);
   std::string failure;
   try {
     auto built = (*job->build)();
@@ -81,7 +82,6 @@ ShellContext buildContextOnThread(const ContextBuilder& build) {
   if (int rc = pthread_create(&thread, &attr, runContextJob, &job); rc != 0)
     fatal("main", std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
   pthread_attr_destroy(&attr);
-  pthread_setname_np(thread, kContextThreadName);
   pthread_join(thread, nullptr);
   if (!job.context) {
     std::fputs("trellune: the built-in context failed while it was being created\n", stderr);

@@ -1,7 +1,11 @@
 // Runs the real start-up sequence with one input that fails for real, so the
 // end-to-end tests can watch each start-up failure: "context" (the context
 // builder fails), "module" (a module's set-up fails), "window" (the main
-// window cannot be created because its icon is invalid).
+// window cannot be created because its icon is invalid). "context-thread"
+// reports the name and stack size of the thread that builds the context,
+// then fails like "context".
+#include <pthread.h>
+
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -13,6 +17,22 @@ using namespace trellune;
 
 int main(int argc, char** argv) {
   const std::string_view kind = argc > 1 ? argv[1] : "";
+  if (kind == "context-thread") {
+    return startShell(
+        []() -> Result<ShellContext> {
+          char name[16] = {};
+          pthread_getname_np(pthread_self(), name, sizeof name);
+          pthread_attr_t attr;
+          std::size_t stack = 0;
+          if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            pthread_attr_getstacksize(&attr, &stack);
+            pthread_attr_destroy(&attr);
+          }
+          std::fprintf(stderr, "context thread: name=%s stack=%zu\n", name, stack);
+          return fail("stopped by the probe");
+        },
+        coreModules());
+  }
   if (kind == "context") {
     return startShell(
         []() -> Result<ShellContext> {

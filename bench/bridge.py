@@ -27,14 +27,26 @@ whose "ipc" message handler echoes each message by evaluating a script.
 
 Every contender is launched once (a short run) before measuring; then the
 runs alternate between contenders and the table shows, per metric, the
-median over the runs. Run as root, from the project folder:
+median over the runs, and as ratio the median of the ratios of each shell
+run to the floor run next to it in time. Run as root, from the project folder:
 
     sudo /usr/bin/python3 bench/bridge.py --shell build/trellune --floor build/bridge_floor
 
-(build the floor with `cmake --build build --target bridge_floor`). To see
-where the time goes, `--profile scheme|concurrent|posted` samples the UI and
-web processes of both contenders with perf while the page repeats that
-workload, and prints CPU time per call of each process.
+(build the floor with `cmake --build build --target bridge_floor`). On a
+machine busy with other work, `--nice -10` gives both contenders the same
+head start.
+
+To see where the time goes:
+  --diagnose      times variants of the small call, interleaved, in each
+                  contender (against the shell: requests without the invoke
+                  key, answered 500 before dispatch, with and without a body;
+                  a GET, answered 405 at once) and page-side pieces of the
+                  transport in isolation;
+  --profile W     lets the page repeat workload W (scheme, concurrent, posted,
+                  idle, nokey, nokey-nobody) and samples the UI and web
+                  processes with perf (CPU time per call; reports in
+                  --profile-dir), or with --profile-stat counts context
+                  switches and system calls per call and thread.
 """
 
 from __future__ import annotations
@@ -81,36 +93,56 @@ def serve(sandbox: Sandbox, config: dict):
     sandbox.site.route("/posted", page_for("posted"))
 
 
-def measure_once(sandbox: Sandbox, contender: Contender, config: dict, timeout: float) -> dict:
-    site = sandbox.site
-    site.reset()
-    token = uuid.uuid4().hex
-    serve(sandbox, dict(config, token=token))
-    with ProcessGroup() as group:
-        launcher = ShellLauncher(sandbox, group, contender.binary, sandbox.workdir / "bench-logs",
-                                 sandbox.new_home("data"))
-        shell = launcher.launch()
-        try:
-            def ours(name):
-                return lambda r: r.query.get("token") == token and r.query.get("name") in name
+class Launch:
+    """One contender started directly on the benchmark page, in its own process group.
 
-            done = site.wait_for("/api/beacon", timeout=timeout,
-                                 where=lambda r: ours(("error",))(r) or
-                                 (ours(("result",))(r) and r.query.get("phase") == "posted"))
-            if done.query["name"] == "error":
-                raise RuntimeError(f"{contender.name}: the page failed: {done.json()['message']}")
-            results = {r.query["phase"]: r.json() for r in site.requests("/api/beacon")
-                       if ours(("result",))(r)}
-        except Exception:
-            print(f"--- {contender.name} stderr ---\n{shell.stderr()[-4000:]}", file=sys.stderr)
-            raise
-        if shell.alive():
-            shell.request_close()
+    `beacons(name)` are this launch's beacons of that name; `wait(names)`
+    waits for one of them and raises if the page reported an error."""
+
+    def __init__(self, sandbox: Sandbox, contender: Contender, config: dict):
+        self.sandbox, self.contender = sandbox, contender
+        self.token = uuid.uuid4().hex
+        sandbox.site.reset()
+        serve(sandbox, dict(config, token=self.token))
+
+    def __enter__(self) -> "Launch":
+        self.group = ProcessGroup()
+        launcher = ShellLauncher(self.sandbox, self.group, self.contender.binary,
+                                 self.sandbox.workdir / "bench-logs", self.sandbox.new_home("data"))
+        self.shell = launcher.launch()
+        return self
+
+    def __exit__(self, *exc):
+        if exc[0] is not None:
+            print(f"--- {self.contender.name} stderr ---\n{self.shell.stderr()[-4000:]}", file=sys.stderr)
+        elif self.shell.alive():
+            self.shell.request_close()
             try:
-                shell.wait_exit(10)
+                self.shell.wait_exit(10)
             except AssertionError:
                 pass  # the group is ended below
-    return results
+        self.group.close()
+
+    def ours(self, request, names) -> bool:
+        return request.query.get("token") == self.token and request.query.get("name") in names
+
+    def beacons(self, name: str) -> list:
+        return [r for r in self.sandbox.site.requests("/api/beacon") if self.ours(r, (name,))]
+
+    def wait(self, timeout: float, where, count: int = 1):
+        done = self.sandbox.site.wait_for(
+            "/api/beacon", timeout=timeout, count=count,
+            where=lambda r: self.ours(r, ("error",)) or where(r))
+        if done.query["name"] == "error" or self.beacons("error"):
+            message = (self.beacons("error") or [done])[0].json().get("message")
+            raise RuntimeError(f"{self.contender.name}: the page failed: {message}")
+        return done
+
+
+def measure_once(sandbox: Sandbox, contender: Contender, config: dict, timeout: float) -> dict:
+    with Launch(sandbox, contender, config) as launch:
+        launch.wait(timeout, lambda r: launch.ours(r, ("result",)) and r.query.get("phase") == "posted")
+        return {r.query["phase"]: r.json() for r in launch.beacons("result")}
 
 
 def processes(pid: int) -> list[tuple[int, str]]:
@@ -144,27 +176,14 @@ def profile(sandbox: Sandbox, contender: Contender, workload: str, seconds: floa
 
     Writes perf data and reports into `outdir`; prints CPU time per call of
     each process, so that contenders can be compared call for call."""
-    site = sandbox.site
-    site.reset()
-    token = uuid.uuid4().hex
-    serve(sandbox, {"rounds": 0, "warmup": 0, "concurrent": 0, "imageRuns": 0, "token": token,
-                    "profile": workload})
+    config = {"rounds": 0, "warmup": 0, "concurrent": 0, "imageRuns": 0, "profile": workload}
     outdir.mkdir(parents=True, exist_ok=True)
+    with Launch(sandbox, contender, config) as launch:
+        def ticks():
+            return sorted((r.json() for r in launch.beacons("tick")), key=lambda t: t["calls"])
 
-    def ticks():
-        return sorted((r.json() for r in site.requests("/api/beacon")
-                       if r.query.get("token") == token and r.query.get("name") == "tick"),
-                      key=lambda t: t["calls"])
-
-    with ProcessGroup() as group:
-        launcher = ShellLauncher(sandbox, group, contender.binary, sandbox.workdir / "bench-logs",
-                                 sandbox.new_home("data"))
-        shell = launcher.launch()
-        site.wait_for("/api/beacon", count=3, timeout=180,
-                      where=lambda r: r.query.get("token") == token and r.query.get("name") in ("tick", "error"))
-        if any(r.query.get("name") == "error" for r in site.requests("/api/beacon")
-               if r.query.get("token") == token):
-            raise RuntimeError(f"{contender.name}: the page failed while profiling")
+        launch.wait(180, lambda r: launch.ours(r, ("tick",)), count=3)
+        shell = launch.shell
         targets = [(pid, name) for pid, name in processes(shell.pid)
                    if pid == shell.pid or name.startswith("WebKitWebProces")]
         before = ticks()[-1]
@@ -183,6 +202,12 @@ def profile(sandbox: Sandbox, contender: Contender, workload: str, seconds: floa
         for *_, recorder in recorders:
             recorder.wait()
         after = ticks()[-1]
+    report_profile(contender, workload, seconds, recorders, before, after, frequency, stat)
+
+
+def report_profile(contender: Contender, workload: str, seconds: float, recorders: list, before: dict,
+                   after: dict, frequency: int, stat: bool):
+    """Prints what `profile` recorded, per call of the workload."""
     calls = after["calls"] - before["calls"]
     per_second = calls / ((after["at"] - before["at"]) / 1000) if calls else 0.0
     total_calls = per_second * seconds
@@ -220,20 +245,9 @@ def profile(sandbox: Sandbox, contender: Contender, workload: str, seconds: floa
 
 def diagnose(sandbox: Sandbox, contender: Contender, rounds: int, timeout: float) -> dict:
     """Runs the page's diagnosis (call variants and page-side pieces) once."""
-    site = sandbox.site
-    site.reset()
-    token = uuid.uuid4().hex
-    serve(sandbox, {"rounds": rounds, "warmup": 100, "concurrent": 0, "imageRuns": 0,
-                    "token": token, "diagnose": True})
-    with ProcessGroup() as group:
-        launcher = ShellLauncher(sandbox, group, contender.binary, sandbox.workdir / "bench-logs",
-                                 sandbox.new_home("data"))
-        launcher.launch()
-        done = site.wait_for("/api/beacon", timeout=timeout,
-                             where=lambda r: r.query.get("token") == token and
-                             r.query.get("name") in ("diagnosis", "error"))
-    if done.query["name"] == "error":
-        raise RuntimeError(f"{contender.name}: the page failed: {done.json()['message']}")
+    config = {"rounds": rounds, "warmup": 100, "concurrent": 0, "imageRuns": 0, "diagnose": True}
+    with Launch(sandbox, contender, config) as launch:
+        done = launch.wait(timeout, lambda r: launch.ours(r, ("diagnosis",)))
     out = done.json()
     print(f"\n{contender.name}: sequential medians / p99 over {rounds} interleaved rounds"
           + ("" if out["isolated"] else " (page NOT isolated)"))
@@ -283,8 +297,11 @@ def table(shell: list[dict], floor: list[dict]) -> tuple[str, bool]:
     def ratio_row(label, key, fmt, target, check):
         nonlocal passed
         s, f = med(shell, key), med(floor, key)
-        ratio = s / f if f else float("inf")
-        ok = check(ratio, [a[key] / b[key] for a, b in zip(shell, floor) if b[key]])
+        # Runs alternate, so each shell run is paired with the floor run next to it in
+        # time; the median of the pairs' ratios is less swayed by a machine whose load drifts.
+        per_run = [a[key] / b[key] for a, b in zip(shell, floor) if b[key]]
+        ratio = statistics.median(per_run) if per_run else float("inf")
+        ok = check(ratio, per_run)
         if ok is not None:
             passed &= ok
         rows.append((label, format(s, fmt), format(f, fmt), f"{ratio:.2f}x", target,
@@ -302,9 +319,9 @@ def table(shell: list[dict], floor: list[dict]) -> tuple[str, bool]:
                  "all 1000", "ok" if answered_ok else "MISSED"))
     ratio_row("8 MiB raw bytes (MiB/s)", "mibs", ".0f", ">= 0.90x", lambda r, per_run: r >= 0.9)
     if all("mibs_reply_only" in r for r in floor):
-        f = med(floor, "mibs_reply_only")
-        s = med(shell, "mibs")
-        rows.append(("  vs reply-only floor (MiB/s)", f"{s:.0f}", f"{f:.0f}", f"{s / f:.2f}x", "(info)", ""))
+        ratio = statistics.median(a["mibs"] / b["mibs_reply_only"] for a, b in zip(shell, floor))
+        rows.append(("  vs reply-only floor (MiB/s)", f"{med(shell, 'mibs'):.0f}",
+                     f"{med(floor, 'mibs_reply_only'):.0f}", f"{ratio:.2f}x", "(info)", ""))
     ratio_row("posted message median (ms)", "posted_median", ".3f", "<= 1.25x",
               lambda r, per_run: r <= 1.25)
     ratio_row("posted message p99 (ms)", "posted_p99", ".3f", "", lambda r, per_run: None)
@@ -390,7 +407,8 @@ def main() -> int:
     text, passed = table(shell, floor)
     load = os.getloadavg()[0]
     print(f"\nBridge benchmark: medians over {options.runs} runs per contender (one warm-up launch "
-          f"each); {options.rounds} sequential calls after {options.warmup} warm-up calls, "
+          f"each; ratio = median of the ratios of paired runs); {options.rounds} sequential calls "
+          f"after {options.warmup} warm-up calls, "
           f"{options.concurrent} in flight, {options.image_runs} x 8 MiB. "
           f"Load average {load:.1f}; {time.monotonic() - started:.0f} s in all.\n")
     print(text)

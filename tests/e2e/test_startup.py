@@ -38,15 +38,19 @@ FAILURES = [
                  id="context-builder-fails"),
     pytest.param("module", ["Erreur au lancement de Trellune: ", "probe-module",
                             "set-up refused by the probe"], id="module-setup-fails"),
-    pytest.param("window", ["Failed to setup app: "], id="window-creation-fails"),
+    pytest.param("window", ["Failed to setup app: invalid icon"], id="window-creation-fails"),
+    # The context is built on its own named thread with an 8 MiB stack.
+    pytest.param("context-thread", ["context thread: name=context-creator stack=8388608",
+                                    "fatal error in thread 'context-creator'",
+                                    "built-in context failed while it was being created"],
+                 id="context-thread-has-8mib-stack"),
 ]
 
 
 @pytest.mark.parametrize("kind, expected", FAILURES)
 def test_startup_failure_exits_101_with_its_report(launch_shell, shell_binary, kind, expected):
     probe = shell_binary.parent / "startup_failure_probe"
-    if not probe.exists():
-        pytest.skip(f"{probe} is not built")
+    assert probe.exists(), f"{probe} is not built"
     started = launch_shell.launch(binary=probe, args=[kind])
     status = started.wait_exit(20)
     stderr = started.stderr()

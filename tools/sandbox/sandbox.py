@@ -8,7 +8,7 @@ file that points the test names at 127.0.0.1, a throw-away CA whose
 certificate is added to the system bundle, the fixture site on 443, 80 and
 8443, and a private D-Bus session bus. Everything it changes lives in the
 namespaces and ends with the process; nothing on the host is touched apart
-from a scratch folder under /tmp, removed on exit.
+from a scratch folder under /tmp, removed at the end even if the process dies.
 
 `ProcessGroup` starts the processes of one test in one process group and
 ends that whole group afterwards, whatever happened.
@@ -105,13 +105,13 @@ class Sandbox:
         if os.geteuid() != 0:
             raise SandboxError("the sandbox needs root (namespaces and bind mounts); "
                                "run this command with sudo or as root")
-        self.services = ProcessGroup()
+        self.workdir = Path(tempfile.mkdtemp(prefix="trellune-sandbox-"))
+        self.services = ProcessGroup(scratch=self.workdir)
         if self.requested_display:
             self.display = self.requested_display
         else:
             self.xvfb, self.display = start_xvfb(self.services)
         self._unshare()
-        self.workdir = Path(tempfile.mkdtemp(prefix="trellune-sandbox-"))
         self._network()
         self._hosts()
         self._certificates()
@@ -249,9 +249,10 @@ class Sandbox:
 
 # The leader of every process group: it waits until its standard input ends
 # (the harness closed it, or died in any way), then ends the whole group,
-# politely first. It ignores SIGTERM so that it outlives the others.
+# politely first, and removes the scratch folder it was given. It ignores
+# SIGTERM so that it outlives the others.
 _WATCHDOG = r"""
-import os, signal, sys, time
+import os, shutil, signal, sys, time
 signal.signal(signal.SIGTERM, signal.SIG_IGN)
 signal.signal(signal.SIGINT, signal.SIG_IGN)
 sys.stdin.buffer.read()
@@ -276,6 +277,8 @@ except ProcessLookupError:
 deadline = time.monotonic() + float(sys.argv[1])
 while others() and time.monotonic() < deadline:
     time.sleep(0.05)
+if len(sys.argv) > 2:
+    shutil.rmtree(sys.argv[2], ignore_errors=True)
 os.killpg(group, signal.SIGKILL)
 """
 
@@ -286,8 +289,9 @@ class ProcessGroup:
     The group's leader is a small watchdog that ends the group as soon as
     the harness closes it or dies, so nothing outlives a crashed test run."""
 
-    def __init__(self, grace: float = 3.0):
-        self._watchdog = subprocess.Popen([sys.executable, "-c", _WATCHDOG, str(grace)],
+    def __init__(self, grace: float = 3.0, scratch: Optional[Path] = None):
+        extra = [str(scratch)] if scratch else []
+        self._watchdog = subprocess.Popen([sys.executable, "-c", _WATCHDOG, str(grace), *extra],
                                           stdin=subprocess.PIPE, process_group=0)
         self.pgid = self._watchdog.pid
         self._procs: list[subprocess.Popen] = []

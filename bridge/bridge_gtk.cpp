@@ -128,12 +128,11 @@ bool dispatchFrom(State& state, const std::string& webviewLabel, const CommandIn
 
 // Scheme requests.
 
+// A scheme request whose parts have been read from the engine.
 struct PendingBody {
-  WeakState state;
   RequestPtr request;
   std::string webviewLabel;
   SchemeRequest parsed;
-  GObjectPtr<GOutputStream> sink;
 };
 
 void answerParsedRequest(State& state, PendingBody& pending) {
@@ -151,26 +150,22 @@ void answerParsedRequest(State& state, PendingBody& pending) {
   }
 }
 
-void onBodyRead(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<PendingBody> pending(static_cast<PendingBody*>(data));
-  GError* rawError = nullptr;
-  g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, &rawError);
-  GErrorPtr error(rawError);
-  if (error) {
-    finishWithError(pending->request.get(), "Internal server error: could not create request.");
-    return;
+// Reads a request body to its end. The engine's body stream reads the page's
+// form data synchronously whatever the caller does (an asynchronous read would
+// only run the same reads on a worker thread and wake this loop for each), so
+// it is read here, on the main thread, in one go.
+bool readBody(GInputStream* body, Bytes& out) {
+  std::uint8_t chunk[16384];
+  while (true) {
+    GError* rawError = nullptr;
+    const gssize n = g_input_stream_read(body, chunk, sizeof chunk, nullptr, &rawError);
+    GErrorPtr error(rawError);
+    if (n < 0) return false;
+    if (n == 0) break;
+    out.insert(out.end(), chunk, chunk + n);
   }
-  auto* memory = G_MEMORY_OUTPUT_STREAM(pending->sink.get());
-  const auto* bytes = static_cast<const std::uint8_t*>(g_memory_output_stream_get_data(memory));
-  const gsize size = g_memory_output_stream_get_data_size(memory);
-  if (bytes != nullptr) pending->parsed.body.assign(bytes, bytes + size);
-
-  auto state = pending->state.lock();
-  if (!state || state->find(pending->webviewLabel) == nullptr) {
-    finish(pending->request.get(), schemeFailure("failed to acquire webview reference"));
-    return;
-  }
-  answerParsedRequest(*state, *pending);
+  g_input_stream_close(body, nullptr, nullptr);
+  return true;
 }
 
 HeaderList requestHeaders(WebKitURISchemeRequest* request) {
@@ -219,25 +214,13 @@ void handleSchemeRequest(WebKitURISchemeRequest* rawRequest, gpointer data) {
     return;
   }
 
-  auto pending = std::make_unique<PendingBody>();
-  pending->state = state;
-  pending->webviewLabel = *label;
-  pending->parsed = SchemeRequest{method, std::move(*path), requestHeaders(rawRequest), {}};
-  pending->request = std::move(request);
-
+  PendingBody pending{std::move(request), *label, SchemeRequest{method, std::move(*path), requestHeaders(rawRequest), {}}};
   auto body = GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(rawRequest));
-  if (!body) {
-    answerParsedRequest(*state, *pending);
+  if (body && !readBody(body.get(), pending.parsed.body)) {
+    finishWithError(pending.request.get(), "Internal server error: could not create request.");
     return;
   }
-  // The body is an in-memory stream; reading it asynchronously keeps the
-  // main loop turning either way.
-  pending->sink = GObjectPtr<GOutputStream>::adopt(g_memory_output_stream_new_resizable());
-  GOutputStream* sink = pending->sink.get();
-  g_output_stream_splice_async(
-      sink, body.get(),
-      static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-      G_PRIORITY_DEFAULT, nullptr, onBodyRead, pending.release());
+  answerParsedRequest(*state, pending);
 }
 
 // Posted messages.

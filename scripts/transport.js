@@ -24,6 +24,8 @@
   const defineProperty = Object.defineProperty;
   const freeze = Object.freeze;
   const getOwnPropertyDescriptor = Object.getOwnPropertyDescriptor;
+  const getPrototypeOf = Object.getPrototypeOf;
+  const objectPrototype = Object.prototype;
   const apply = Reflect.apply;
   const isArray = Array.isArray;
   const arraySlice = Array.prototype.slice;
@@ -90,6 +92,12 @@
     if (value === null || (typeof value !== 'object' && typeof value !== 'function')) {
       return value;
     }
+    // Plain objects skip the brand checks below, each of which throws on a
+    // value without that brand (costly in the engine).
+    if (isPlain(value)) {
+      const plainHook = value['@@TO_IPC_KEY@@'];
+      return typeof plainHook === 'function' ? apply(plainHook, value, [key]) : value;
+    }
     if (hasBrand(mapSize, value)) {
       const entries = create(null);
       apply(mapForEach, value, [(entry, name) => {
@@ -120,6 +128,12 @@
 
   function isObject(value) {
     return value !== null && (typeof value === 'object' || typeof value === 'function');
+  }
+
+  // An object made by a literal or with a null prototype.
+  function isPlain(value) {
+    const proto = getPrototypeOf(value);
+    return proto === objectPrototype || proto === null;
   }
 
   // Own enumerable members of a page object, copied into a null-prototype one.
@@ -188,7 +202,8 @@
 
   function sendOnScheme(record) {
     const payload = record.payload;
-    const raw = hasBrand(bufferByteLength, payload) || isView(payload) || isArray(payload);
+    const raw = isArray(payload) ||
+      (isObject(payload) && !isPlain(payload) && (isView(payload) || hasBrand(bufferByteLength, payload)));
     const init = create(null);
     init.method = 'POST';
     init.headers = requestHeaders(record, raw ? 'application/octet-stream' : 'application/json');

@@ -92,9 +92,9 @@
     if (value === null || (typeof value !== 'object' && typeof value !== 'function')) {
       return value;
     }
-    // Plain objects skip the brand checks below, each of which throws on a
-    // value without that brand (costly in the engine).
-    if (isPlain(value)) {
+    // Arrays and plain objects skip the brand checks below, each of which
+    // throws on a value without that brand (costly in the engine).
+    if (isArray(value) || isPlain(value)) {
       const plainHook = value['@@TO_IPC_KEY@@'];
       return typeof plainHook === 'function' ? apply(plainHook, value, [key]) : value;
     }

@@ -10,9 +10,9 @@ Result<ShellContext> buildShellContext() {
   ShellContext context;
 
   // 1. Settings: the window address must be an absolute URL.
-  const auto& spec = context.settings->windows[0];
-  auto url = parseUrl(spec.url);
-  if (!url) return fail("invalid window url `" + std::string(spec.url) + "`: " + url.error());
+  const auto& window = context.settings->windows[0];
+  auto url = parseUrl(window.url);
+  if (!url) return fail("invalid window url `" + std::string(window.url) + "`: " + url.error());
   context.windowUrl = url->href();
 
   // 2. Local assets.

@@ -180,11 +180,11 @@ class Shell {
                                                           scheme.c_str());
   }
 
-  void prepareWebView(WebKitWebView* view, const WindowSpec& spec) {
+  void prepareWebView(WebKitWebView* view, const WindowSpec& windowSettings) {
     // The origin named to the local asset origin's readers, fixed from the
     // web view's first address.
-    g_object_set_data_full(G_OBJECT(view), kOriginKey, g_strdup(webviewOriginText(spec.url).c_str()), g_free);
-    bridge_->attach(view, std::string(spec.label), std::string(spec.label));
+    g_object_set_data_full(G_OBJECT(view), kOriginKey, g_strdup(webviewOriginText(windowSettings.url).c_str()), g_free);
+    bridge_->attach(view, std::string(windowSettings.label), std::string(windowSettings.label));
   }
 
   void requestExit(int code) {

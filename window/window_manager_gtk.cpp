@@ -11,11 +11,11 @@ constexpr std::string_view kCloseRequested = "close-requested";
 
 std::string shellEvent(std::string_view suffix) { return std::string(ids::kEventPrefix) + std::string(suffix); }
 
-void applySettings(WebKitWebView* view, const WindowSpec& spec) {
+void applySettings(WebKitWebView* view, const WindowSpec& windowSettings) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   // The engine's own user agent: no override.
   g_object_set(settings,                                       //
-               "enable-javascript", !spec.javascriptDisabled,  //
+               "enable-javascript", !windowSettings.javascriptDisabled,  //
                "enable-webgl", TRUE,                           //
                "enable-webaudio", TRUE,                        //
                "enable-page-cache", TRUE,                      //
@@ -104,73 +104,73 @@ WebKitWebContext* WindowManager::contextFor(const std::optional<std::string>& da
   return contexts_.emplace(key, std::move(context)).first->second.get();
 }
 
-Status WindowManager::openConfiguredWindows(std::span<const WindowSpec> specs) {
-  for (const auto& spec : specs)
-    if (spec.create)
-      if (auto status = createWindow(spec); !status) return status;
+Status WindowManager::openConfiguredWindows(std::span<const WindowSpec> windowList) {
+  for (const auto& windowSettings : windowList)
+    if (windowSettings.create)
+      if (auto status = createWindow(windowSettings); !status) return status;
   return okStatus();
 }
 
-Status WindowManager::createWindow(const WindowSpec& spec) {
+Status WindowManager::createWindow(const WindowSpec& windowSettings) {
   if (auto valid = validateIcon(icon_); !valid) return valid;
 
   auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  gtk_window_set_title(window, std::string(spec.title).c_str());
-  gtk_window_set_default_size(window, static_cast<gint>(spec.width), static_cast<gint>(spec.height));
-  if (spec.minWidth || spec.minHeight || spec.maxWidth || spec.maxHeight) {
+  gtk_window_set_title(window, std::string(windowSettings.title).c_str());
+  gtk_window_set_default_size(window, static_cast<gint>(windowSettings.width), static_cast<gint>(windowSettings.height));
+  if (windowSettings.minWidth || windowSettings.minHeight || windowSettings.maxWidth || windowSettings.maxHeight) {
     GdkGeometry geometry{};
     int mask = 0;
-    if (spec.minWidth || spec.minHeight) {
-      geometry.min_width = static_cast<gint>(spec.minWidth.value_or(0));
-      geometry.min_height = static_cast<gint>(spec.minHeight.value_or(0));
+    if (windowSettings.minWidth || windowSettings.minHeight) {
+      geometry.min_width = static_cast<gint>(windowSettings.minWidth.value_or(0));
+      geometry.min_height = static_cast<gint>(windowSettings.minHeight.value_or(0));
       mask |= GDK_HINT_MIN_SIZE;
     }
-    if (spec.maxWidth || spec.maxHeight) {
-      geometry.max_width = static_cast<gint>(spec.maxWidth.value_or(G_MAXSHORT));
-      geometry.max_height = static_cast<gint>(spec.maxHeight.value_or(G_MAXSHORT));
+    if (windowSettings.maxWidth || windowSettings.maxHeight) {
+      geometry.max_width = static_cast<gint>(windowSettings.maxWidth.value_or(G_MAXSHORT));
+      geometry.max_height = static_cast<gint>(windowSettings.maxHeight.value_or(G_MAXSHORT));
       mask |= GDK_HINT_MAX_SIZE;
     }
     gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(mask));
   }
-  gtk_window_set_resizable(window, spec.resizable);
-  gtk_window_set_deletable(window, spec.closable);
-  gtk_window_set_decorated(window, spec.decorations);
-  gtk_window_set_keep_above(window, spec.alwaysOnTop);
-  gtk_window_set_keep_below(window, spec.alwaysOnBottom);
-  gtk_window_set_skip_taskbar_hint(window, spec.skipTaskbar);
-  gtk_window_set_accept_focus(window, spec.focusable);
-  if (spec.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  gtk_window_set_resizable(window, windowSettings.resizable);
+  gtk_window_set_deletable(window, windowSettings.closable);
+  gtk_window_set_decorated(window, windowSettings.decorations);
+  gtk_window_set_keep_above(window, windowSettings.alwaysOnTop);
+  gtk_window_set_keep_below(window, windowSettings.alwaysOnBottom);
+  gtk_window_set_skip_taskbar_hint(window, windowSettings.skipTaskbar);
+  gtk_window_set_accept_focus(window, windowSettings.focusable);
+  if (windowSettings.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
 
   auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
       const_cast<guchar*>(icon_.rgba.data()), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon_.width), static_cast<int>(icon_.height),
       static_cast<int>(icon_.width * 4), nullptr, nullptr));
   gtk_window_set_icon(window, pixbuf.get());
 
-  WebKitWebContext* context = contextFor(spec.incognito ? std::nullopt : webDataFolder(ids::kIdentifier));
+  WebKitWebContext* context = contextFor(windowSettings.incognito ? std::nullopt : webDataFolder(ids::kIdentifier));
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                                   //
                                             "web-context", context,                                 //
                                             "is-controlled-by-automation", automationAllowed(),     //
                                             nullptr));
-  applySettings(view, spec);
+  applySettings(view, windowSettings);
   g_signal_connect(webkit_web_view_get_inspector(view), "open-window", G_CALLBACK(refuseInspector), nullptr);
-  if (spec.dragDropEnabled) {
+  if (windowSettings.dragDropEnabled) {
     g_signal_connect(view, "drag-motion", G_CALLBACK(onDragMotion), nullptr);
     g_signal_connect(view, "drag-drop", G_CALLBACK(onDragDrop), nullptr);
   }
-  if (hooks_.prepareWebView) hooks_.prepareWebView(view, spec);
+  if (hooks_.prepareWebView) hooks_.prepareWebView(view, windowSettings);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
-  windows_.emplace(std::string(spec.label), Entry{std::string(spec.label), window, view});
-  g_object_set_data_full(G_OBJECT(window), "trellune-label", g_strndup(spec.label.data(), spec.label.size()), g_free);
+  windows_.emplace(std::string(windowSettings.label), Entry{std::string(windowSettings.label), window, view});
+  g_object_set_data_full(G_OBJECT(window), "trellune-label", g_strndup(windowSettings.label.data(), windowSettings.label.size()), g_free);
   g_signal_connect(window, "delete-event", G_CALLBACK(onDeleteEvent), this);
   g_signal_connect(window, "destroy", G_CALLBACK(onDestroy), this);
 
-  webkit_web_view_load_uri(view, std::string(spec.url).c_str());
-  if (spec.maximized) gtk_window_maximize(window);
-  if (spec.fullscreen) gtk_window_fullscreen(window);
-  if (spec.visible) {
+  webkit_web_view_load_uri(view, std::string(windowSettings.url).c_str());
+  if (windowSettings.maximized) gtk_window_maximize(window);
+  if (windowSettings.fullscreen) gtk_window_fullscreen(window);
+  if (windowSettings.visible) {
     gtk_widget_show_all(GTK_WIDGET(window));
-    if (spec.focus) gtk_window_present(window);
+    if (windowSettings.focus) gtk_window_present(window);
   }
   return okStatus();
 }

@@ -40,9 +40,9 @@ class WindowManager {
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
 
-  // Creates every window whose spec has `create` set, in order; the first
+  // Creates every window whose settings have `create` set, in order; the first
   // failure is returned.
-  Status openConfiguredWindows(std::span<const WindowSpec> specs);
+  Status openConfiguredWindows(std::span<const WindowSpec> windowList);
 
   GtkWindow* window(std::string_view label) const;
   WebKitWebView* webView(std::string_view label) const;
@@ -55,7 +55,7 @@ class WindowManager {
     WebKitWebView* webView;
   };
 
-  Status createWindow(const WindowSpec& spec);
+  Status createWindow(const WindowSpec& windowSettings);
   WebKitWebContext* contextFor(const std::optional<std::string>& dataFolder);
   static gboolean onDeleteEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void onDestroy(GtkWidget* widget, gpointer self);

@@ -27,8 +27,7 @@ Result<InvokeKey> InvokeKey::generate() {
 bool InvokeKey::matches(std::string_view candidate) const {
   if (candidate.size() != text_.size()) return false;
   unsigned char diff = 0;
-  for (std::size_t i = 0; i < text_.size(); ++i)
-    diff |= static_cast<unsigned char>(text_[i] ^ candidate[i]);
+  for (std::size_t i = 0; i < text_.size(); ++i) diff |= static_cast<unsigned char>(text_[i] ^ candidate[i]);
   return diff == 0;
 }
 

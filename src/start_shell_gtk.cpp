@@ -1,5 +1,3 @@
-#include "src/start_shell.hpp"
-
 #include <gtk/gtk.h>
 #include <pthread.h>
 
@@ -25,8 +23,9 @@
 #include "bridge/modules/resources.hpp"
 #include "bridge/page_scripts.hpp"
 #include "bridge/runtime.hpp"
-#include "notify/notification_module.hpp"
 #include "config/identifiers.hpp"
+#include "notify/notification_module.hpp"
+#include "src/start_shell.hpp"
 #include "window/window_manager_gtk.hpp"
 
 namespace trellune {
@@ -101,14 +100,17 @@ Module namedModule(const char* name) {
 class Shell {
  public:
   Shell(ShellContext context, ModuleList modules, InvokeKey key)
-      : context_(std::move(context)), modules_(std::move(modules)), key_(std::move(key)), runtime_(*context_.identity) {}
+      : context_(std::move(context)),
+        modules_(std::move(modules)),
+        key_(std::move(key)),
+        runtime_(*context_.identity) {}
 
   void connectWindowSystem() {
     GError* raw = nullptr;
     if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &raw)) {
       GErrorPtr error(raw);
-      fatal("main", std::string("Failed to initialize gtk backend!: ") +
-                        (error ? error->message : "cannot open display"));
+      fatal("main",
+            std::string("Failed to initialize gtk backend!: ") + (error ? error->message : "cannot open display"));
     }
     // No application id: every launch is an independent process.
     app_ = GObjectPtr<GtkApplication>::adopt(gtk_application_new(nullptr, G_APPLICATION_DEFAULT_FLAGS));
@@ -121,21 +123,20 @@ class Shell {
   void registerModules(std::vector<Module> core) {
     for (auto& module : core)
       if (auto status = modules_.registerModule(std::move(module)); !status) buildFailure(status.error());
-    if (auto status = modules_.registerModule(channelModule()); !status)
-      buildFailure(status.error());
+    if (auto status = modules_.registerModule(channelModule()); !status) buildFailure(status.error());
     if (auto status = modules_.initialiseRemaining(); !status) buildFailure(status.error());
   }
 
   int run() {
     bridge_ = std::make_unique<Bridge>(std::move(key_), *context_.grant, modules_, runtime_, context_.bridgeScripts);
-    windows_ = std::make_unique<WindowManager>(context_.defaultIcon, listeners_,
-                                               WindowManager::Hooks{
-                                                   .prepareContext = [this](WebKitWebContext* c) { prepareContext(c); },
-                                                   .prepareWebView =
-                                                       [this](WebKitWebView* v, const WindowSpec& s) { prepareWebView(v, s); },
-                                                   .closeRequested = nullptr,
-                                                   .exitRequested = [this] { requestExit(0); },
-                                               });
+    windows_ = std::make_unique<WindowManager>(
+        context_.defaultIcon, listeners_,
+        WindowManager::Hooks{
+            .prepareContext = [this](WebKitWebContext* c) { prepareContext(c); },
+            .prepareWebView = [this](WebKitWebView* v, const WindowSpec& s) { prepareWebView(v, s); },
+            .closeRequested = nullptr,
+            .exitRequested = [this] { requestExit(0); },
+        });
     loop_ = g_main_loop_new(nullptr, FALSE);
     g_idle_add_full(
         G_PRIORITY_HIGH,

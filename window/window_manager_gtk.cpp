@@ -14,14 +14,14 @@ std::string shellEvent(std::string_view suffix) { return std::string(ids::kEvent
 void applySettings(WebKitWebView* view, const WindowSpec& windowSettings) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   // The engine's own user agent: no override.
-  g_object_set(settings,                                       //
+  g_object_set(settings,                                                 //
                "enable-javascript", !windowSettings.javascriptDisabled,  //
-               "enable-webgl", TRUE,                           //
-               "enable-webaudio", TRUE,                        //
-               "enable-page-cache", TRUE,                      //
-               "javascript-can-access-clipboard", FALSE,       //
-               "enable-back-forward-navigation-gestures", FALSE,  //
-               "enable-developer-extras", FALSE,               //
+               "enable-webgl", TRUE,                                     //
+               "enable-webaudio", TRUE,                                  //
+               "enable-page-cache", TRUE,                                //
+               "javascript-can-access-clipboard", FALSE,                 //
+               "enable-back-forward-navigation-gestures", FALSE,         //
+               "enable-developer-extras", FALSE,                         //
                nullptr);
 }
 
@@ -116,7 +116,8 @@ Status WindowManager::createWindow(const WindowSpec& windowSettings) {
 
   auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window, std::string(windowSettings.title).c_str());
-  gtk_window_set_default_size(window, static_cast<gint>(windowSettings.width), static_cast<gint>(windowSettings.height));
+  gtk_window_set_default_size(window, static_cast<gint>(windowSettings.width),
+                              static_cast<gint>(windowSettings.height));
   if (windowSettings.minWidth || windowSettings.minHeight || windowSettings.maxWidth || windowSettings.maxHeight) {
     GdkGeometry geometry{};
     int mask = 0;
@@ -142,14 +143,14 @@ Status WindowManager::createWindow(const WindowSpec& windowSettings) {
   if (windowSettings.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
 
   auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
-      const_cast<guchar*>(icon_.rgba.data()), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon_.width), static_cast<int>(icon_.height),
-      static_cast<int>(icon_.width * 4), nullptr, nullptr));
+      const_cast<guchar*>(icon_.rgba.data()), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon_.width),
+      static_cast<int>(icon_.height), static_cast<int>(icon_.width * 4), nullptr, nullptr));
   gtk_window_set_icon(window, pixbuf.get());
 
   WebKitWebContext* context = contextFor(windowSettings.incognito ? std::nullopt : webDataFolder(ids::kIdentifier));
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                                   //
-                                            "web-context", context,                                 //
-                                            "is-controlled-by-automation", automationAllowed(),     //
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                                //
+                                            "web-context", context,                              //
+                                            "is-controlled-by-automation", automationAllowed(),  //
                                             nullptr));
   applySettings(view, windowSettings);
   g_signal_connect(webkit_web_view_get_inspector(view), "open-window", G_CALLBACK(refuseInspector), nullptr);
@@ -161,7 +162,8 @@ Status WindowManager::createWindow(const WindowSpec& windowSettings) {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
   windows_.emplace(std::string(windowSettings.label), Entry{std::string(windowSettings.label), window, view});
-  g_object_set_data_full(G_OBJECT(window), "trellune-label", g_strndup(windowSettings.label.data(), windowSettings.label.size()), g_free);
+  g_object_set_data_full(G_OBJECT(window), "trellune-label",
+                         g_strndup(windowSettings.label.data(), windowSettings.label.size()), g_free);
   g_signal_connect(window, "delete-event", G_CALLBACK(onDeleteEvent), this);
   g_signal_connect(window, "destroy", G_CALLBACK(onDestroy), this);
 

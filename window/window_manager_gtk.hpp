@@ -6,12 +6,12 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
-#include <map>
-#include <string>
 
 #include "bridge/event_listeners.hpp"
 #include "bridge/gobject_ptr.hpp"

@@ -31,7 +31,12 @@ struct Bridge::State {
 
   State(InvokeKey key, const CommandGrantTable& table, const ModuleList& list, ShellRuntime& rt,
         const std::vector<scripts::PageScript>& pageScripts)
-      : invokeKey(std::move(key)), grants(table), modules(list), runtime(rt), bridgeScripts(pageScripts) {}
+      : invokeKey(std::move(key)),
+        grants(table),
+        access(grantAccess(table)),
+        modules(list),
+        runtime(rt),
+        bridgeScripts(pageScripts) {}
   ~State() {
     for (auto& [label, attachment] : views) g_object_weak_unref(G_OBJECT(attachment.view), onViewFinalized, this);
   }
@@ -62,6 +67,7 @@ struct Bridge::State {
 
   InvokeKey invokeKey;
   const CommandGrantTable& grants;
+  const AccessDecider access;  // made once, used for every invocation
   const ModuleList& modules;
   ShellRuntime& runtime;
   const std::vector<scripts::PageScript>& bridgeScripts;  // owned by the shell context
@@ -118,7 +124,7 @@ bool dispatchFrom(State& state, const std::string& webviewLabel, const CommandIn
   // Copies: a handler may change the set of web views while it runs.
   const std::string windowLabel = attachment != nullptr ? attachment->windowLabel : std::string();
   const std::string viewLabel = webviewLabel;
-  DispatchContext context{state.invokeKey, grantAccess(state.grants), state.modules, state.runtime, windowLabel,
+  DispatchContext context{state.invokeKey, state.access, state.modules, state.runtime, windowLabel,
                           viewLabel};
   auto shared = std::make_shared<Responder>(std::move(onMainReply));
   return dispatch(invocation, context, [shared](CommandReply reply) {

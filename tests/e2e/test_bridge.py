@@ -161,3 +161,29 @@ def test_page_address_decides_admission(driver, url, admitted):
     open_page(driver, url)
     expected = ["ok", "0.1.0"] if admitted else ["error", ACL.format("plugin:app|version")]
     assert invoke(driver, "plugin:app|version") == expected
+
+
+# Posts raw texts on the message handler, as a hostile page could, and
+# collects what the shell writes to the page's console in answer.
+POST_GARBAGE = """
+const [texts, done] = arguments;
+const seen = [];
+console.error = (...args) => seen.push(args.map(String).join(' '));
+for (const text of texts) window.webkit.messageHandlers.ipc.postMessage(text);
+setTimeout(() => done(seen), 1500);
+"""
+
+
+def test_malformed_posted_messages_get_console_errors_and_the_shell_keeps_answering(driver):
+    texts = [
+        "not json",
+        "[1, 2, 3]",
+        '{"cmd": 5, "callback": 1, "error": 2, "payload": {}, "__TRELLUNE_INVOKE_KEY__": "x"}',
+        '{"cmd": "plugin:app|version", "callback": -1, "error": 2, "payload": {}, "__TRELLUNE_INVOKE_KEY__": "x"}',
+        "[" * 100000 + "]" * 100000,
+        "",
+    ]
+    seen = driver.execute_async_script(POST_GARBAGE, texts)
+    assert len(seen) == len(texts), seen
+    assert all(text for text in seen), seen
+    assert invoke(driver, "plugin:app|version") == ["ok", "0.1.0"]

@@ -1,5 +1,5 @@
 // What command modules reach at run time: the product identity, the resource
-// tables, the channel-data queue and the window layer's queries.
+// tables and the channel-data queue.
 #pragma once
 
 #include "bridge/channel_data_queue.hpp"
@@ -7,8 +7,6 @@
 #include "config/settings.hpp"
 
 namespace trellune {
-
-class WindowHost;  // implemented by the window layer
 
 class ShellRuntime {
  public:
@@ -18,14 +16,10 @@ class ShellRuntime {
   ResourceTables& resources() { return resources_; }
   ChannelDataQueue& channelData() { return channelData_; }
 
-  WindowHost* windows() const { return windows_; }
-  void setWindows(WindowHost* host) { windows_ = host; }
-
  private:
   const AppIdentity& identity_;
   ResourceTables resources_;
   ChannelDataQueue channelData_;
-  WindowHost* windows_ = nullptr;
 };
 
 }  // namespace trellune

@@ -11,6 +11,8 @@ target_link_libraries(trellune_gen_icon PRIVATE PkgConfig::GDK_PIXBUF)
 
 add_executable(trellune_embed_assets tools/embed_assets.cpp)
 target_link_libraries(trellune_embed_assets PRIVATE PkgConfig::BROTLI)
+target_include_directories(trellune_gen_icon PRIVATE ${CMAKE_SOURCE_DIR})
+target_include_directories(trellune_embed_assets PRIVATE ${CMAKE_SOURCE_DIR})
 
 set(TRELLUNE_WINDOW_ICON_PNG ${CMAKE_SOURCE_DIR}/assets/icons/32x32.png)
 set(TRELLUNE_WINDOW_ICON_SOURCE ${TRELLUNE_GENERATED_DIR}/window_icon_data.cpp)

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/codegen.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -111,10 +113,7 @@ std::string literal(const std::string& text) {
   return out + "\"";
 }
 
-int failWith(const std::string& message) {
-  std::fprintf(stderr, "embed_assets: %s\n", message.c_str());
-  return 1;
-}
+int failWith(const std::string& message) { return trellune::codegen::failWith("embed_assets", message); }
 
 }  // namespace
 
@@ -153,9 +152,7 @@ int main(int argc, char** argv) {
     if (index == 0) out << "namespace {\n";
     out << "\n// " << literal(key) << ": " << data.size() << " bytes, stored as " << stream.size() << "\n"
         << "const std::uint8_t kAsset" << index << "[] = {";
-    for (std::size_t i = 0; i < stream.size(); ++i) {
-      out << (i % 16 == 0 ? "\n    " : " ") << static_cast<unsigned>(stream[i]) << ",";
-    }
+    trellune::codegen::writeBytes(out, stream);
     out << "\n};\n";
     entries << "    {" << literal(key) << ", kAsset" << index << "},\n";
   }
@@ -167,11 +164,6 @@ int main(int argc, char** argv) {
   }
   out << "\n}  // namespace trellune::generated\n";
 
-  std::ofstream file(output, std::ios::binary | std::ios::trunc);
-  file << out.str();
-  if (!file.flush()) {
-    std::remove(output.c_str());
-    return failWith(output + ": cannot write");
-  }
+  if (!trellune::codegen::writeOutput(output, out.str())) return failWith(output + ": cannot write");
   return 0;
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "config/identifiers.hpp"
+#include "tools/codegen.hpp"
 
 namespace {
 
@@ -69,10 +70,7 @@ struct Script {
   std::vector<std::string> slots;
 };
 
-int failWith(const std::string& message) {
-  std::fprintf(stderr, "embed_scripts: %s\n", message.c_str());
-  return 1;
-}
+int failWith(const std::string& message) { return trellune::codegen::failWith("embed_scripts", message); }
 
 std::string baseName(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -217,12 +215,6 @@ std::string checkText(const Script& script) {
   return text;
 }
 
-bool writeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  return static_cast<bool>(out);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -250,9 +242,9 @@ int main(int argc, char** argv) {
 
   const std::string checkDir = argv[3];
   for (const auto& script : scripts)
-    if (!writeFile(checkDir + "/" + script.file, checkText(script)))
+    if (!trellune::codegen::writeOutput(checkDir + "/" + script.file, checkText(script)))
       return failWith("cannot write " + checkDir + "/" + script.file);
-  if (!writeFile(argv[1], headerText(scripts))) return failWith(std::string("cannot write ") + argv[1]);
-  if (!writeFile(argv[2], sourceText(scripts))) return failWith(std::string("cannot write ") + argv[2]);
+  if (!trellune::codegen::writeOutput(argv[1], headerText(scripts))) return failWith(std::string("cannot write ") + argv[1]);
+  if (!trellune::codegen::writeOutput(argv[2], sourceText(scripts))) return failWith(std::string("cannot write ") + argv[2]);
   return 0;
 }

@@ -10,6 +10,9 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "tools/codegen.hpp"
 
 namespace {
 
@@ -18,10 +21,7 @@ struct ObjectUnref {
 };
 using PixbufPtr = std::unique_ptr<GdkPixbuf, ObjectUnref>;
 
-int failWith(const std::string& message) {
-  std::fprintf(stderr, "gen_icon: %s\n", message.c_str());
-  return 1;
-}
+int failWith(const std::string& message) { return trellune::codegen::failWith("gen_icon", message); }
 
 }  // namespace
 
@@ -53,22 +53,17 @@ int main(int argc, char** argv) {
       << "#include \"assets/window_icon.hpp\"\n\n"
       << "namespace trellune::generated {\nnamespace {\n\n"
       << "const std::uint8_t kRgba[" << width * height * 4 << "] = {";
-  int column = 0;
+  std::vector<std::uint8_t> rgba;
+  rgba.reserve(static_cast<std::size_t>(width) * height * 4);
   for (int y = 0; y < height; ++y) {
     const guchar* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-    for (int x = 0; x < width * 4; ++x) {
-      out << (column++ % 16 == 0 ? "\n    " : " ") << static_cast<unsigned>(row[x]) << ",";
-    }
+    rgba.insert(rgba.end(), row, row + width * 4);
   }
+  trellune::codegen::writeBytes(out, rgba);
   out << "\n};\n\n}  // namespace\n\n"
       << "WindowIcon defaultWindowIconPixels() { return {kRgba, " << width << ", " << height << "}; }\n\n"
       << "}  // namespace trellune::generated\n";
 
-  std::ofstream file(output, std::ios::binary | std::ios::trunc);
-  file << out.str();
-  if (!file.flush()) {
-    std::remove(output.c_str());
-    return failWith(output + ": cannot write");
-  }
+  if (!trellune::codegen::writeOutput(output, out.str())) return failWith(output + ": cannot write");
   return 0;
 }

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "bridge/command.hpp"
+#include "base/bytes.hpp"
 
 namespace trellune {
 

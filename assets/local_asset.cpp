@@ -8,7 +8,7 @@
 #include <array>
 #include <optional>
 
-#include "bridge/gobject_ptr.hpp"
+#include "base/gobject_ptr.hpp"
 #include "config/identifiers.hpp"
 
 namespace trellune {

@@ -11,15 +11,11 @@
 #include <vector>
 
 #include "assets/asset_table.hpp"
+#include "base/http_response.hpp"
 
 namespace trellune {
 
-struct AssetResponse {
-  int status = 200;
-  std::string contentType;
-  std::vector<std::pair<std::string, std::string>> headers;  // besides Content-Type
-  Bytes body;
-};
+using AssetResponse = HttpResponse;
 
 // The origin text of a web view, fixed from its initial address: "null" for
 // "data:" addresses and addresses without a host, else scheme://host with

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "config/result.hpp"
+#include "base/result.hpp"
 
 namespace trellune {
 

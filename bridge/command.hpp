@@ -14,15 +14,12 @@
 #include <variant>
 #include <vector>
 
-#include "config/result.hpp"
+#include "base/bytes.hpp"
+#include "base/completion.hpp"
+#include "base/http_response.hpp"
+#include "base/result.hpp"
 
 namespace trellune {
-
-using Bytes = std::vector<std::uint8_t>;
-
-// Request headers of an invocation as name/value pairs, in arrival order;
-// names compare case-insensitively.
-using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 // The arguments of an invocation: a JSON value or raw bytes.
 using InvocationBody = std::variant<nlohmann::json, Bytes>;
@@ -35,6 +32,11 @@ struct CommandReply {
   Bytes bytes;       // raw result (Bytes)
 
   static CommandReply ok(const nlohmann::json& value) { return {Kind::Json, value.dump(), {}}; }
+  // For results whose key order the page sees (sizes, monitors).
+  template <class J, std::enable_if_t<std::is_same_v<J, nlohmann::ordered_json>, int> = 0>
+  static CommandReply ok(const J& value) {
+    return {Kind::Json, value.dump(), {}};
+  }
   static CommandReply okJsonText(std::string text) { return {Kind::Json, std::move(text), {}}; }
   static CommandReply okBytes(Bytes data) { return {Kind::Bytes, {}, std::move(data)}; }
   static CommandReply error(std::string_view text) { return {Kind::Error, nlohmann::json(text).dump(), {}}; }
@@ -45,9 +47,13 @@ struct CommandReply {
 
 class ShellRuntime;
 
-// Receives the reply of one call; called exactly once.
-using Responder = std::function<void(CommandReply)>;
+// Receives the reply of one call: move-only, called exactly once, on the main
+// thread.
+using Responder = Completion<CommandReply>;
 
+// One call as its handler sees it. It points into the invocation, so it is
+// valid only while the handler runs: a handler that answers later decodes
+// what it needs into values first and captures those, never the call.
 struct CommandCall {
   std::string_view command;  // short command name, without prefix and module
   const InvocationBody& body;
@@ -147,6 +153,12 @@ using CommandHandler = std::function<void(const CommandCall&, Responder)>;
 template <class F>
 CommandHandler syncHandler(F f) {
   return [f = std::move(f)](const CommandCall& call, Responder respond) { respond(f(call)); };
+}
+
+// Makes a Responder from any callable taking a CommandReply.
+template <class F>
+Responder makeResponder(F f) {
+  return Responder(UniqueFunction<void(CommandReply)>(std::move(f)));
 }
 
 }  // namespace trellune

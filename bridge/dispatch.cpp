@@ -1,85 +1,61 @@
 #include "bridge/dispatch.hpp"
 
-#include <atomic>
 #include <cstdio>
 #include <exception>
-#include <memory>
 
-#include "bridge/access_check.hpp"
-#include "config/identifiers.hpp"
+#include "base/main_thread.hpp"
 
 namespace trellune {
-namespace {
-
-constexpr std::string_view kModulePrefix = "plugin:";
-
-// Calls the wrapped responder once; later calls are ignored.
-Responder once(Responder respond) {
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  return [done, respond = std::move(respond)](CommandReply reply) {
-    if (!done->exchange(true)) respond(std::move(reply));
-  };
-}
-
-}  // namespace
-
-std::optional<CommandName> splitCommandKey(std::string_view key) {
-  if (key.substr(0, kModulePrefix.size()) != kModulePrefix) return std::nullopt;
-  key.remove_prefix(kModulePrefix.size());
-  auto bar = key.find('|');
-  if (bar == std::string_view::npos) return CommandName{key, {}};
-  auto rest = key.substr(bar + 1);
-  return CommandName{key.substr(0, bar), rest.substr(0, rest.find('|'))};
-}
 
 AccessDecider grantAccess(const CommandGrantTable& table) {
   return [&table](const CommandInvocation& invocation, std::string_view windowLabel, std::string_view webviewLabel) {
-    return accessRefusal(table, invocation.command, windowLabel, webviewLabel, invocation.url);
+    return decide(&table, invocation.command, windowLabel, webviewLabel, classifyOrigin(invocation.url));
   };
 }
 
 bool dispatch(const CommandInvocation& invocation, const DispatchContext& context, Responder respond) {
+  main_thread::require("dispatch");
   if (!context.invokeKey.matches(invocation.invokeKey)) {
     std::fputs("Trellune: dropped a bridge invocation that carried a wrong invoke key\n", stderr);
+    // Never answered by design; the caller keeps the request pending.
+    respond.abandon();
     return false;
   }
 
-  if (invocation.command != ids::kChannelFetchCommand) {
-    // Without a decider nothing is admitted.
-    auto refusal = context.access ? context.access(invocation, context.windowLabel, context.webviewLabel)
-                                  : std::optional<std::string>(aclDeniedText(invocation.command));
-    if (refusal) {
-      respond(CommandReply::error(*refusal));
+  const AccessDecision decision =
+      context.access ? context.access(invocation, context.windowLabel, context.webviewLabel)
+                     : decide(nullptr, invocation.command, context.windowLabel, context.webviewLabel,
+                              classifyOrigin(invocation.url));
+  switch (decision.outcome) {
+    case AccessDecision::Outcome::Denied: respond(CommandReply::error(decision.error)); return true;
+    case AccessDecision::Outcome::AppCommand:
+      // The shell defines no application commands.
+      respond(CommandReply::error(commandNotFoundText(invocation.command)));
       return true;
-    }
+    case AccessDecision::Outcome::Module: break;
   }
 
-  auto name = splitCommandKey(invocation.command);
-  if (!name) {
-    // The shell defines no application commands.
-    respond(CommandReply::error(commandNotFoundText(invocation.command)));
-    return true;
-  }
-  const Module* module = context.modules.find(name->module);
+  const Module* module = context.modules.find(decision.module);
   if (module == nullptr) {
-    respond(CommandReply::error(moduleNotFoundText(name->module)));
+    respond(CommandReply::error(moduleNotFoundText(decision.module)));
     return true;
   }
-  const CommandHandler* handler = module->find(name->command);
+  const CommandHandler* handler = module->find(decision.command);
   if (handler == nullptr) {
-    respond(CommandReply::error(commandNotFoundText(name->command)));
+    respond(CommandReply::error(commandNotFoundText(decision.command)));
     return true;
   }
 
-  CommandCall call{name->command, invocation.body, context.windowLabel, context.webviewLabel, context.runtime,
+  CommandCall call{decision.command, invocation.body, context.windowLabel, context.webviewLabel, context.runtime,
                    &invocation.headers};
-  Responder reply = once(std::move(respond));
+  // The handler owns the responder; when it throws before answering, the
+  // failure still settles the page's promise through this shared slot.
+  auto slot = std::make_shared<Responder>(std::move(respond));
   try {
-    (*handler)(call, reply);
+    (*handler)(call, makeResponder([slot](CommandReply reply) { (*slot)(std::move(reply)); }));
   } catch (const std::exception& e) {
-    // A result that cannot be serialised, or any other handler failure,
-    // still settles the page's promise.
-    reply(CommandReply::error(e.what()));
+    // A result that cannot be serialised, or any other handler failure.
+    if (slot->pending()) (*slot)(CommandReply::error(e.what()));
   }
   return true;
 }

@@ -1,13 +1,18 @@
-// The page listeners registered for shell events, by event name and target,
-// consulted when the shell decides whether a page listens for an event.
+// The page listeners registered for events, by event name and target, and
+// the rules that decide which of them an emitted event reaches. Used on the
+// main thread only.
 #pragma once
 
 #include <cstdint>
 #include <map>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.hpp"
 
 namespace trellune {
 
@@ -16,7 +21,15 @@ namespace trellune {
 struct EventTarget {
   std::string kind;
   std::string label;
+
+  // The argument form {kind, label}; an unknown kind or a missing label is
+  // the reason text.
+  static Result<EventTarget> fromJson(const nlohmann::json& value);
+  nlohmann::ordered_json toJson() const;
 };
+
+// Whether a listener registered for `listener` hears an event sent to `sent`.
+bool targetMatches(const EventTarget& listener, const EventTarget& sent);
 
 struct EventListener {
   std::uint32_t id;
@@ -30,15 +43,20 @@ class EventListenerTable {
  public:
   void add(EventListener listener);
   void remove(std::string_view event, std::uint32_t id);
+  // Forgets every listener registered by the page of that web view.
+  void removeWebview(std::string_view webviewLabel);
+
+  // The listeners of `event`: all of them, or those a `target` reaches.
+  std::vector<EventListener> matching(std::string_view event, const std::optional<EventTarget>& target) const;
 
   // The listeners that an event emitted for the window `windowLabel` reaches.
   std::vector<EventListener> forWindow(std::string_view event, std::string_view windowLabel) const;
   bool listensOnWindow(std::string_view event, std::string_view windowLabel) const {
     return !forWindow(event, windowLabel).empty();
   }
+  std::size_t size() const { return listeners_.size(); }
 
  private:
-  mutable std::mutex mutex_;
   std::multimap<std::string, EventListener, std::less<>> listeners_;
 };
 

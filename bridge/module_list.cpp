@@ -22,7 +22,6 @@ void ModuleList::insert(Entry entry) {
 }
 
 void ModuleList::add(Module module) {
-  std::lock_guard lock(mutex_);
   insert(Entry{std::move(module), false});
 }
 
@@ -36,7 +35,6 @@ Status ModuleList::initialise(Entry& entry) {
 }
 
 Status ModuleList::registerModule(Module module) {
-  std::lock_guard lock(mutex_);
   Entry entry{std::move(module), false};
   if (auto status = initialise(entry); !status) return status;
   insert(std::move(entry));
@@ -44,7 +42,6 @@ Status ModuleList::registerModule(Module module) {
 }
 
 Status ModuleList::initialiseRemaining() {
-  std::lock_guard lock(mutex_);
   for (auto& entry : entries_)
     if (!entry.initialised)
       if (auto status = initialise(entry); !status) return status;
@@ -52,21 +49,18 @@ Status ModuleList::initialiseRemaining() {
 }
 
 const Module* ModuleList::find(std::string_view name) const {
-  std::lock_guard lock(mutex_);
   for (const auto& entry : entries_)
     if (entry.module.name == name) return &entry.module;
   return nullptr;
 }
 
 std::vector<std::string> ModuleList::names() const {
-  std::lock_guard lock(mutex_);
   std::vector<std::string> out;
   for (const auto& entry : entries_) out.push_back(entry.module.name);
   return out;
 }
 
 std::vector<std::string> ModuleList::scripts() const {
-  std::lock_guard lock(mutex_);
   std::vector<std::string> out;
   for (const auto& entry : entries_)
     if (!entry.module.script.empty()) out.push_back(entry.module.script);

@@ -1,9 +1,8 @@
-// The ordered list of the shell's modules: names are unique (adding a known
+// The ordered list of the shell's modules, used on the main thread only: names are unique (adding a known
 // name replaces the earlier module in place), modules registered by the shell
 // are initialised at registration, the rest when the list is finished.
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +14,8 @@ namespace trellune {
 class ModuleList {
  public:
   ModuleList() = default;
-  ModuleList(ModuleList&& other) noexcept : entries_(std::move(other.entries_)) {}
-  ModuleList& operator=(ModuleList&&) = delete;
+  ModuleList(ModuleList&&) noexcept = default;
+  ModuleList& operator=(ModuleList&&) noexcept = default;
 
   // Appends without initialising; a module of the same name is replaced.
   void add(Module module);
@@ -44,7 +43,6 @@ class ModuleList {
   Status initialise(Entry& entry);
   void insert(Entry entry);
 
-  mutable std::mutex mutex_;
   std::vector<Entry> entries_;
   std::vector<std::string> initOrder_;
 };

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "bridge/invocation.hpp"
-#include "config/result.hpp"
+#include "base/result.hpp"
 
 namespace trellune {
 

@@ -21,12 +21,7 @@ inline constexpr std::size_t kChannelInlineBytesLimit = 1024;
 // Object and array JSON longer than this is evaluated through JSON.parse.
 inline constexpr std::size_t kJsonParseThreshold = 10240;
 
-struct SchemeResponse {
-  int status = 200;
-  std::string contentType;  // empty: no Content-Type
-  HeaderList headers;       // every header but Content-Type
-  Bytes body;
-};
+using SchemeResponse = HttpResponse;
 
 // 200 with the reply: JSON or raw bytes, outcome "ok" or "error".
 SchemeResponse schemeReply(const CommandReply& reply);

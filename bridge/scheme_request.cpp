@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bridge/url.hpp"
+#include "access/url.hpp"
 #include "config/identifiers.hpp"
 
 namespace trellune {

@@ -8,7 +8,7 @@
 
 #include "bridge/command.hpp"
 #include "bridge/invocation.hpp"
-#include "config/result.hpp"
+#include "base/result.hpp"
 
 namespace trellune {
 

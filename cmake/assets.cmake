@@ -1,4 +1,4 @@
-# Window icon and embedded local assets (generated sources added to trellune_logic).
+# Window icon and embedded local assets (generated sources added to trellune_assets).
 #
 # Two build-time tools turn committed inputs into C++ sources: gen_icon decodes
 # assets/icons/32x32.png into raw RGBA pixels (so nothing is decoded at run
@@ -34,4 +34,4 @@ add_custom_command(
   COMMENT "Embedding the local content"
   VERBATIM)
 
-target_sources(trellune_logic PRIVATE ${TRELLUNE_WINDOW_ICON_SOURCE} ${TRELLUNE_ASSETS_SOURCE})
+target_sources(trellune_assets PRIVATE ${TRELLUNE_WINDOW_ICON_SOURCE} ${TRELLUNE_ASSETS_SOURCE})

@@ -1,4 +1,4 @@
-# Page scripts with the identifiers substituted, embedded into trellune_logic.
+# Page scripts with the identifiers substituted, embedded into trellune_bridge.
 #
 # embed_scripts reads scripts/*.js, writes the values of config/identifiers.hpp
 # into them and emits page_scripts_embedded.{hpp,cpp}. It also writes each
@@ -28,7 +28,7 @@ add_custom_command(
   COMMENT "Embedding the page scripts"
   VERBATIM)
 
-target_sources(trellune_logic PRIVATE ${TRELLUNE_SCRIPTS_HEADER} ${TRELLUNE_SCRIPTS_SOURCE})
+target_sources(trellune_bridge PRIVATE ${TRELLUNE_SCRIPTS_HEADER} ${TRELLUNE_SCRIPTS_SOURCE})
 
 find_program(TRELLUNE_NODE node)
 if(TRELLUNE_NODE)
@@ -45,5 +45,5 @@ if(TRELLUNE_NODE)
     COMMENT "Checking the syntax of the page scripts"
     VERBATIM)
   add_custom_target(trellune_scripts_check DEPENDS ${TRELLUNE_SCRIPTS_CHECK_STAMP})
-  add_dependencies(trellune_logic trellune_scripts_check)
+  add_dependencies(trellune_bridge trellune_scripts_check)
 endif()

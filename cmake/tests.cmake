@@ -16,4 +16,4 @@ include(${CMAKE_SOURCE_DIR}/cmake/e2e.cmake OPTIONAL)
 # A build of the real start-up sequence with failing inputs, for the
 # end-to-end tests of the start-up failures.
 add_executable(startup_failure_probe ${CMAKE_SOURCE_DIR}/tests/probe/startup_failure_probe.cpp)
-target_link_libraries(startup_failure_probe PRIVATE trellune_gtk)
+target_link_libraries(startup_failure_probe PRIVATE trellune_startup)

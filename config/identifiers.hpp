@@ -20,6 +20,7 @@ inline constexpr std::string_view kGlobal = "__TRELLUNE__";
 inline constexpr std::string_view kPresenceFlag = "isTrellune";
 inline constexpr std::string_view kPresenceTest = "isTrellune";
 inline constexpr std::string_view kPatternProperty = "__TRELLUNE_PATTERN__";
+inline constexpr std::string_view kPatternValue = "brownfield";
 inline constexpr std::string_view kInvokeKeyField = "__TRELLUNE_INVOKE_KEY__";
 inline constexpr std::string_view kToIpcKey = "__TRELLUNE_TO_IPC_KEY__";
 inline constexpr std::string_view kInvokeKeyHeader = "Trellune-Invoke-Key";
@@ -30,6 +31,12 @@ inline constexpr std::string_view kChannelIdHeader = "Trellune-Channel-Id";
 inline constexpr std::string_view kChannelModule = "__TRELLUNE_CHANNEL__";
 inline constexpr std::string_view kChannelFetchCommand = "plugin:__TRELLUNE_CHANNEL__|fetch";
 inline constexpr std::string_view kEventInternals = "__TRELLUNE_EVENT_PLUGIN_INTERNALS__";
+// The page's event registry and the function the shell calls to dispatch an
+// event to it.
+inline constexpr std::string_view kEventRegistry = "__internal_unstable_listeners_object_id__";
+inline constexpr std::string_view kEventDispatch = "__internal_unstable_listeners_function_id__";
+// The argument form of a page channel: this prefix and the callback id.
+inline constexpr std::string_view kChannelArgPrefix = "__CHANNEL__:";
 inline constexpr std::string_view kEventPrefix = "trellune://";
 inline constexpr std::string_view kDragRegionAttribute = "data-trellune-drag-region";
 inline constexpr std::string_view kAssetScheme = "trellune";

@@ -124,7 +124,7 @@ inline constexpr ShellSettings kSettings{
             .contentSecurityPolicy = std::nullopt,
             .freezePrototype = false,
             .assetProtocolEnabled = false,
-            .pattern = "brownfield",
+            .pattern = ids::kPatternValue,
         },
     .pageBridgeGlobal = true,
     .gtkApplicationId = false,

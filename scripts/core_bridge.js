@@ -10,9 +10,9 @@
     Object.defineProperty(target, name, { value: value });
   }
 
-  define(internals, '@@PATTERN_PROPERTY@@', Object.freeze({ pattern: 'brownfield' }));
+  define(internals, '@@PATTERN_PROPERTY@@', Object.freeze({ pattern: '@@PATTERN_VALUE@@' }));
 
-  // With the "brownfield" pattern, messages go to the transport unchanged.
+  // With this pattern, messages go to the transport unchanged.
   define(internals, 'ipc', Object.freeze(function ipc(message) {
     internals.postMessage(message);
   }));
@@ -114,8 +114,8 @@
 
   // Event dispatch: the shell names the event and the ids of the listeners
   // that should receive it; the registry maps those ids to page callbacks.
-  define(window, '__internal_unstable_listeners_function_id__', function (eventData, ids) {
-    const registry = window['__internal_unstable_listeners_object_id__'];
+  define(window, '@@EVENT_DISPATCH@@', function (eventData, ids) {
+    const registry = window['@@EVENT_REGISTRY@@'];
     const listeners = registry && registry[eventData.event];
     if (!listeners) {
       return;

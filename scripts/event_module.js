@@ -5,7 +5,7 @@
 Object.defineProperty(window, '@@EVENT_INTERNALS@@', {
   value: Object.freeze({
     unregisterListener: (event, eventId) => {
-      const registry = window['__internal_unstable_listeners_object_id__'];
+      const registry = window['@@EVENT_REGISTRY@@'];
       const listeners = registry && registry[event];
       const listener = listeners && listeners[eventId];
       if (listener) {

@@ -208,7 +208,7 @@
     init.method = 'POST';
     init.headers = requestHeaders(record, raw ? 'application/octet-stream' : 'application/json');
     init.body = raw ? payload : stringify(payload, toIpcValue);
-    const url = 'ipc://localhost/' + encodeComponent(record.cmd);
+    const url = '@@IPC_SCHEME@@://localhost/' + encodeComponent(record.cmd);
     const replied = then(nativeFetch(url, init), (response) => readReply(record, response));
     then(replied, (reply) => internals.runCallback(reply.target, reply.value), () => {
       warn('[bridge] the ipc custom scheme failed; the bridge now sends invocations as posted messages');

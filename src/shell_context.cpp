@@ -1,6 +1,6 @@
 #include "src/shell_context.hpp"
 
-#include "bridge/url.hpp"
+#include "access/url.hpp"
 #include "config/access_grant.hpp"
 #include "config/permission_catalogue.hpp"
 

@@ -8,9 +8,9 @@
 
 #include "assets/asset_table.hpp"
 #include "assets/window_icon.hpp"
-#include "bridge/access_check.hpp"
+#include "access/access_check.hpp"
 #include "bridge/page_scripts.hpp"
-#include "config/result.hpp"
+#include "base/result.hpp"
 #include "config/semver.hpp"
 #include "config/settings.hpp"
 
@@ -26,7 +26,7 @@ struct ShellContext {
   std::shared_ptr<const CommandGrantTable> grant;
   WindowIcon defaultIcon;
   std::vector<scripts::PageScript> bridgeScripts;  // present because pageBridgeGlobal is set
-  std::string pattern = "brownfield";
+  std::string pattern = std::string(ids::kPatternValue);
 };
 
 // Fails only when a built-in value does not parse or compile.

@@ -6,14 +6,12 @@
 #include <vector>
 
 #include "bridge/module.hpp"
+#include "modules/core_modules.hpp"
 #include "src/shell_context.hpp"
 
 namespace trellune {
 
 using ContextBuilder = std::function<Result<ShellContext>()>;
-
-// The core modules in their fixed registration order.
-std::vector<Module> coreModules();
 
 // Runs the shell and returns the process exit status (0 after the last
 // window closed). Every start-up failure writes its report to standard

@@ -9,21 +9,16 @@
 #include <optional>
 #include <string>
 
-#include "assets/asset_scheme_gtk.hpp"
-#include "assets/local_asset.hpp"
-#include "bridge/bridge_gtk.hpp"
+#include "base/gobject_ptr.hpp"
+#include "base/main_thread.hpp"
 #include "bridge/channel_module.hpp"
-#include "bridge/event_listeners.hpp"
-#include "bridge/gobject_ptr.hpp"
 #include "bridge/invoke_key.hpp"
 #include "bridge/module_list.hpp"
-#include "bridge/modules/app.hpp"
-#include "bridge/modules/image.hpp"
-#include "bridge/modules/path.hpp"
-#include "bridge/modules/resources.hpp"
-#include "bridge/page_scripts.hpp"
 #include "bridge/runtime.hpp"
-#include "config/identifiers.hpp"
+#include "engine/asset_scheme_gtk.hpp"
+#include "engine/bridge_gtk.hpp"
+#include "engine/webview_registry_gtk.hpp"
+#include "modules/core_modules.hpp"
 #include "notify/notification_module.hpp"
 #include "src/start_shell.hpp"
 #include "window/window_manager_gtk.hpp"
@@ -34,7 +29,6 @@ namespace {
 constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
 constexpr const char* kContextThreadName = "context-creator";
 constexpr int kStartupFailure = 101;
-constexpr const char* kOriginKey = "trellune-origin";
 
 // Writes the fatal-error report of `thread` and ends the process at once,
 // without unwinding or running any exit handler.
@@ -90,12 +84,6 @@ ShellContext buildContextOnThread(const ContextBuilder& build) {
   return std::move(*job.context);
 }
 
-Module namedModule(const char* name) {
-  Module module;
-  module.name = name;
-  return module;
-}
-
 // The running shell: owns the context, the modules and the shared state.
 class Shell {
  public:
@@ -127,16 +115,28 @@ class Shell {
     if (auto status = modules_.initialiseRemaining(); !status) buildFailure(status.error());
   }
 
-  int run() {
-    bridge_ = std::make_unique<Bridge>(std::move(key_), *context_.grant, modules_, runtime_, context_.bridgeScripts);
+  // The window layer: the web view records, the windows, and the hosts
+  // through which command modules reach them.
+  void createWindowLayer() {
+    webviews_ = std::make_unique<WebviewRegistry>();
     windows_ = std::make_unique<WindowManager>(
-        context_.defaultIcon, listeners_,
+        context_.defaultIcon, *webviews_, runtime_.events(),
         WindowManager::Hooks{
             .prepareContext = [this](WebKitWebContext* c) { prepareContext(c); },
-            .prepareWebView = [this](WebKitWebView* v, const WindowSpec& s) { prepareWebView(v, s); },
-            .closeRequested = nullptr,
+            .prepareWebView = [this](const std::string& label) { bridge_->attach(label); },
+            .filesDragged = [this](const std::vector<std::string>& paths) { runtime_.allowFileAccess(paths); },
             .exitRequested = [this] { requestExit(0); },
         });
+    runtime_.attachHosts(*windows_, *webviews_);
+    // What a page registered goes with its document; its objects go with
+    // the web view.
+    webviews_->onDocumentCommitted([this](const WebviewRecord& record) { runtime_.forgetPage(record.label, false); });
+    webviews_->onEnded([this](const std::string& label) { runtime_.forgetPage(label, true); });
+  }
+
+  int run() {
+    bridge_ = std::make_unique<Bridge>(std::move(key_), *context_.grant, modules_, runtime_, *webviews_,
+                                       context_.bridgeScripts);
     loop_ = g_main_loop_new(nullptr, FALSE);
     g_idle_add_full(
         G_PRIORITY_HIGH,
@@ -151,6 +151,7 @@ class Shell {
     // Objects created for pages go first: the application's, then every
     // window's and web view's.
     runtime_.resources().clearAll();
+    runtime_.detachHosts();
     return exitCode_;
   }
 
@@ -168,24 +169,7 @@ class Shell {
   // The bridge scheme and the local asset scheme, both secure.
   void prepareContext(WebKitWebContext* context) {
     bridge_->registerScheme(context);
-    const std::string scheme(ids::kAssetScheme);
-    webkit_web_context_register_uri_scheme(
-        context, scheme.c_str(),
-        [](WebKitURISchemeRequest* request, gpointer) {
-          WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-          const auto* origin = view ? static_cast<const char*>(g_object_get_data(G_OBJECT(view), kOriginKey)) : nullptr;
-          serveAssetRequest(request, origin ? origin : "null");
-        },
-        nullptr, nullptr);
-    webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context),
-                                                          scheme.c_str());
-  }
-
-  void prepareWebView(WebKitWebView* view, const WindowSpec& windowSettings) {
-    // The origin named to the local asset origin's readers, fixed from the
-    // web view's first address.
-    g_object_set_data_full(G_OBJECT(view), kOriginKey, g_strdup(webviewOriginText(windowSettings.url).c_str()), g_free);
-    bridge_->attach(view, std::string(windowSettings.label), std::string(windowSettings.label));
+    registerAssetScheme(context, *webviews_);
   }
 
   void requestExit(int code) {
@@ -197,8 +181,8 @@ class Shell {
   ModuleList modules_;
   InvokeKey key_;
   ShellRuntime runtime_;
-  EventListenerTable listeners_;
   GObjectPtr<GtkApplication> app_;
+  std::unique_ptr<WebviewRegistry> webviews_;
   std::unique_ptr<Bridge> bridge_;
   std::unique_ptr<WindowManager> windows_;
   GMainLoop* loop_ = nullptr;
@@ -207,28 +191,8 @@ class Shell {
 
 }  // namespace
 
-std::vector<Module> coreModules() {
-  // Modules whose commands come later carry their name and page script only.
-  Module path = pathModule();
-  path.script = scripts::pathModuleScript();
-  Module event = namedModule("event");
-  event.script = scripts::eventModuleScript();
-  Module window = namedModule("window");
-  window.script = scripts::windowModuleScript();
-
-  std::vector<Module> modules;
-  modules.push_back(std::move(path));
-  modules.push_back(std::move(event));
-  modules.push_back(std::move(window));
-  modules.push_back(namedModule("webview"));
-  modules.push_back(appModule());
-  modules.push_back(resourcesModule());
-  modules.push_back(imageModule());
-  modules.push_back(namedModule("menu"));
-  return modules;
-}
-
 int startShell(const ContextBuilder& buildContext, std::vector<Module> modules) {
+  main_thread::capture();
   auto key = InvokeKey::generate();
   if (!key) fatal("main", key.error());
 
@@ -239,6 +203,7 @@ int startShell(const ContextBuilder& buildContext, std::vector<Module> modules) 
 
   Shell shell(std::move(context), std::move(list), std::move(key).value());
   shell.connectWindowSystem();
+  shell.createWindowLayer();
   shell.registerModules(std::move(modules));
   return shell.run();
 }

@@ -1,15 +1,43 @@
 #include "window/window_manager_gtk.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+#include "assets/local_asset.hpp"
 #include "assets/window_icon.hpp"
+#include "base/environment.hpp"
+#include "base/main_thread.hpp"
+#include "base/xdg_dirs.hpp"
 #include "config/identifiers.hpp"
-#include "window/data_dir.hpp"
+#include "engine/webview_registry_gtk.hpp"
+#include "window/desktop_theme.hpp"
+#include "window/file_drops_gtk.hpp"
 
 namespace trellune {
+
+// One window and what the shell remembers of it.
+struct WindowManager::Entry {
+  WindowManager* manager = nullptr;
+  std::string label;
+  GtkWindow* window = nullptr;  // owned by GTK as a toplevel until destroyed
+  WebKitWebView* webView = nullptr;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool alwaysOnTop = false;
+  // Last reported geometry and scale, so that only changes become events.
+  std::optional<PhysicalSize> size;
+  std::optional<PhysicalPosition> position;
+  int scale = 0;
+  EventSink* events = nullptr;
+};
+
 namespace {
 
-constexpr std::string_view kCloseRequested = "close-requested";
+constexpr const char* kLabelKey = "trellune-label";
 
 std::string shellEvent(std::string_view suffix) { return std::string(ids::kEventPrefix) + std::string(suffix); }
+
+int scaleOf(GtkWidget* widget) { return std::max(1, gtk_widget_get_scale_factor(widget)); }
 
 void applySettings(WebKitWebView* view, const WindowSpec& windowSettings) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
@@ -23,31 +51,51 @@ void applySettings(WebKitWebView* view, const WindowSpec& windowSettings) {
                "enable-back-forward-navigation-gestures", FALSE,         //
                "enable-developer-extras", FALSE,                         //
                nullptr);
+  // Text being composed in an input method is not shown inside the page.
+  if (WebKitInputMethodContext* input = webkit_web_view_get_input_method_context(view))
+    webkit_input_method_context_set_enable_preedit(input, FALSE);
 }
 
 // Developer tools stay closed whatever the page does.
 gboolean refuseInspector(WebKitWebInspector*, gpointer) { return TRUE; }
 
-// Files dragged onto the window are the shell's to report, never the
-// engine's to open.
-bool carriesFiles(GdkDragContext* context) {
-  for (GList* t = gdk_drag_context_list_targets(context); t != nullptr; t = t->next) {
-    g_autofree gchar* name = gdk_atom_name(GDK_POINTER_TO_ATOM(t->data));
-    if (g_strcmp0(name, "text/uri-list") == 0) return true;
-  }
-  return false;
+PhysicalSize innerSizeOf(GtkWindow* window) {
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(window, &width, &height);
+  const int scale = scaleOf(GTK_WIDGET(window));
+  return PhysicalSize{static_cast<std::uint32_t>(std::max(0, width) * scale),
+                      static_cast<std::uint32_t>(std::max(0, height) * scale)};
 }
 
-gboolean onDragMotion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer) {
-  if (!carriesFiles(context)) return FALSE;
-  gdk_drag_status(context, GDK_ACTION_COPY, time);
-  return TRUE;
+PhysicalPosition innerPositionOf(GtkWindow* window) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  int x = 0;
+  int y = 0;
+  if (gdk != nullptr) gdk_window_get_origin(gdk, &x, &y);
+  const int scale = scaleOf(GTK_WIDGET(window));
+  return PhysicalPosition{x * scale, y * scale};
 }
 
-gboolean onDragDrop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer) {
-  if (!carriesFiles(context)) return FALSE;
-  gtk_drag_finish(context, TRUE, FALSE, time);
-  return TRUE;
+Monitor monitorOf(GdkMonitor* monitor) {
+  GdkRectangle geometry{};
+  GdkRectangle work{};
+  gdk_monitor_get_geometry(monitor, &geometry);
+  gdk_monitor_get_workarea(monitor, &work);
+  const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
+  const char* model = gdk_monitor_get_model(monitor);
+  auto size = [scale](int w, int h) {
+    return PhysicalSize{static_cast<std::uint32_t>(std::max(0, w) * scale),
+                        static_cast<std::uint32_t>(std::max(0, h) * scale)};
+  };
+  return Monitor{
+      .name = model != nullptr ? std::optional<std::string>(model) : std::nullopt,
+      .size = size(geometry.width, geometry.height),
+      .position = PhysicalPosition{geometry.x * scale, geometry.y * scale},
+      .workAreaPosition = PhysicalPosition{work.x * scale, work.y * scale},
+      .workAreaSize = size(work.width, work.height),
+      .scaleFactor = static_cast<double>(scale),
+  };
 }
 
 }  // namespace
@@ -57,13 +105,19 @@ bool automationAllowed() {
   return value && *value == "true";
 }
 
-WindowManager::WindowManager(const WindowIcon& icon, const EventListenerTable& listeners, Hooks hooks)
-    : icon_(icon), listeners_(listeners), hooks_(std::move(hooks)) {}
+WindowManager::WindowManager(const WindowIcon& icon, WebviewRegistry& webviews, EventSink& events, Hooks hooks)
+    : icon_(icon), webviews_(webviews), events_(events), hooks_(std::move(hooks)) {
+  theme_ = std::make_unique<DesktopTheme>([this](Theme theme) {
+    for (const auto& entry : windows_)
+      events_.emitToWindow(entry->label, shellEvent("theme-changed"), theme == Theme::Dark ? "dark" : "light");
+  });
+}
 
 WindowManager::~WindowManager() {
-  for (auto& [label, entry] : windows_) {
-    g_signal_handlers_disconnect_by_data(entry.window, this);
-    gtk_widget_destroy(GTK_WIDGET(entry.window));
+  for (auto& entry : windows_) {
+    g_signal_handlers_disconnect_by_data(entry->window, entry.get());
+    if (entry->webView != nullptr) g_signal_handlers_disconnect_by_data(entry->webView, entry.get());
+    gtk_widget_destroy(GTK_WIDGET(entry->window));
   }
 }
 
@@ -82,6 +136,11 @@ WebKitWebContext* WindowManager::contextFor(const std::optional<std::string>& da
   } else {
     context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
   }
+  // Scroll bars keep the engine's own look rather than the desktop theme's.
+  // The call is marked deprecated but remains the engine's only switch for it.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  webkit_web_context_set_use_system_appearance_for_scrollbars(context.get(), FALSE);
+  G_GNUC_END_IGNORE_DEPRECATIONS
 
   // Only the first context the shell creates may be automated.
   if (!automationOffered_ && automationAllowed()) {
@@ -91,8 +150,7 @@ WebKitWebContext* WindowManager::contextFor(const std::optional<std::string>& da
                        g_signal_connect(session, "create-web-view",
                                         G_CALLBACK(+[](WebKitAutomationSession*, gpointer manager) -> WebKitWebView* {
                                           auto* wm = static_cast<WindowManager*>(manager);
-                                          auto labels = wm->labels();
-                                          return labels.empty() ? nullptr : wm->webView(labels.front());
+                                          return wm->windows_.empty() ? nullptr : wm->windows_.front()->webView;
                                         }),
                                         self);
                      }),
@@ -111,7 +169,25 @@ Status WindowManager::openConfiguredWindows(std::span<const WindowSpec> windowLi
   return okStatus();
 }
 
+WindowManager::Entry* WindowManager::entryOf(GtkWidget* window) {
+  for (auto& entry : windows_)
+    if (GTK_WIDGET(entry->window) == window) return entry.get();
+  return nullptr;
+}
+
+namespace {
+
+// Window signals: each reaches the page as a window event.
+
+gboolean onConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer data);
+gboolean onFocusIn(GtkWidget*, GdkEventFocus*, gpointer data);
+gboolean onFocusOut(GtkWidget*, GdkEventFocus*, gpointer data);
+void onScaleChanged(GObject*, GParamSpec*, gpointer data);
+
+}  // namespace
+
 Status WindowManager::createWindow(const WindowSpec& windowSettings) {
+  main_thread::require("WindowManager::createWindow");
   if (auto valid = validateIcon(icon_); !valid) return valid;
 
   auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -154,18 +230,55 @@ Status WindowManager::createWindow(const WindowSpec& windowSettings) {
                                             nullptr));
   applySettings(view, windowSettings);
   g_signal_connect(webkit_web_view_get_inspector(view), "open-window", G_CALLBACK(refuseInspector), nullptr);
-  if (windowSettings.dragDropEnabled) {
-    g_signal_connect(view, "drag-motion", G_CALLBACK(onDragMotion), nullptr);
-    g_signal_connect(view, "drag-drop", G_CALLBACK(onDragDrop), nullptr);
+
+  const std::string label(windowSettings.label);
+  auto owned = std::make_unique<Entry>();
+  Entry* entry = owned.get();
+  entry->manager = this;
+  entry->events = &events_;
+  entry->label = label;
+  entry->window = window;
+  entry->webView = view;
+  entry->maximizable = windowSettings.maximizable;
+  entry->minimizable = windowSettings.minimizable;
+  entry->alwaysOnTop = windowSettings.alwaysOnTop;
+  windows_.push_back(std::move(owned));
+
+  webviews_.add(WebviewRecord{label, label, webviewOriginText(windowSettings.url), view});
+  if (windowSettings.dragDropEnabled) reportFileDrops(view, label, events_, hooks_.filesDragged);
+  if (automationAllowed()) {
+    // A window driven by automation closes when its web view asks, as a
+    // browser's would; the page has no say in it.
+    g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
+                       auto* e = static_cast<Entry*>(data);
+                       gtk_widget_destroy(GTK_WIDGET(e->window));
+                     }),
+                     entry);
   }
-  if (hooks_.prepareWebView) hooks_.prepareWebView(view, windowSettings);
+  if (hooks_.prepareWebView) hooks_.prepareWebView(label);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
-  windows_.emplace(std::string(windowSettings.label), Entry{std::string(windowSettings.label), window, view});
-  g_object_set_data_full(G_OBJECT(window), "trellune-label",
-                         g_strndup(windowSettings.label.data(), windowSettings.label.size()), g_free);
-  g_signal_connect(window, "delete-event", G_CALLBACK(onDeleteEvent), this);
-  g_signal_connect(window, "destroy", G_CALLBACK(onDestroy), this);
+  g_object_set_data_full(G_OBJECT(window), kLabelKey, g_strdup(label.c_str()), g_free);
+  g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     auto* e = static_cast<Entry*>(data);
+                     auto& events = *e->events;
+                     const std::string name = shellEvent("close-requested");
+                     if (events.listensOnWindow(e->label, name)) {
+                       events.emitToWindow(e->label, name, nullptr);
+                       return TRUE;  // a page listens: the window stays open
+                     }
+                     return FALSE;  // destroyed at once
+                   }),
+                   entry);
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* e = static_cast<Entry*>(data);
+                     e->manager->windowDestroyed(*e);
+                   }),
+                   entry);
+  g_signal_connect(window, "configure-event", G_CALLBACK(onConfigure), entry);
+  g_signal_connect(window, "focus-in-event", G_CALLBACK(onFocusIn), entry);
+  g_signal_connect(window, "focus-out-event", G_CALLBACK(onFocusOut), entry);
+  g_signal_connect(window, "notify::scale-factor", G_CALLBACK(onScaleChanged), entry);
 
   webkit_web_view_load_uri(view, std::string(windowSettings.url).c_str());
   if (windowSettings.maximized) gtk_window_maximize(window);
@@ -174,40 +287,174 @@ Status WindowManager::createWindow(const WindowSpec& windowSettings) {
     gtk_widget_show_all(GTK_WIDGET(window));
     if (windowSettings.focus) gtk_window_present(window);
   }
+  events_.emitToAll(shellEvent("window-created"), {{"label", label}});
+  events_.emitToAll(shellEvent("webview-created"), {{"label", label}});
   return okStatus();
 }
 
-gboolean WindowManager::onDeleteEvent(GtkWidget* widget, GdkEvent*, gpointer self) {
-  auto* wm = static_cast<WindowManager*>(self);
-  const auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "trellune-label"));
-  if (label != nullptr && wm->listeners_.listensOnWindow(shellEvent(kCloseRequested), label)) {
-    if (wm->hooks_.closeRequested) wm->hooks_.closeRequested(label);
-    return TRUE;  // a page listens: the window stays open
+namespace {
+
+gboolean onConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
+  auto* entry = static_cast<WindowManager::Entry*>(data);
+  auto* window = GTK_WINDOW(widget);
+  const PhysicalSize size = innerSizeOf(window);
+  const PhysicalPosition position = innerPositionOf(window);
+  auto& events = *entry->events;
+  if (entry->size != size) {
+    entry->size = size;
+    events.emitToWindow(entry->label, shellEvent("resize"), {{"width", size.width}, {"height", size.height}});
   }
-  return FALSE;  // destroyed at once
+  if (entry->position != position) {
+    entry->position = position;
+    events.emitToWindow(entry->label, shellEvent("move"), {{"x", position.x}, {"y", position.y}});
+  }
+  return FALSE;
 }
 
-void WindowManager::onDestroy(GtkWidget* widget, gpointer self) {
-  auto* wm = static_cast<WindowManager*>(self);
-  const auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "trellune-label"));
-  if (label != nullptr) wm->windows_.erase(std::string(label));
-  if (wm->windows_.empty() && wm->hooks_.exitRequested) wm->hooks_.exitRequested();
+gboolean onFocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
+  auto* entry = static_cast<WindowManager::Entry*>(data);
+  (*entry->events).emitToWindow(entry->label, shellEvent("focus"), nullptr);
+  return FALSE;
+}
+
+gboolean onFocusOut(GtkWidget*, GdkEventFocus*, gpointer data) {
+  auto* entry = static_cast<WindowManager::Entry*>(data);
+  (*entry->events).emitToWindow(entry->label, shellEvent("blur"), nullptr);
+  return FALSE;
+}
+
+void onScaleChanged(GObject* object, GParamSpec*, gpointer data) {
+  auto* entry = static_cast<WindowManager::Entry*>(data);
+  const int scale = scaleOf(GTK_WIDGET(object));
+  if (scale == entry->scale) return;
+  entry->scale = scale;
+  const PhysicalSize size = innerSizeOf(GTK_WINDOW(object));
+  nlohmann::ordered_json payload{{"scaleFactor", static_cast<double>(scale)},
+                                 {"size", {{"width", size.width}, {"height", size.height}}}};
+  (*entry->events).emitToWindow(entry->label, shellEvent("scale-change"), nlohmann::json::parse(payload.dump()));
+}
+
+}  // namespace
+
+void WindowManager::windowDestroyed(Entry& entry) {
+  const std::string label = entry.label;
+  events_.emitToWindow(label, shellEvent("destroyed"), nullptr);
+  std::erase_if(windows_, [&](const auto& e) { return e.get() == &entry; });
+  if (windows_.empty() && hooks_.exitRequested) hooks_.exitRequested();
 }
 
 GtkWindow* WindowManager::window(std::string_view label) const {
-  auto it = windows_.find(label);
-  return it == windows_.end() ? nullptr : it->second.window;
+  for (const auto& entry : windows_)
+    if (entry->label == label) return entry->window;
+  return nullptr;
 }
 
-WebKitWebView* WindowManager::webView(std::string_view label) const {
-  auto it = windows_.find(label);
-  return it == windows_.end() ? nullptr : it->second.webView;
-}
-
-std::vector<std::string> WindowManager::labels() const {
+std::vector<std::string> WindowManager::windowLabels() const {
   std::vector<std::string> out;
-  for (const auto& [label, entry] : windows_) out.push_back(label);
+  for (const auto& entry : windows_) out.push_back(entry->label);
   return out;
+}
+
+std::optional<WindowState> WindowManager::windowState(std::string_view label) const {
+  main_thread::require("WindowManager::windowState");
+  const Entry* entry = nullptr;
+  for (const auto& e : windows_)
+    if (e->label == label) entry = e.get();
+  if (entry == nullptr) return std::nullopt;
+
+  GtkWindow* window = entry->window;
+  GtkWidget* widget = GTK_WIDGET(window);
+  GdkWindow* gdk = gtk_widget_get_window(widget);
+  const int scale = scaleOf(widget);
+  const GdkWindowState state = gdk != nullptr ? gdk_window_get_state(gdk) : GdkWindowState{};
+
+  WindowState out;
+  out.title = gtk_window_get_title(window) != nullptr ? gtk_window_get_title(window) : "";
+  out.scaleFactor = scale;
+  out.innerPosition = innerPositionOf(window);
+  out.innerSize = innerSizeOf(window);
+  out.outerPosition = out.innerPosition;
+  out.outerSize = out.innerSize;
+  if (gdk != nullptr) {
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gdk, &frame);
+    out.outerPosition = PhysicalPosition{frame.x * scale, frame.y * scale};
+    out.outerSize = PhysicalSize{static_cast<std::uint32_t>(std::max(0, frame.width) * scale),
+                                 static_cast<std::uint32_t>(std::max(0, frame.height) * scale)};
+  }
+  out.fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  out.minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  out.maximized = gtk_window_is_maximized(window) != FALSE;
+  out.focused = gtk_window_is_active(window) != FALSE;
+  out.decorated = gtk_window_get_decorated(window) != FALSE;
+  out.resizable = gtk_window_get_resizable(window) != FALSE;
+  out.maximizable = entry->maximizable;
+  out.minimizable = entry->minimizable;
+  out.closable = gtk_window_get_deletable(window) != FALSE;
+  out.visible = gtk_widget_get_visible(widget) != FALSE;
+  out.enabled = gtk_widget_get_sensitive(widget) != FALSE;
+  out.alwaysOnTop = entry->alwaysOnTop || (state & GDK_WINDOW_STATE_ABOVE) != 0;
+  out.theme = theme_->current();
+  return out;
+}
+
+std::optional<Monitor> WindowManager::currentMonitor(std::string_view label) const {
+  GtkWindow* w = window(label);
+  GdkWindow* gdk = w != nullptr ? gtk_widget_get_window(GTK_WIDGET(w)) : nullptr;
+  if (gdk == nullptr) return std::nullopt;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk);
+  if (monitor == nullptr) return std::nullopt;
+  return monitorOf(monitor);
+}
+
+std::optional<Monitor> WindowManager::primaryMonitor() const {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return std::nullopt;
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) return std::nullopt;
+  return monitorOf(monitor);
+}
+
+std::vector<Monitor> WindowManager::availableMonitors() const {
+  std::vector<Monitor> out;
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return out;
+  const int count = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < count; ++i)
+    if (GdkMonitor* monitor = gdk_display_get_monitor(display, i)) out.push_back(monitorOf(monitor));
+  return out;
+}
+
+std::optional<Monitor> WindowManager::monitorFromPoint(double x, double y) const {
+  for (auto& monitor : availableMonitors()) {
+    const double left = monitor.position.x;
+    const double top = monitor.position.y;
+    if (x >= left && y >= top && x < left + monitor.size.width && y < top + monitor.size.height) return monitor;
+  }
+  return std::nullopt;
+}
+
+CursorPosition WindowManager::cursorPosition() const {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer == nullptr) return {};
+  double x = 0;
+  double y = 0;
+  gdk_device_get_position_double(pointer, nullptr, &x, &y);
+  GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, static_cast<int>(x), static_cast<int>(y));
+  const int scale = monitor != nullptr ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
+  return CursorPosition{x * scale, y * scale};
+}
+
+void WindowManager::setMaximized(std::string_view label, bool maximized) {
+  main_thread::require("WindowManager::setMaximized");
+  GtkWindow* w = window(label);
+  if (w == nullptr) return;
+  if (maximized)
+    gtk_window_maximize(w);
+  else
+    gtk_window_unmaximize(w);
 }
 
 }  // namespace trellune

@@ -1,42 +1,48 @@
 // The shell's windows: creates each configured window with its web view,
-// keeps the window table, decides on close requests and raises the exit
-// request when the last window is gone.
+// keeps the window table, reports what happens to each window to the event
+// system, decides on close requests and raises the exit request when the
+// last window is gone. It is the WindowHost of the command modules.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "bridge/event_listeners.hpp"
-#include "bridge/gobject_ptr.hpp"
-#include "config/result.hpp"
+#include "base/gobject_ptr.hpp"
+#include "base/result.hpp"
 #include "config/settings.hpp"
+#include "host/event_sink.hpp"
+#include "host/window_host.hpp"
 
 namespace trellune {
 
 struct WindowIcon;
+class WebviewRegistry;
+class DesktopTheme;
 
-class WindowManager {
+class WindowManager final : public WindowHost {
  public:
   struct Hooks {
     // Called once for each new web-engine context, before any web view uses it.
     std::function<void(WebKitWebContext*)> prepareContext;
-    // Called for each web view before its first page loads.
-    std::function<void(WebKitWebView*, const WindowSpec&)> prepareWebView;
-    // Called when the user asks to close a window that a page listens on.
-    std::function<void(const std::string& label)> closeRequested;
+    // Called for each web view, once it is registered and before its first
+    // page loads.
+    std::function<void(const std::string& webviewLabel)> prepareWebView;
+    // Called with paths dropped or dragged onto a window, before the page hears of them.
+    std::function<void(const std::vector<std::string>& paths)> filesDragged;
     // Called when the window table becomes empty.
     std::function<void()> exitRequested;
   };
 
-  WindowManager(const WindowIcon& icon, const EventListenerTable& listeners, Hooks hooks);
-  ~WindowManager();
+  WindowManager(const WindowIcon& icon, WebviewRegistry& webviews, EventSink& events, Hooks hooks);
+  ~WindowManager() override;
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
 
@@ -45,25 +51,31 @@ class WindowManager {
   Status openConfiguredWindows(std::span<const WindowSpec> windowList);
 
   GtkWindow* window(std::string_view label) const;
-  WebKitWebView* webView(std::string_view label) const;
-  std::vector<std::string> labels() const;
+
+  // WindowHost.
+  std::vector<std::string> windowLabels() const override;
+  std::optional<WindowState> windowState(std::string_view label) const override;
+  std::optional<Monitor> currentMonitor(std::string_view label) const override;
+  std::optional<Monitor> primaryMonitor() const override;
+  std::optional<Monitor> monitorFromPoint(double x, double y) const override;
+  std::vector<Monitor> availableMonitors() const override;
+  CursorPosition cursorPosition() const override;
+  void setMaximized(std::string_view label, bool maximized) override;
+
+  struct Entry;
 
  private:
-  struct Entry {
-    std::string label;
-    GtkWindow* window;  // owned by GTK as a toplevel until destroyed
-    WebKitWebView* webView;
-  };
-
   Status createWindow(const WindowSpec& windowSettings);
   WebKitWebContext* contextFor(const std::optional<std::string>& dataFolder);
-  static gboolean onDeleteEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
-  static void onDestroy(GtkWidget* widget, gpointer self);
+  Entry* entryOf(GtkWidget* window);
+  void windowDestroyed(Entry& entry);
 
   const WindowIcon& icon_;
-  const EventListenerTable& listeners_;
+  WebviewRegistry& webviews_;
+  EventSink& events_;
   Hooks hooks_;
-  std::map<std::string, Entry, std::less<>> windows_;
+  std::unique_ptr<DesktopTheme> theme_;
+  std::vector<std::unique_ptr<Entry>> windows_;  // in creation order
   std::map<std::string, GObjectPtr<WebKitWebContext>> contexts_;  // by data folder ("" = engine default)
   bool automationOffered_ = false;
 };

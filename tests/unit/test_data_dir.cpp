@@ -2,10 +2,12 @@
 
 #include <map>
 
-#include "window/data_dir.hpp"
+#include "base/xdg_dirs.hpp"
 
 using namespace trellune;
 
+// The data folder follows the same rule as the AppData base directory, so
+// the two always agree (also when HOME is unset and the account's home is used).
 TEST(WebDataFolder, FollowsTheXdgRules) {
   struct Row {
     const char* name;
@@ -29,6 +31,13 @@ TEST(WebDataFolder, FollowsTheXdgRules) {
       if (it == row.env.end()) return std::nullopt;
       return it->second;
     };
-    EXPECT_EQ(webDataFolder("fr.trellune.desktop", lookup), row.expected) << row.name;
+    PathSources sources{
+        .env = lookup,
+        .readFile = [](const std::string&) { return std::optional<std::string>(); },
+        .accountHome = [] { return std::optional<std::string>(); },
+        .executableDir = [] { return std::optional<std::string>(); },
+        .currentDir = [] { return std::optional<std::string>(); },
+    };
+    EXPECT_EQ(webDataFolder("fr.trellune.desktop", sources), row.expected) << row.name;
   }
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/access_check.hpp"
+#include "access/access_check.hpp"
 #include "bridge/channel_module.hpp"
 #include "bridge/dispatch.hpp"
 #include "bridge/runtime.hpp"

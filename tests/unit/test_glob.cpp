@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bridge/glob.hpp"
+#include "access/glob.hpp"
 
 namespace trellune {
 namespace {

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <set>
 
-#include "bridge/access_check.hpp"
+#include "access/access_check.hpp"
 #include "config/access_grant.hpp"
 #include "config/identifiers.hpp"
 #include "config/permission_catalogue.hpp"
@@ -272,7 +272,7 @@ TEST(AccessDecision, FollowsTheGrantForEveryOriginWindowAndKey) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.key + " from " + c.url);
-    EXPECT_EQ(render(decide(table(), c.key, c.window, c.webview, classifyOrigin(c.url))), c.expected);
+    EXPECT_EQ(render(decide(&table(), c.key, c.window, c.webview, classifyOrigin(c.url))), c.expected);
   }
 }
 

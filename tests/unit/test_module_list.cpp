@@ -75,3 +75,13 @@ TEST(ModuleList, ARepeatedCommandNameIsASetUpError) {
   ASSERT_FALSE(status.ok());
   EXPECT_NE(status.error().find("duplicate command `version`"), std::string::npos) << status.error();
 }
+
+TEST(ModuleList, AMovedListKeepsItsModulesAndInitialisationOrder) {
+  ModuleList list;
+  list.add(makeModule("notification", nullptr));
+  ASSERT_TRUE(list.registerModule(makeModule("path", nullptr)).ok());
+  ModuleList moved(std::move(list));
+  ASSERT_TRUE(moved.initialiseRemaining().ok());
+  EXPECT_EQ(moved.names(), (std::vector<std::string>{"notification", "path"}));
+  EXPECT_EQ(moved.initialisationOrder(), (std::vector<std::string>{"path", "notification"}));
+}

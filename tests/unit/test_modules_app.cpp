@@ -8,7 +8,7 @@
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
-#include "bridge/modules/app.hpp"
+#include "modules/app.hpp"
 #include "bridge/runtime.hpp"
 #include "config/identifiers.hpp"
 #include "config/package_format.hpp"

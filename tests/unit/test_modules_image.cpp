@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bridge/modules/image.hpp"
-#include "bridge/modules/resources.hpp"
+#include "modules/image.hpp"
+#include "modules/resources.hpp"
 #include "bridge/runtime.hpp"
 
 namespace trellune {

@@ -6,8 +6,8 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include "bridge/modules/base_dirs.hpp"
-#include "bridge/modules/path.hpp"
+#include "base/xdg_dirs.hpp"
+#include "modules/path.hpp"
 #include "bridge/runtime.hpp"
 #include "config/identifiers.hpp"
 

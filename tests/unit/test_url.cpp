@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bridge/url.hpp"
+#include "access/url.hpp"
 
 namespace trellune {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bridge/url_pattern.hpp"
+#include "access/url_pattern.hpp"
 
 
 namespace trellune {

@@ -1,0 +1,78 @@
+// A completion handler that is called exactly once. It is move-only; calling
+// it a second time, or dropping it without calling it, is a programming error
+// that debug builds report on stderr (and a second call does nothing).
+#pragma once
+
+#include <cstdio>
+#include <type_traits>
+#include <utility>
+
+#include "base/unique_function.hpp"
+
+namespace trellune {
+
+template <class T>
+class Completion {
+ public:
+  Completion() = default;
+  explicit Completion(UniqueFunction<void(T)> fn) : fn_(std::move(fn)) {}
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Completion> &&
+                                              !std::is_same_v<std::decay_t<F>, UniqueFunction<void(T)>> &&
+                                              std::is_invocable_v<std::decay_t<F>&, T>>>
+  Completion(F&& f)  // NOLINT(google-explicit-constructor): any callable taking T
+      : fn_(UniqueFunction<void(T)>(std::forward<F>(f))) {}
+
+  Completion(Completion&& other) noexcept : fn_(std::move(other.fn_)), called_(other.called_) {
+    other.fn_ = nullptr;
+    other.called_ = true;  // a moved-from handler owes nothing
+  }
+  Completion& operator=(Completion&& other) noexcept {
+    if (this != &other) {
+      complainIfPending();
+      fn_ = std::move(other.fn_);
+      called_ = other.called_;
+      other.fn_ = nullptr;
+      other.called_ = true;
+    }
+    return *this;
+  }
+  Completion(const Completion&) = delete;
+  Completion& operator=(const Completion&) = delete;
+  ~Completion() { complainIfPending(); }
+
+  void operator()(T value) {
+    if (called_ || !fn_) {
+      complain("called twice");
+      return;
+    }
+    called_ = true;
+    auto fn = std::move(fn_);
+    fn_ = nullptr;
+    fn(std::move(value));
+  }
+
+  // Releases the handler without calling it, on purpose (a request that is
+  // never to be answered).
+  void abandon() {
+    fn_ = nullptr;
+    called_ = true;
+  }
+
+  // Whether the handler still waits for its one call.
+  bool pending() const { return !called_ && static_cast<bool>(fn_); }
+
+ private:
+  void complainIfPending() const {
+    if (pending()) complain("dropped without being called");
+  }
+  static void complain([[maybe_unused]] const char* what) {
+#ifndef NDEBUG
+    std::fprintf(stderr, "trellune: a completion handler was %s\n", what);
+#endif
+  }
+
+  UniqueFunction<void(T)> fn_;
+  bool called_ = false;
+};
+
+}  // namespace trellune

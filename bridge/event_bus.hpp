@@ -1,0 +1,70 @@
+// The event system: page listeners registered through the event commands,
+// events emitted by pages and by the shell, and the scripts that carry them
+// into each listening page. Used on the main thread only.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "bridge/event_listeners.hpp"
+#include "host/event_sink.hpp"
+
+namespace trellune {
+
+class WebviewHost;
+
+// Empty when `name` may name an event, else the refusal text. Names hold
+// only ASCII letters and digits, "-", "/", ":" and "_".
+std::optional<std::string> eventNameError(std::string_view name);
+
+// The script that records listener `id` in the page's event registry.
+// `event` must have passed eventNameError.
+std::string listenScript(std::string_view event, std::uint32_t id, const EventTarget& target, std::uint32_t handlerId);
+
+// The script that hands one event to the page's dispatch function for the
+// listeners `ids`. `event` must have passed eventNameError.
+std::string emitScript(std::string_view event, const nlohmann::json& payload, const std::vector<std::uint32_t>& ids);
+
+class EventBus final : public EventSink {
+ public:
+  // The pages are reached through `pages`, which may be swapped later.
+  explicit EventBus(WebviewHost* pages) : pages_(pages) {}
+  void setPages(WebviewHost* pages) { pages_ = pages; }
+
+  // Registers a listener for the page of `webviewLabel` and writes it into
+  // that page's registry; answers the new listener id.
+  std::uint32_t listen(std::string_view event, const EventTarget& target, std::uint32_t handlerId,
+                       std::string_view webviewLabel);
+  void unlisten(std::string_view event, std::uint32_t id) { listeners_.remove(event, id); }
+
+  // Sends the event to every listener of that name, or to those `target`
+  // reaches.
+  void emit(std::string_view event, const nlohmann::json& payload, const std::optional<EventTarget>& target);
+
+  // A web view's page is gone (a new document or the web view's end): its
+  // listeners go with it.
+  void forgetWebview(std::string_view webviewLabel) { listeners_.removeWebview(webviewLabel); }
+
+  const EventListenerTable& listeners() const { return listeners_; }
+
+  // EventSink.
+  void emitToWindow(std::string_view windowLabel, std::string_view name, const nlohmann::json& payload) override;
+  void emitToAll(std::string_view name, const nlohmann::json& payload) override;
+  bool listensOnWindow(std::string_view windowLabel, std::string_view name) const override {
+    return listeners_.listensOnWindow(name, windowLabel);
+  }
+
+ private:
+  void deliver(std::string_view event, const nlohmann::json& payload, const std::vector<EventListener>& listeners);
+
+  WebviewHost* pages_;
+  EventListenerTable listeners_;
+  std::atomic<std::uint32_t> nextId_{0};
+};
+
+}  // namespace trellune

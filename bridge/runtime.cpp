@@ -1,0 +1,61 @@
+#include "bridge/runtime.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace trellune {
+namespace {
+
+// The hosts of a shell without windows: nothing to find, nothing to reach.
+class NoWindows final : public WindowHost, public WebviewHost {
+ public:
+  std::vector<std::string> windowLabels() const override { return {}; }
+  std::optional<WindowState> windowState(std::string_view) const override { return std::nullopt; }
+  std::optional<Monitor> currentMonitor(std::string_view) const override { return std::nullopt; }
+  std::optional<Monitor> primaryMonitor() const override { return std::nullopt; }
+  std::optional<Monitor> monitorFromPoint(double, double) const override { return std::nullopt; }
+  std::vector<Monitor> availableMonitors() const override { return {}; }
+  CursorPosition cursorPosition() const override { return {}; }
+  void setMaximized(std::string_view, bool) override {}
+
+  std::vector<WebviewInfo> webviews() const override { return {}; }
+  std::optional<WebviewBounds> webviewBounds(std::string_view) const override { return std::nullopt; }
+  void evaluateScript(std::string_view, const std::string&) override {}
+};
+
+NoWindows& noWindows() {
+  static NoWindows none;
+  return none;
+}
+
+}  // namespace
+
+ShellRuntime::ShellRuntime(const AppIdentity& identity)
+    : identity_(identity), windows_(&noWindows()), webviews_(&noWindows()), events_(&noWindows()) {}
+
+void ShellRuntime::attachHosts(WindowHost& windows, WebviewHost& webviews) {
+  windows_ = &windows;
+  webviews_ = &webviews;
+  events_.setPages(&webviews);
+}
+
+void ShellRuntime::detachHosts() {
+  windows_ = &noWindows();
+  webviews_ = &noWindows();
+  events_.setPages(&noWindows());
+}
+
+void ShellRuntime::allowFileAccess(const std::vector<std::string>& paths) {
+  for (const auto& path : paths) {
+    std::error_code error;
+    std::string entry = std::filesystem::is_directory(path, error) ? path + "/*" : path;
+    if (std::find(fileScope_.begin(), fileScope_.end(), entry) == fileScope_.end()) fileScope_.push_back(std::move(entry));
+  }
+}
+
+void ShellRuntime::forgetPage(std::string_view webviewLabel, bool ended) {
+  events_.forgetWebview(webviewLabel);
+  if (ended) resources_.forgetWebview(webviewLabel);
+}
+
+}  // namespace trellune

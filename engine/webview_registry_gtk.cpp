@@ -1,0 +1,118 @@
+#include "engine/webview_registry_gtk.hpp"
+
+#include <algorithm>
+
+#include "base/main_thread.hpp"
+
+namespace trellune {
+
+// Signal connections of one web view; disconnected when the record ends.
+struct WebviewRegistry::Watch {
+  WebviewRegistry* registry;
+  std::string label;
+  WebKitWebView* view;
+  gulong loadChanged = 0;
+  gulong destroyed = 0;
+
+  void disconnect() {
+    if (view == nullptr) return;
+    g_signal_handler_disconnect(view, loadChanged);
+    g_signal_handler_disconnect(view, destroyed);
+    g_object_weak_unref(G_OBJECT(view), onFinalized, this);
+    view = nullptr;
+  }
+
+  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto* watch = static_cast<Watch*>(data);
+    if (const WebviewRecord* record = watch->registry->find(watch->label))
+      for (auto& observer : watch->registry->committed_) observer(*record);
+  }
+  static void onDestroy(GtkWidget*, gpointer data) {
+    auto* watch = static_cast<Watch*>(data);
+    watch->registry->end(watch->label);
+  }
+  // Reached only when the view is finalized without being destroyed first.
+  static void onFinalized(gpointer data, GObject*) {
+    auto* watch = static_cast<Watch*>(data);
+    watch->view = nullptr;
+    watch->registry->end(watch->label);
+  }
+};
+
+WebviewRegistry::WebviewRegistry() = default;
+
+WebviewRegistry::~WebviewRegistry() {
+  for (auto& watch : watches_) watch->disconnect();
+}
+
+void WebviewRegistry::add(WebviewRecord record) {
+  main_thread::require("WebviewRegistry::add");
+  if (records_.count(record.label) != 0) end(record.label);
+  auto watch = std::make_unique<Watch>(Watch{this, record.label, record.view});
+  watch->loadChanged = g_signal_connect(record.view, "load-changed", G_CALLBACK(Watch::onLoadChanged), watch.get());
+  watch->destroyed = g_signal_connect(record.view, "destroy", G_CALLBACK(Watch::onDestroy), watch.get());
+  g_object_weak_ref(G_OBJECT(record.view), Watch::onFinalized, watch.get());
+  watches_.push_back(std::move(watch));
+  const std::string label = record.label;
+  records_.emplace(label, std::move(record));
+}
+
+void WebviewRegistry::end(const std::string& label) {
+  auto it = records_.find(label);
+  if (it == records_.end()) return;
+  for (auto& observer : ended_) observer(label);
+  records_.erase(it);
+  auto watch = std::find_if(watches_.begin(), watches_.end(), [&](const auto& w) { return w->label == label; });
+  if (watch != watches_.end()) {
+    (*watch)->disconnect();
+    watches_.erase(watch);
+  }
+}
+
+const WebviewRecord* WebviewRegistry::find(std::string_view label) const {
+  auto it = records_.find(label);
+  return it == records_.end() ? nullptr : &it->second;
+}
+
+const WebviewRecord* WebviewRegistry::find(const WebKitWebView* view) const {
+  for (const auto& [label, record] : records_)
+    if (record.view == view) return &record;
+  return nullptr;
+}
+
+std::vector<WebviewInfo> WebviewRegistry::webviews() const {
+  std::vector<WebviewInfo> out;
+  for (const auto& [label, record] : records_) out.push_back(WebviewInfo{record.windowLabel, record.label});
+  return out;
+}
+
+std::optional<WebviewBounds> WebviewRegistry::webviewBounds(std::string_view label) const {
+  main_thread::require("WebviewRegistry::webviewBounds");
+  const WebviewRecord* record = find(label);
+  if (record == nullptr) return std::nullopt;
+  GtkWidget* widget = GTK_WIDGET(record->view);
+  GtkAllocation allocation{};
+  gtk_widget_get_allocation(widget, &allocation);
+  const int scale = gtk_widget_get_scale_factor(widget);
+  // The position inside the window's client area.
+  int x = 0;
+  int y = 0;
+  if (GtkWidget* top = gtk_widget_get_toplevel(widget); top != nullptr && gtk_widget_is_toplevel(top))
+    gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
+  return WebviewBounds{
+      PhysicalPosition{x * scale, y * scale},
+      PhysicalSize{static_cast<std::uint32_t>(std::max(0, allocation.width) * scale),
+                   static_cast<std::uint32_t>(std::max(0, allocation.height) * scale)},
+  };
+}
+
+void WebviewRegistry::evaluateScript(std::string_view webviewLabel, const std::string& script) {
+  main_thread::require("WebviewRegistry::evaluateScript");
+  const WebviewRecord* record = find(webviewLabel);
+  if (record == nullptr) return;
+  webkit_web_view_evaluate_javascript(record->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      "trellune://bridge/reply.js", nullptr, nullptr, nullptr);
+}
+
+}  // namespace trellune

@@ -1,0 +1,125 @@
+#include "modules/window.hpp"
+
+#include <functional>
+
+#include "bridge/runtime.hpp"
+#include "modules/geometry_json.hpp"
+
+namespace trellune {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view kWindowNotFound = "window not found";
+
+// The label a command addresses: absent or empty means the invoking window.
+Result<std::string> targetLabel(const CommandCall& call) {
+  auto label = call.optionalArg<std::string>("label");
+  if (!label) return Error{label.error()};
+  if (!*label || (*label)->empty()) return std::string(call.windowLabel);
+  return std::move(**label);
+}
+
+// The state of the addressed window, or the reply that says why there is none.
+Result<WindowState> addressedWindow(const CommandCall& call) {
+  auto label = targetLabel(call);
+  if (!label) return Error{label.error()};
+  auto state = call.runtime.windows().windowState(*label);
+  if (!state) return fail(std::string(kWindowNotFound));
+  return std::move(*state);
+}
+
+// One query of the addressed window's state.
+struct WindowQuery {
+  std::string_view command;
+  std::function<Json(const WindowState&)> answer;
+};
+
+const std::vector<WindowQuery>& windowQueries() {
+  static const std::vector<WindowQuery> queries = {
+      {"scale_factor", [](const WindowState& w) { return Json(w.scaleFactor); }},
+      {"inner_position", [](const WindowState& w) { return toJson(w.innerPosition); }},
+      {"outer_position", [](const WindowState& w) { return toJson(w.outerPosition); }},
+      {"inner_size", [](const WindowState& w) { return toJson(w.innerSize); }},
+      {"outer_size", [](const WindowState& w) { return toJson(w.outerSize); }},
+      {"is_fullscreen", [](const WindowState& w) { return Json(w.fullscreen); }},
+      {"is_minimized", [](const WindowState& w) { return Json(w.minimized); }},
+      {"is_maximized", [](const WindowState& w) { return Json(w.maximized); }},
+      {"is_focused", [](const WindowState& w) { return Json(w.focused); }},
+      {"is_decorated", [](const WindowState& w) { return Json(w.decorated); }},
+      {"is_resizable", [](const WindowState& w) { return Json(w.resizable); }},
+      {"is_maximizable", [](const WindowState& w) { return Json(w.maximizable); }},
+      {"is_minimizable", [](const WindowState& w) { return Json(w.minimizable); }},
+      {"is_closable", [](const WindowState& w) { return Json(w.closable); }},
+      {"is_visible", [](const WindowState& w) { return Json(w.visible); }},
+      {"is_enabled", [](const WindowState& w) { return Json(w.enabled); }},
+      {"is_always_on_top", [](const WindowState& w) { return Json(w.alwaysOnTop); }},
+      {"title", [](const WindowState& w) { return Json(w.title); }},
+      {"theme", [](const WindowState& w) { return Json(w.theme == Theme::Dark ? "dark" : "light"); }},
+  };
+  return queries;
+}
+
+Json monitorOrNull(const std::optional<Monitor>& monitor) {
+  return monitor ? toJson(*monitor) : Json(nullptr);
+}
+
+CommandReply toggleMaximize(const CommandCall& call) {
+  auto label = targetLabel(call);
+  if (!label) return CommandReply::error(label.error());
+  auto state = call.runtime.windows().windowState(*label);
+  if (!state) return CommandReply::error(kWindowNotFound);
+  // A window that cannot be resized keeps its state; a maximized one is
+  // restored; a normal one is maximized only when it may be.
+  if (state->resizable) {
+    if (state->maximized)
+      call.runtime.windows().setMaximized(*label, false);
+    else if (state->maximizable)
+      call.runtime.windows().setMaximized(*label, true);
+  }
+  return CommandReply::ok(nullptr);
+}
+
+}  // namespace
+
+Module windowModule() {
+  Module module;
+  module.name = "window";
+  for (const auto& query : windowQueries()) {
+    module.commands.push_back({std::string(query.command), syncHandler([&query](const CommandCall& call) {
+                                 auto state = addressedWindow(call);
+                                 if (!state) return CommandReply::error(state.error());
+                                 return CommandReply::ok(query.answer(*state));
+                               })});
+  }
+  module.commands.push_back({"get_all_windows", syncHandler([](const CommandCall& call) {
+                               return CommandReply::ok(nlohmann::json(call.runtime.windows().windowLabels()));
+                             })});
+  module.commands.push_back({"current_monitor", syncHandler([](const CommandCall& call) {
+                               return CommandReply::ok(
+                                   monitorOrNull(call.runtime.windows().currentMonitor(call.windowLabel)));
+                             })});
+  module.commands.push_back({"primary_monitor", syncHandler([](const CommandCall& call) {
+                               return CommandReply::ok(monitorOrNull(call.runtime.windows().primaryMonitor()));
+                             })});
+  module.commands.push_back({"monitor_from_point", syncHandler([](const CommandCall& call) {
+                               auto x = call.arg<double>("x");
+                               if (!x) return CommandReply::error(x.error());
+                               auto y = call.arg<double>("y");
+                               if (!y) return CommandReply::error(y.error());
+                               return CommandReply::ok(monitorOrNull(call.runtime.windows().monitorFromPoint(*x, *y)));
+                             })});
+  module.commands.push_back({"available_monitors", syncHandler([](const CommandCall& call) {
+                               Json out = Json::array();
+                               for (const auto& monitor : call.runtime.windows().availableMonitors())
+                                 out.push_back(toJson(monitor));
+                               return CommandReply::ok(out);
+                             })});
+  module.commands.push_back({"cursor_position", syncHandler([](const CommandCall& call) {
+                               return CommandReply::ok(toJson(call.runtime.windows().cursorPosition()));
+                             })});
+  module.commands.push_back({"internal_toggle_maximize", syncHandler(toggleMaximize)});
+  return module;
+}
+
+}  // namespace trellune

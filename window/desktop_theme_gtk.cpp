@@ -1,0 +1,132 @@
+#include <gtk/gtk.h>
+
+#include "base/gobject_ptr.hpp"
+#include "window/desktop_theme.hpp"
+
+namespace trellune {
+namespace {
+
+constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
+constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kSettingsInterface = "org.freedesktop.portal.Settings";
+constexpr const char* kAppearance = "org.freedesktop.appearance";
+constexpr const char* kColorScheme = "color-scheme";
+constexpr int kPortalTimeoutMs = 5000;
+
+// The number inside a setting value, however deeply it is wrapped in variants.
+std::optional<std::uint32_t> schemeValue(GVariant* value) {
+  GVariant* inner = g_variant_ref(value);
+  while (g_variant_is_of_type(inner, G_VARIANT_TYPE_VARIANT)) {
+    GVariant* next = g_variant_get_variant(inner);
+    g_variant_unref(inner);
+    inner = next;
+  }
+  std::optional<std::uint32_t> out;
+  if (g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32)) out = g_variant_get_uint32(inner);
+  g_variant_unref(inner);
+  return out;
+}
+
+}  // namespace
+
+struct DesktopTheme::State {
+  std::function<void(Theme)> changed;
+  std::optional<std::uint32_t> portalScheme;
+  GObjectPtr<GDBusConnection> bus;
+  GObjectPtr<GCancellable> cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+  guint subscription = 0;
+  gulong preferDarkHandler = 0;
+  gulong themeNameHandler = 0;
+  Theme last = Theme::Light;
+
+  Theme compute() const {
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean preferDark = FALSE;
+    g_autofree gchar* name = nullptr;
+    if (settings != nullptr)
+      g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &name, nullptr);
+    return decideTheme(portalScheme, preferDark != FALSE, name != nullptr ? name : "");
+  }
+
+  void update() {
+    const Theme now = compute();
+    if (now == last) return;
+    last = now;
+    if (changed) changed(now);
+  }
+};
+
+DesktopTheme::DesktopTheme(std::function<void(Theme)> changed) : state_(std::make_shared<State>()) {
+  state_->changed = std::move(changed);
+  state_->last = state_->compute();
+
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    auto onNotify = G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) { static_cast<State*>(data)->update(); });
+    state_->preferDarkHandler =
+        g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", onNotify, state_.get());
+    state_->themeNameHandler = g_signal_connect(settings, "notify::gtk-theme-name", onNotify, state_.get());
+  }
+
+  // The portal is optional: without a session bus or a portal, the GTK
+  // settings decide. Replies arrive on the main context.
+  auto* weak = new std::weak_ptr<State>(state_);  // NOLINT(cppcoreguidelines-owning-memory)
+  g_bus_get(
+      G_BUS_TYPE_SESSION, state_->cancellable.get(),
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::weak_ptr<State>> weak(static_cast<std::weak_ptr<State>*>(data));
+        GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+        auto state = weak->lock();
+        if (bus == nullptr || !state) {
+          if (bus != nullptr) g_object_unref(bus);
+          return;
+        }
+        state->bus = GObjectPtr<GDBusConnection>::adopt(bus);
+        state->subscription = g_dbus_connection_signal_subscribe(
+            bus, kPortalName, kSettingsInterface, "SettingChanged", kPortalPath, kAppearance,
+            G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+               gpointer data) {
+              const gchar* ns = nullptr;
+              const gchar* key = nullptr;
+              GVariant* value = nullptr;
+              g_variant_get(parameters, "(&s&sv)", &ns, &key, &value);
+              auto* s = static_cast<State*>(data);
+              if (g_strcmp0(key, kColorScheme) == 0) {
+                s->portalScheme = schemeValue(value);
+                s->update();
+              }
+              g_variant_unref(value);
+            },
+            state.get(), nullptr);
+        g_dbus_connection_call(
+            bus, kPortalName, kPortalPath, kSettingsInterface, "Read", g_variant_new("(ss)", kAppearance, kColorScheme),
+            G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kPortalTimeoutMs, state->cancellable.get(),
+            [](GObject* source, GAsyncResult* res, gpointer data) {
+              std::unique_ptr<std::weak_ptr<State>> weak(static_cast<std::weak_ptr<State>*>(data));
+              GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, nullptr);
+              if (reply == nullptr) return;
+              if (auto s = weak->lock()) {
+                GVariant* value = g_variant_get_child_value(reply, 0);
+                s->portalScheme = schemeValue(value);
+                g_variant_unref(value);
+                s->update();
+              }
+              g_variant_unref(reply);
+            },
+            new std::weak_ptr<State>(state));  // NOLINT(cppcoreguidelines-owning-memory)
+      },
+      weak);
+}
+
+DesktopTheme::~DesktopTheme() {
+  g_cancellable_cancel(state_->cancellable.get());
+  if (state_->bus && state_->subscription != 0) g_dbus_connection_signal_unsubscribe(state_->bus.get(), state_->subscription);
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    if (state_->preferDarkHandler != 0) g_signal_handler_disconnect(settings, state_->preferDarkHandler);
+    if (state_->themeNameHandler != 0) g_signal_handler_disconnect(settings, state_->themeNameHandler);
+  }
+}
+
+Theme DesktopTheme::current() const { return state_->last; }
+
+}  // namespace trellune

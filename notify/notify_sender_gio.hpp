@@ -24,7 +24,7 @@
 namespace trellune {
 
 struct DeliveryLimits {
-  std::size_t maxInFlight = 64;
+  std::size_t maxInFlight = 32;
   std::size_t maxWaiting = 1024;
   std::chrono::milliseconds timeout{25000};
 };

@@ -1,11 +1,13 @@
 """A desktop notification service for the end-to-end tests.
 
-    notification_service.py LOG [--silent] [--address ADDRESS]
+    notification_service.py LOG [--silent] [--delay MS] [--stamps FILE] [--address ADDRESS]
 
 Owns org.freedesktop.Notifications on the session bus (or on ADDRESS),
 writes each Notify call's eight arguments to LOG as one JSON line, and
 prints "ready" once it owns the name. It answers every call with a fresh id,
-or, with --silent, never answers at all (the calls are still written down).
+or, with --silent, never answers at all (the calls are still written down);
+--delay answers each call MS milliseconds late. --stamps writes the
+monotonic arrival time of each call to FILE, one per line (benchmarks).
 Hints are written as {name: [variant type, value]}.
 """
 
@@ -15,6 +17,7 @@ import argparse
 import json
 import os
 import sys
+import time
 
 import gi
 
@@ -41,15 +44,20 @@ def main() -> int:
     parser = argparse.ArgumentParser()
     parser.add_argument("log")
     parser.add_argument("--silent", action="store_true")
+    parser.add_argument("--delay", type=int, default=0)
+    parser.add_argument("--stamps")
     parser.add_argument("--address", default=os.environ.get("DBUS_SESSION_BUS_ADDRESS", ""))
     args = parser.parse_args()
 
     log = open(args.log, "a", buffering=1, encoding="utf-8")
+    stamps = open(args.stamps, "a", buffering=1, encoding="utf-8") if args.stamps else None
     held = []  # invocations never answered in --silent mode
     next_id = [0]
 
     def on_call(connection, sender, path, interface, method, parameters, invocation):
         if method == "Notify":
+            if stamps:
+                stamps.write(f"{time.monotonic()}\n")
             (app_name, replaces_id, app_icon, summary, body, actions, hints, expire) = parameters.unpack()
             hint_types = {name: parameters.get_child_value(6).lookup_value(name, None).get_type_string()
                           for name in hints}
@@ -60,7 +68,11 @@ def main() -> int:
                 held.append(invocation)
                 return
             next_id[0] += 1
-            invocation.return_value(GLib.Variant("(u)", (next_id[0],)))
+            answer = GLib.Variant("(u)", (next_id[0],))
+            if args.delay:
+                GLib.timeout_add(args.delay, lambda: invocation.return_value(answer) and False)
+            else:
+                invocation.return_value(answer)
         elif method == "GetCapabilities":
             invocation.return_value(GLib.Variant("(as)", (["body"],)))
         else:

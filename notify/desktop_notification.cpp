@@ -25,8 +25,7 @@ std::string executableFileName(std::string_view fallback) {
   std::unique_ptr<gchar, Free> path(g_file_read_link("/proc/self/exe", nullptr));
   if (!path) return std::string(fallback);
   std::unique_ptr<gchar, Free> name(g_path_get_basename(path.get()));
-  if (name == nullptr || !g_utf8_validate(name.get(), -1, nullptr) || *name.get() == '\0')
-    return std::string(fallback);
+  if (name == nullptr || !g_utf8_validate(name.get(), -1, nullptr) || *name.get() == '\0') return std::string(fallback);
   return name.get();
 }
 

@@ -148,7 +148,7 @@ std::optional<EveryKind> everyKind(const std::string& written) {
 bool isOffsetDateTime(const std::string& text) {
   // Without a default zone, a date-time that carries no offset is refused.
   std::unique_ptr<GDateTime, decltype(&g_date_time_unref)> parsed(g_date_time_new_from_iso8601(text.c_str(), nullptr),
-                                                                   &g_date_time_unref);
+                                                                  &g_date_time_unref);
   return parsed != nullptr;
 }
 

@@ -184,11 +184,10 @@ void NotifySender::State::start(DesktopNotification notification) {
 
   ThreadDefault scope(context);
   GCancellable* cancellable = delivery->cancellable.get();
-  g_dbus_connection_new_for_address(
-      resolved->c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, cancellable, connected, delivery.release());
+  g_dbus_connection_new_for_address(resolved->c_str(),
+                                    static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                      G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                    nullptr, cancellable, connected, delivery.release());
 }
 
 NotifySender::NotifySender(GMainContext* context, DeliveryLimits limits, AddressSource address)
@@ -217,8 +216,7 @@ std::size_t NotifySender::inFlight() const { return state_->inFlight; }
 std::size_t NotifySender::waiting() const { return state_->waiting.size(); }
 
 NotifySender& NotifySender::shared() {
-  static NotifySender sender(nullptr, DeliveryLimits{},
-                             [] { return sessionBusAddress(BusEnvironment::current()); });
+  static NotifySender sender(nullptr, DeliveryLimits{}, [] { return sessionBusAddress(BusEnvironment::current()); });
   return sender;
 }
 

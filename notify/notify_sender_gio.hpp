@@ -10,13 +10,13 @@
 // `timeout` at the latest, which frees its place for the next one.
 #pragma once
 
+#include <glib.h>
+
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <glib.h>
 
 #include "config/result.hpp"
 #include "notify/desktop_notification.hpp"

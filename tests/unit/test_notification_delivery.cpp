@@ -44,7 +44,10 @@ TEST(DesktopNotification, IsBuiltFromTitleBodyIconAndSoundOnly) {
       // Fields that never reach the desktop.
       {R"({"summary": "not the summary", "largeBody": "x", "largeIcon": "y", "id": 3, "group": "g",
           "schedule": {"every": {"interval": "day", "count": 1}}, "ongoing": true, "extra": {"a": 1}})",
-       "trellune-bin", "Trellune", "", {}},
+       "trellune-bin",
+       "Trellune",
+       "",
+       {}},
   };
   for (const auto& c : cases) {
     const auto n = build(c.options);
@@ -70,9 +73,7 @@ TEST(BusAddress, FollowsTheEnvironmentWithoutFallbackForUnusableValues) {
     std::optional<std::string> address;  // nullopt: no address at all
   };
   const Case cases[] = {
-      {"the session variable wins",
-       {"unix:path=/tmp/private-bus", "/run/user/5", 5},
-       "unix:path=/tmp/private-bus"},
+      {"the session variable wins", {"unix:path=/tmp/private-bus", "/run/user/5", 5}, "unix:path=/tmp/private-bus"},
       {"any valid address form is kept as written",
        {"unix:abstract=/tmp/dbus-x,guid=0123456789abcdef0123456789abcdef;tcp:host=localhost,port=1", {}, 5},
        "unix:abstract=/tmp/dbus-x,guid=0123456789abcdef0123456789abcdef;tcp:host=localhost,port=1"},

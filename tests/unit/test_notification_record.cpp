@@ -3,11 +3,10 @@
 // module's answers around it.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "bridge/runtime.hpp"
 #include "config/settings.hpp"

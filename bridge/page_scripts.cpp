@@ -59,6 +59,8 @@ std::string eventModuleScript() { return fill(embedded::kEventModule); }
 
 std::string windowModuleScript() { return fill(embedded::kWindowModule); }
 
+std::string notificationModuleScript() { return fill(embedded::kNotificationModule); }
+
 std::vector<PageScript> bridgeScripts() {
   return {pageScript(embedded::kCoreApi), pageScript(embedded::kNotificationApi)};
 }

@@ -30,6 +30,8 @@ std::string coreBridge();
 std::string pathModuleScript();
 std::string eventModuleScript();
 std::string windowModuleScript();
+// The Web Notifications replacement, with its platform placeholder.
+std::string notificationModuleScript();
 
 // The page API scripts, in injection order: core page API, notification.
 std::vector<PageScript> bridgeScripts();

@@ -1,10 +1,48 @@
 #include "notify/notification_module.hpp"
 
-namespace trellune {
+#include <string>
+#include <string_view>
+#include <utility>
 
-Module notificationModule() {
+#include "bridge/page_scripts.hpp"
+#include "bridge/runtime.hpp"
+#include "notify/notification_record.hpp"
+#include "notify/notify_sender_gio.hpp"
+
+namespace trellune {
+namespace {
+
+// The application name when the executable's own cannot be read.
+constexpr std::string_view kExecutableFallback = "trellune";
+constexpr std::string_view kPlatformPlaceholder = "__TEMPLATE_windows__";
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace
+
+Module notificationModule(NotificationSink deliver) {
+  if (!deliver) deliver = [](DesktopNotification n) { NotifySender::shared().deliver(std::move(n)); };
+  const std::string executable = executableFileName(kExecutableFallback);
+
   Module module;
   module.name = "notification";
+  module.commands = {
+      {"notify", syncHandler([deliver, executable](const CommandCall& call) {
+         auto options = call.arg<nlohmann::json>("options");
+         if (!options) return CommandReply::error(options.error());
+         auto record = parseNotificationRecord(*options);
+         if (!record) return CommandReply::error(call.argError("options", record.error()));
+         deliver(buildDesktopNotification(*record, executable, call.runtime.identity().productName));
+         return CommandReply::ok(nullptr);
+       })},
+      {"request_permission", syncHandler([](const CommandCall&) { return CommandReply::ok("granted"); })},
+      {"is_permission_granted", syncHandler([](const CommandCall&) { return CommandReply::ok(true); })},
+  };
+  module.script = replaceAll(scripts::notificationModuleScript(), kPlatformPlaceholder, "false");
   module.setup = [](const nlohmann::json&) { return okStatus(); };
   return module;
 }

@@ -2,10 +2,18 @@
 // core set. It is first in the module list and initialised last.
 #pragma once
 
+#include <functional>
+
 #include "bridge/module.hpp"
+#include "notify/desktop_notification.hpp"
 
 namespace trellune {
 
-Module notificationModule();
+// Receives each accepted notification; must return at once.
+using NotificationSink = std::function<void(DesktopNotification)>;
+
+// Without a sink, notifications go to the desktop through the process-wide
+// sender on the session bus.
+Module notificationModule(NotificationSink deliver = {});
 
 }  // namespace trellune

@@ -1,9 +1,121 @@
-// Notification page API, first version: it only runs where the page bridge
-// global object exists, and attaches nothing to it yet.
+// Notification page API: the `notification` module of the page bridge
+// global object. Sending goes through the page's Notification (replaced by
+// the notification module script); the other members are commands of the
+// shell's notification module.
 (function () {
   'use strict';
 
-  if (window['@@GLOBAL@@'] === undefined) {
+  const bridge = window['@@GLOBAL@@'];
+  if (bridge === undefined) {
     return;
   }
+  const core = bridge.core;
+
+  function invoke(cmd, args) {
+    return core.invoke('plugin:notification|' + cmd, args);
+  }
+
+  class Schedule {
+    static at(date, repeating = false, allowWhileIdle = false) {
+      return { at: { date, repeating, allowWhileIdle }, interval: undefined, every: undefined };
+    }
+
+    static interval(interval, allowWhileIdle = false) {
+      return { at: undefined, interval: { interval, allowWhileIdle }, every: undefined };
+    }
+
+    static every(kind, count, allowWhileIdle = false) {
+      return { at: undefined, interval: undefined, every: { interval: kind, count, allowWhileIdle } };
+    }
+  }
+
+  const ScheduleEvery = {
+    Year: 'year',
+    Month: 'month',
+    TwoWeeks: 'twoWeeks',
+    Week: 'week',
+    Day: 'day',
+    Hour: 'hour',
+    Minute: 'minute',
+    Second: 'second',
+  };
+
+  // A numeric enumeration that also maps each value back to its name.
+  function numericEnum(entries) {
+    const result = {};
+    for (const [name, value] of entries) {
+      result[name] = value;
+      result[value] = name;
+    }
+    return result;
+  }
+
+  const Importance = numericEnum([['None', 0], ['Min', 1], ['Low', 2], ['Default', 3], ['High', 4]]);
+  const Visibility = numericEnum([['Secret', -1], ['Private', 0], ['Public', 1]]);
+
+  const notification = {
+    sendNotification(options) {
+      if (typeof options === 'string') {
+        new window.Notification(options);
+      } else {
+        new window.Notification(options.title, options);
+      }
+    },
+    async isPermissionGranted() {
+      if (window.Notification.permission !== 'default') {
+        return window.Notification.permission === 'granted';
+      }
+      return invoke('is_permission_granted');
+    },
+    async requestPermission() {
+      return window.Notification.requestPermission();
+    },
+    async registerActionTypes(types) {
+      return invoke('register_action_types', { types });
+    },
+    async pending() {
+      return invoke('get_pending');
+    },
+    async cancel(notifications) {
+      return invoke('cancel', { notifications });
+    },
+    async cancelAll() {
+      return invoke('cancel');
+    },
+    async active() {
+      return invoke('get_active');
+    },
+    async removeActive(notifications) {
+      return invoke('remove_active', { notifications });
+    },
+    async removeAllActive() {
+      return invoke('remove_active');
+    },
+    async createChannel(channel) {
+      return invoke('create_channel', { ...channel });
+    },
+    async removeChannel(id) {
+      return invoke('delete_channel', { id });
+    },
+    async channels() {
+      return invoke('list_channels');
+    },
+    async onNotificationReceived(callback) {
+      return core.addPluginListener('notification', 'notification', callback);
+    },
+    async onAction(callback) {
+      return core.addPluginListener('notification', 'actionPerformed', callback);
+    },
+    Schedule,
+    ScheduleEvery,
+    Importance,
+    Visibility,
+  };
+
+  Object.defineProperty(bridge, 'notification', {
+    value: notification,
+    writable: false,
+    enumerable: false,
+    configurable: false,
+  });
 })();

@@ -1,0 +1,223 @@
+#include "notify/notify_sender_gio.hpp"
+
+#include <gio/gio.h>
+
+#include <deque>
+#include <utility>
+
+#include "notify/bus_address.hpp"
+
+namespace trellune {
+namespace {
+
+constexpr const char* kService = "org.freedesktop.Notifications";
+constexpr const char* kObjectPath = "/org/freedesktop/Notifications";
+constexpr const char* kInterface = "org.freedesktop.Notifications";
+constexpr const char* kMethod = "Notify";
+
+struct ObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct SourceDestroy {
+  void operator()(GSource* source) const {
+    g_source_destroy(source);
+    g_source_unref(source);
+  }
+};
+struct ErrorFree {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+struct VariantUnref {
+  void operator()(GVariant* variant) const { g_variant_unref(variant); }
+};
+
+using CancellablePtr = std::unique_ptr<GCancellable, ObjectUnref>;
+using ConnectionPtr = std::unique_ptr<GDBusConnection, ObjectUnref>;
+using SourcePtr = std::unique_ptr<GSource, SourceDestroy>;
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
+
+// The asynchronous calls started in its scope report back on `context`.
+class ThreadDefault {
+ public:
+  explicit ThreadDefault(GMainContext* context) : context_(context) { g_main_context_push_thread_default(context_); }
+  ~ThreadDefault() { g_main_context_pop_thread_default(context_); }
+  ThreadDefault(const ThreadDefault&) = delete;
+  ThreadDefault& operator=(const ThreadDefault&) = delete;
+
+ private:
+  GMainContext* context_;
+};
+
+// D-Bus strings must be UTF-8; the page's texts are, but nothing here
+// relies on it.
+std::string utf8(const std::string& text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+  std::unique_ptr<gchar, decltype(&g_free)> valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())),
+                                                  &g_free);
+  return valid.get();
+}
+
+// The eight arguments, signature (susssasa{sv}i); floating.
+GVariant* notifyArguments(const DesktopNotification& n) {
+  GVariantBuilder actions;
+  g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+  for (const auto& action : n.actions) g_variant_builder_add(&actions, "s", utf8(action).c_str());
+  GVariantBuilder hints;
+  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  for (const auto& [name, value] : n.hints)
+    g_variant_builder_add(&hints, "{sv}", utf8(name).c_str(), g_variant_new_string(utf8(value).c_str()));
+  return g_variant_new("(susss@as@a{sv}i)", utf8(n.appName).c_str(), n.replacesId, utf8(n.appIcon).c_str(),
+                       utf8(n.summary).c_str(), utf8(n.body).c_str(), g_variant_builder_end(&actions),
+                       g_variant_builder_end(&hints), n.expireTimeout);
+}
+
+}  // namespace
+
+struct NotifySender::State : std::enable_shared_from_this<NotifySender::State> {
+  GMainContext* context;
+  DeliveryLimits limits;
+  AddressSource address;
+  std::size_t inFlight = 0;
+  std::deque<DesktopNotification> waiting;
+
+  State(GMainContext* c, DeliveryLimits l, AddressSource a)
+      : context(c != nullptr ? g_main_context_ref(c) : g_main_context_ref(g_main_context_default())),
+        limits(l),
+        address(std::move(a)) {}
+  ~State() { g_main_context_unref(context); }
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  // On the context's thread.
+  void accept(DesktopNotification notification) {
+    if (inFlight < limits.maxInFlight) {
+      start(std::move(notification));
+    } else if (waiting.size() < limits.maxWaiting) {
+      waiting.push_back(std::move(notification));
+    }
+    // Otherwise the line is full and this notification is dropped.
+  }
+
+  void start(DesktopNotification notification);
+
+  void finished() {
+    --inFlight;
+    if (!waiting.empty() && inFlight < limits.maxInFlight) {
+      DesktopNotification next = std::move(waiting.front());
+      waiting.pop_front();
+      start(std::move(next));
+    }
+  }
+};
+
+namespace {
+
+// One exchange with the bus. Owned by whichever asynchronous step is
+// pending; the deadline timer only cancels that step.
+struct Delivery {
+  std::shared_ptr<NotifySender::State> state;
+  DesktopNotification notification;
+  CancellablePtr cancellable{g_cancellable_new()};
+  SourcePtr deadline;
+  ConnectionPtr connection;
+  gint64 endsAt = 0;  // monotonic, microseconds
+
+  ~Delivery() {
+    deadline.reset();
+    if (connection) g_dbus_connection_close(connection.get(), nullptr, nullptr, nullptr);
+    connection.reset();
+    state->finished();
+  }
+
+  int remainingMs() const {
+    const gint64 left = (endsAt - g_get_monotonic_time()) / 1000;
+    return left > 1 ? static_cast<int>(left) : 1;
+  }
+};
+
+void notifyAnswered(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
+  GError* raw = nullptr;
+  // The assigned id, or the error: neither is used.
+  VariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
+  ErrorPtr error(raw);
+}
+
+void connected(GObject* /*source*/, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
+  GError* raw = nullptr;
+  delivery->connection.reset(g_dbus_connection_new_for_address_finish(result, &raw));
+  ErrorPtr error(raw);
+  if (!delivery->connection || g_cancellable_is_cancelled(delivery->cancellable.get())) return;
+
+  ThreadDefault scope(delivery->state->context);
+  GDBusConnection* connection = delivery->connection.get();
+  GCancellable* cancellable = delivery->cancellable.get();
+  const int timeout = delivery->remainingMs();
+  GVariant* arguments = notifyArguments(delivery->notification);
+  g_dbus_connection_call(connection, kService, kObjectPath, kInterface, kMethod, arguments, nullptr,
+                         G_DBUS_CALL_FLAGS_NONE, timeout, cancellable, notifyAnswered, delivery.release());
+}
+
+}  // namespace
+
+void NotifySender::State::start(DesktopNotification notification) {
+  ++inFlight;
+  auto delivery = std::make_unique<Delivery>();
+  delivery->state = shared_from_this();
+  delivery->notification = std::move(notification);
+  delivery->endsAt = g_get_monotonic_time() + std::chrono::microseconds(limits.timeout).count();
+
+  auto resolved = address();
+  if (!resolved) return;  // the delivery ends here, silently
+
+  delivery->deadline.reset(g_timeout_source_new(static_cast<guint>(limits.timeout.count())));
+  g_source_set_callback(
+      delivery->deadline.get(),
+      [](gpointer cancellable) -> gboolean {
+        g_cancellable_cancel(static_cast<GCancellable*>(cancellable));
+        return G_SOURCE_REMOVE;
+      },
+      delivery->cancellable.get(), nullptr);
+  g_source_attach(delivery->deadline.get(), context);
+
+  ThreadDefault scope(context);
+  GCancellable* cancellable = delivery->cancellable.get();
+  g_dbus_connection_new_for_address(resolved->c_str(),
+                                    static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                      G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                    nullptr, cancellable, connected, delivery.release());
+}
+
+NotifySender::NotifySender(GMainContext* context, DeliveryLimits limits, AddressSource address)
+    : state_(std::make_shared<State>(context, limits, std::move(address))) {}
+
+NotifySender::~NotifySender() = default;
+
+void NotifySender::deliver(DesktopNotification notification) {
+  struct Hop {
+    std::shared_ptr<State> state;
+    DesktopNotification notification;
+  };
+  auto hop = std::make_unique<Hop>(Hop{state_, std::move(notification)});
+  g_main_context_invoke_full(
+      state_->context, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* hop = static_cast<Hop*>(data);
+        hop->state->accept(std::move(hop->notification));
+        return G_SOURCE_REMOVE;
+      },
+      hop.release(), [](gpointer data) { std::unique_ptr<Hop> owned(static_cast<Hop*>(data)); });
+}
+
+std::size_t NotifySender::inFlight() const { return state_->inFlight; }
+
+std::size_t NotifySender::waiting() const { return state_->waiting.size(); }
+
+NotifySender& NotifySender::shared() {
+  static NotifySender sender(nullptr, DeliveryLimits{}, [] { return sessionBusAddress(BusEnvironment::current()); });
+  return sender;
+}
+
+}  // namespace trellune

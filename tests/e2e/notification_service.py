@@ -1,0 +1,99 @@
+"""A desktop notification service for the end-to-end tests.
+
+    notification_service.py LOG [--silent] [--delay MS] [--stamps FILE] [--address ADDRESS]
+
+Owns org.freedesktop.Notifications on the session bus (or on ADDRESS),
+writes each Notify call's eight arguments to LOG as one JSON line, and
+prints "ready" once it owns the name. It answers every call with a fresh id,
+or, with --silent, never answers at all (the calls are still written down);
+--delay answers each call MS milliseconds late. --stamps writes the
+monotonic arrival time of each call to FILE, one per line (benchmarks).
+Hints are written as {name: [variant type, value]}.
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import os
+import sys
+import time
+
+import gi
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+NAME = "org.freedesktop.Notifications"
+PATH = "/org/freedesktop/Notifications"
+XML = """<node><interface name="org.freedesktop.Notifications">
+  <method name="Notify">
+    <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+    <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+    <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+  </method>
+  <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+  <method name="GetServerInformation">
+    <arg type="s" direction="out"/><arg type="s" direction="out"/>
+    <arg type="s" direction="out"/><arg type="s" direction="out"/>
+  </method>
+</interface></node>"""
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("log")
+    parser.add_argument("--silent", action="store_true")
+    parser.add_argument("--delay", type=int, default=0)
+    parser.add_argument("--stamps")
+    parser.add_argument("--address", default=os.environ.get("DBUS_SESSION_BUS_ADDRESS", ""))
+    args = parser.parse_args()
+
+    log = open(args.log, "a", buffering=1, encoding="utf-8")
+    stamps = open(args.stamps, "a", buffering=1, encoding="utf-8") if args.stamps else None
+    held = []  # invocations never answered in --silent mode
+    next_id = [0]
+
+    def on_call(connection, sender, path, interface, method, parameters, invocation):
+        if method == "Notify":
+            if stamps:
+                stamps.write(f"{time.monotonic()}\n")
+            (app_name, replaces_id, app_icon, summary, body, actions, hints, expire) = parameters.unpack()
+            hint_types = {name: parameters.get_child_value(6).lookup_value(name, None).get_type_string()
+                          for name in hints}
+            log.write(json.dumps([app_name, replaces_id, app_icon, summary, body, actions,
+                                  {name: [hint_types[name], value] for name, value in hints.items()},
+                                  expire]) + "\n")
+            if args.silent:
+                held.append(invocation)
+                return
+            next_id[0] += 1
+            answer = GLib.Variant("(u)", (next_id[0],))
+            if args.delay:
+                GLib.timeout_add(args.delay, lambda: invocation.return_value(answer) and False)
+            else:
+                invocation.return_value(answer)
+        elif method == "GetCapabilities":
+            invocation.return_value(GLib.Variant("(as)", (["body"],)))
+        else:
+            invocation.return_value(GLib.Variant("(ssss)", ("recorder", "tests", "1", "1.2")))
+
+    connection = Gio.DBusConnection.new_for_address_sync(
+        args.address,
+        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
+    info = Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0]
+    connection.register_object(PATH, info, on_call, None, None)
+    reply = connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                 "RequestName", GLib.Variant("(su)", (NAME, 4)), None,
+                                 Gio.DBusCallFlags.NONE, -1, None)
+    if reply.unpack()[0] != 1:
+        print(f"could not own {NAME}", file=sys.stderr)
+        return 1
+    print("ready", flush=True)
+    GLib.MainLoop().run()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "config/result.hpp"
+#include "base/result.hpp"
 
 namespace trellune {
 

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "config/result.hpp"
+#include "base/result.hpp"
 
 namespace trellune {
 

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "config/result.hpp"
+#include "base/result.hpp"
 #include "notify/desktop_notification.hpp"
 
 namespace trellune {

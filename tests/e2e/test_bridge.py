@@ -95,17 +95,9 @@ def test_wrong_invoke_key_gets_no_answer_and_one_stderr_line(launch_shell, fixtu
     assert "AAAAAAAAAAAAAAAAAAAA" not in shell.stderr(), "stderr shows the sent key"
 
 
-COUNT_VIOLATIONS = """
-window.__ipcViolations = 0;
-document.addEventListener('securitypolicyviolation', (event) => {
-  if (String(event.blockedURI).startsWith('ipc')) window.__ipcViolations += 1;
-});
-"""
-
-
 def test_blocked_scheme_falls_back_to_posted_messages(driver):
+    # The fixture counts blocked scheme requests from the start of the document.
     open_page(driver, HOSTED_URL + "fixtures/csp-no-ipc.html")
-    driver.execute_script(COUNT_VIOLATIONS)
     assert invoke(driver, "plugin:app|version") == ["ok", "0.1.0"]
     assert driver.execute_script("return window.__ipcViolations") == 1
     # Later invocations go straight to posted messages: no further scheme attempt.

@@ -20,6 +20,13 @@ const std::set<std::string> kNotFoundHere = {
     "app|register_listener",      "app|remove_listener",
     "window|activity_name",       "window|scene_identifier",
     "webview|internal_toggle_devtools",
+    "notification|batch",         "notification|cancel",
+    "notification|check_permissions", "notification|create_channel",
+    "notification|delete_channel",  "notification|get_active",
+    "notification|get_pending",   "notification|list_channels",
+    "notification|permission_state", "notification|register_action_types",
+    "notification|register_listener", "notification|remove_active",
+    "notification|remove_listener", "notification|show",
 };
 
 // Admitted modules with no module registered: each command answers
@@ -27,7 +34,7 @@ const std::set<std::string> kNotFoundHere = {
 const std::set<std::string> kUnregisteredModules = {"tray"};
 
 // Modules whose commands are still to come; each is listed until it lands.
-const std::set<std::string> kPendingModules = {"menu", "notification"};
+const std::set<std::string> kPendingModules = {"menu"};
 
 std::vector<Module> registeredModules() {
   auto modules = coreModules();

@@ -7,8 +7,10 @@ from __future__ import annotations
 import os
 import signal
 import subprocess
+import sys
 import tempfile
 import time
+from pathlib import Path
 
 import pytest
 
@@ -353,3 +355,26 @@ def test_webdriver_close_window_closes_it_and_quit_succeeds(window_manager, sand
         time.sleep(0.1)
     assert not shell.windows(), "Close Window left the window open"
     session.quit()
+
+
+PORTAL = Path(__file__).resolve().parent / "settings_portal.py"
+
+
+@pytest.fixture
+def dark_portal(sandbox, process_group):
+    """A desktop portal whose colour scheme is dark until the test changes it."""
+    proc = process_group.spawn([sys.executable, str(PORTAL), "1"], env=sandbox.env(home=sandbox.new_home()),
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=None)
+    assert proc.stdout.readline().decode().strip() == "ready"
+    return proc
+
+
+def test_theme_follows_the_desktop_portal(dark_portal, window_manager, driver):
+    assert invoke(driver, "plugin:window|theme") == ["ok", "dark"]
+    listen(driver, "trellune://theme-changed")
+    dark_portal.stdin.write(b"2\n")
+    dark_portal.stdin.flush()
+    assert dark_portal.stdout.readline().decode().strip() == "changed"
+    (changed,) = wait_events(driver, "trellune://theme-changed")
+    assert changed["payload"] == "light"
+    assert invoke(driver, "plugin:window|theme") == ["ok", "light"]

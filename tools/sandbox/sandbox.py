@@ -297,8 +297,8 @@ class ProcessGroup:
         self._procs: list[subprocess.Popen] = []
 
     def spawn(self, args: list[str], *, env: Optional[dict] = None, stdout=None, stderr=None,
-              **popen) -> subprocess.Popen:
-        proc = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL,
+              stdin=subprocess.DEVNULL, **popen) -> subprocess.Popen:
+        proc = subprocess.Popen(args, env=env, stdin=stdin,
                                 stdout=stdout or subprocess.DEVNULL,
                                 stderr=stderr or subprocess.DEVNULL, process_group=self.pgid,
                                 **popen)

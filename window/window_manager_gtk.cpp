@@ -1,5 +1,8 @@
 #include "window/window_manager_gtk.hpp"
 
+#include <memory>
+#include <utility>
+
 #include "assets/window_icon.hpp"
 #include "config/identifiers.hpp"
 #include "window/data_dir.hpp"
@@ -8,6 +11,8 @@ namespace trellune {
 namespace {
 
 constexpr std::string_view kCloseRequested = "close-requested";
+// At most this long, the exit waits for the cookie mirrors to be written.
+constexpr guint kExitFlushSeconds = 3;
 
 std::string shellEvent(std::string_view suffix) { return std::string(ids::kEventPrefix) + std::string(suffix); }
 
@@ -61,6 +66,7 @@ WindowManager::WindowManager(const WindowIcon& icon, const EventListenerTable& l
     : icon_(icon), listeners_(listeners), hooks_(std::move(hooks)) {}
 
 WindowManager::~WindowManager() {
+  if (exitTimeout_ != 0) g_source_remove(exitTimeout_);
   for (auto& [label, entry] : windows_) {
     g_signal_handlers_disconnect_by_data(entry.window, this);
     gtk_widget_destroy(GTK_WIDGET(entry.window));
@@ -76,9 +82,8 @@ WebKitWebContext* WindowManager::contextFor(const std::optional<std::string>& da
     auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
         "base-data-directory", dataFolder->c_str(), "base-cache-directory", dataFolder->c_str(), nullptr));
     context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
-    const std::string cookies = *dataFolder + "/cookies";
-    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
-                                                 cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
+    cookieStores_.emplace(
+        key, std::make_unique<CookieStore>(webkit_website_data_manager_get_cookie_manager(manager.get()), *dataFolder));
   } else {
     context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
   }
@@ -147,7 +152,8 @@ Status WindowManager::createWindow(const WindowSpec& windowSettings) {
       static_cast<int>(icon_.height), static_cast<int>(icon_.width * 4), nullptr, nullptr));
   gtk_window_set_icon(window, pixbuf.get());
 
-  WebKitWebContext* context = contextFor(windowSettings.incognito ? std::nullopt : webDataFolder(ids::kIdentifier));
+  const auto dataFolder = windowSettings.incognito ? std::nullopt : webDataFolder(ids::kIdentifier);
+  WebKitWebContext* context = contextFor(dataFolder);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                                //
                                             "web-context", context,                              //
                                             "is-controlled-by-automation", automationAllowed(),  //
@@ -167,7 +173,15 @@ Status WindowManager::createWindow(const WindowSpec& windowSettings) {
   g_signal_connect(window, "delete-event", G_CALLBACK(onDeleteEvent), this);
   g_signal_connect(window, "destroy", G_CALLBACK(onDestroy), this);
 
-  webkit_web_view_load_uri(view, std::string(windowSettings.url).c_str());
+  // The first page waits for the cookies of an older text file to reach the
+  // store, so it finds its logins.
+  auto load = [this, label = std::string(windowSettings.label), url = std::string(windowSettings.url)] {
+    if (WebKitWebView* target = webView(label)) webkit_web_view_load_uri(target, url.c_str());
+  };
+  if (auto store = cookieStores_.find(dataFolder.value_or("")); store != cookieStores_.end())
+    store->second->whenReady(load);
+  else
+    load();
   if (windowSettings.maximized) gtk_window_maximize(window);
   if (windowSettings.fullscreen) gtk_window_fullscreen(window);
   if (windowSettings.visible) {
@@ -191,7 +205,33 @@ void WindowManager::onDestroy(GtkWidget* widget, gpointer self) {
   auto* wm = static_cast<WindowManager*>(self);
   const auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "trellune-label"));
   if (label != nullptr) wm->windows_.erase(std::string(label));
-  if (wm->windows_.empty() && wm->hooks_.exitRequested) wm->hooks_.exitRequested();
+  if (wm->windows_.empty()) wm->flushThenExit();
+}
+
+void WindowManager::flushThenExit() {
+  auto exit = [this] {
+    if (exitRaised_ || !windows_.empty()) return;
+    exitRaised_ = true;
+    if (exitTimeout_ != 0) g_source_remove(std::exchange(exitTimeout_, 0));
+    if (hooks_.exitRequested) hooks_.exitRequested();
+  };
+  // A cookie store that does not answer does not keep the process alive.
+  if (exitTimeout_ == 0)
+    exitTimeout_ = g_timeout_add_seconds(kExitFlushSeconds, +[](gpointer self) -> gboolean {
+      auto* wm = static_cast<WindowManager*>(self);
+      wm->exitTimeout_ = 0;
+      if (!wm->exitRaised_) {
+        wm->exitRaised_ = true;
+        if (wm->hooks_.exitRequested) wm->hooks_.exitRequested();
+      }
+      return G_SOURCE_REMOVE;
+    }, this);
+  auto left = std::make_shared<std::size_t>(cookieStores_.size());
+  if (*left == 0) return exit();
+  for (auto& [folder, store] : cookieStores_)
+    store->flush([left, exit] {
+      if (--*left == 0) exit();
+    });
 }
 
 GtkWindow* WindowManager::window(std::string_view label) const {

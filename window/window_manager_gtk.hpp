@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,7 @@
 #include "bridge/gobject_ptr.hpp"
 #include "config/result.hpp"
 #include "config/settings.hpp"
+#include "window/cookie_store_gtk.hpp"
 
 namespace trellune {
 
@@ -59,12 +61,17 @@ class WindowManager {
   WebKitWebContext* contextFor(const std::optional<std::string>& dataFolder);
   static gboolean onDeleteEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void onDestroy(GtkWidget* widget, gpointer self);
+  // Brings every cookie mirror up to date, then raises the exit request.
+  void flushThenExit();
 
   const WindowIcon& icon_;
   const EventListenerTable& listeners_;
   Hooks hooks_;
   std::map<std::string, Entry, std::less<>> windows_;
   std::map<std::string, GObjectPtr<WebKitWebContext>> contexts_;  // by data folder ("" = engine default)
+  std::map<std::string, std::unique_ptr<CookieStore>> cookieStores_;  // by data folder
+  guint exitTimeout_ = 0;
+  bool exitRaised_ = false;
   bool automationOffered_ = false;
 };
 

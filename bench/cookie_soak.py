@@ -8,7 +8,8 @@ group (UI, web and network processes) with SIGKILL, as a crash would. The
 next start's first request for the page shows what the store kept: a round
 lost cookies when fewer than 50 came back, lost all when none did, and the
 age of the newest value that came back (against the kill) is how much of the
-last changes went missing. Contenders: the shell, and a bare WebKitGTK window
+last changes went missing (the age of the oldest value kept bounds what any
+cookie lost). Contenders: the shell, and a bare WebKitGTK window
 on the engine's text cookie store (bench/cookie_text_store.c). Run as root:
 
     sudo /usr/bin/python3 bench/cookie_soak.py --shell build/trellune \\
@@ -61,7 +62,8 @@ class Contender:
         self.name, self.binary = name, binary
         self.lost_any = self.lost_all = self.rounds = 0
         self.lost_counts: list[int] = []
-        self.newest_age: list[float] = []  # seconds of changes missing at the next start
+        self.newest_age: list[float] = []  # age at the kill of the newest value kept
+        self.oldest_age: list[float] = []  # age at the kill of the oldest value kept
 
 
 def soak(sandbox: Sandbox, contender: Contender, rounds: int, low: float, high: float, rng: random.Random):
@@ -85,8 +87,10 @@ def soak(sandbox: Sandbox, contender: Contender, rounds: int, low: float, high: 
                 contender.lost_all += lost == COOKIES
                 if found:
                     contender.newest_age.append(killed_at - max(found.values()))
+                    contender.oldest_age.append(killed_at - min(found.values()))
                 print(f"{contender.name:16s} round {number:3d}: kept {len(found):2d}/{COOKIES}"
-                      + (f", newest value {killed_at - max(found.values()):.2f} s before the kill"
+                      + (f", values written {killed_at - max(found.values()):.2f} to "
+                         f"{killed_at - min(found.values()):.2f} s before the kill"
                          if found else ""), file=sys.stderr, flush=True)
             site.wait_for("/api/beacon", timeout=60)
             time.sleep(rng.uniform(low, high))
@@ -128,13 +132,15 @@ def main() -> int:
           f"process group is killed with SIGKILL {options.min_wait:g} to {options.max_wait:g} s "
           f"after it starts writing (seed {seed}).\n")
     header = (f"{'store':18s} {'rounds lost any':>16s} {'rounds lost all':>16s} "
-              f"{'most lost':>10s} {'newest kept, median age':>24s} {'worst age':>10s}")
+              f"{'most lost':>10s} {'newest value age, median':>25s} {'oldest value age, worst':>24s}")
     print(header)
     print("-" * len(header))
     for c in contenders:
-        ages = c.newest_age or [float("nan")]
+        newest = c.newest_age or [float("nan")]
+        oldest = c.oldest_age or [float("nan")]
         print(f"{c.name:18s} {c.lost_any:>9d} of {c.rounds:<4d} {c.lost_all:>9d} of {c.rounds:<4d} "
-              f"{max(c.lost_counts or [0]):>10d} {statistics.median(ages):>22.2f} s {max(ages):>8.2f} s")
+              f"{max(c.lost_counts or [0]):>10d} {statistics.median(newest):>23.2f} s "
+              f"{max(oldest):>22.2f} s")
     return 0
 
 

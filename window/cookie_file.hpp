@@ -1,6 +1,6 @@
 // The text cookie file "cookies": one tab-separated line per persistent
-// cookie, in the layout the engine's text cookie store writes, read for the
-// one-time import and written as the mirror of the cookie store.
+// cookie, in the layout the engine's text cookie store writes; read at start
+// and written as the copy (the mirror) of the cookie store.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +29,7 @@ struct CookieRecord {
 struct CookieFile {
   std::vector<CookieRecord> cookies;
   // The file carries the mirror's first line: the shell wrote it from its
-  // cookie store, so it holds nothing the store has not had.
+  // cookie store.
   bool isMirror = false;
 };
 

@@ -6,10 +6,6 @@
 
 namespace trellune {
 
-bool shouldImport(const CookieFile& text, bool storeExisted) {
-  return !text.cookies.empty() && (!text.isMirror || !storeExisted);
-}
-
 std::vector<CookieRecord> cookiesToImport(std::span<const CookieRecord> text, std::span<const CookieRecord> store,
                                           std::int64_t now) {
   using Key = std::tuple<std::string_view, std::string_view, std::string_view>;

@@ -1,4 +1,13 @@
 // Which cookies of the text file "cookies" go into the cookie store at start.
+//
+// The file is either one the engine's text store wrote (earlier versions of
+// the shell), or the shell's own copy of the store, at most a moment older
+// than the store. Either way, a cookie it holds that the store lacks is one
+// the store never got (an older file) or lost (the engine drops a cookie
+// while it rewrites it, and a crash can fall in between; a power cut can
+// cost the whole database). Only a cookie deleted in the last moment before
+// a crash comes back this way, which is the same moment whose changes a
+// crash may lose anyway.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +17,6 @@
 #include "window/cookie_file.hpp"
 
 namespace trellune {
-
-// Whether the text file can hold logins the store lacks: a file the engine's
-// text store wrote (no mirror mark) is imported once; a mirror is imported
-// only when the store did not exist when the shell started (deleted, or
-// removed as damaged), since the store is otherwise newer than its mirror
-// and a re-import would bring back cookies the store has since dropped.
-bool shouldImport(const CookieFile& text, bool storeExisted);
 
 // The text file's cookies that are still valid at `now` (seconds since the
 // epoch) and that the store holds no cookie of the same domain, path and

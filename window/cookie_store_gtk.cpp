@@ -139,7 +139,7 @@ CookieStore::CookieStore(WebKitCookieManager* manager, std::string folder)
                    G_CALLBACK(+[](WebKitCookieManager*, gpointer self) { static_cast<CookieStore*>(self)->changed(); }),
                    this);
 
-  if (shouldImport(text, state != StoreState::Missing)) {
+  if (!text.cookies.empty()) {
     importCookies(text.cookies);
   } else {
     // The mirror is refreshed once at every start: the last run may have
@@ -222,8 +222,7 @@ void CookieStore::importCookies(std::vector<CookieRecord> candidates) {
 void CookieStore::importDone() {
   ready_ = true;
   dirty_ = true;
-  // The mirror (with its mark) replaces the imported file at once, so the
-  // file is never imported again.
+  // The store's copy replaces the file at once.
   startMirror();
   for (auto& waiter : std::exchange(readyWaiters_, {})) waiter();
 }

@@ -1,7 +1,8 @@
 // The cookie storage of one web-engine context: the engine's cookie database
-// in the data folder, a one-time import of an older text file "cookies", and
-// that text file kept current as a mirror of the database, replaced whole
-// (written aside, flushed, renamed) so that it is never half written.
+// in the data folder, and the text file "cookies" beside it kept current as
+// a mirror of the database, replaced whole (written aside, flushed, renamed)
+// so that it is never half written. At start the file's cookies that the
+// database lacks are added to it (cookie_import.hpp).
 #pragma once
 
 #include <webkit2/webkit2.h>

@@ -95,7 +95,7 @@ def test_a_login_survives_the_shell_being_killed(starts, fixture_server, data_ho
     kill_group(shell, group)
 
 
-def test_an_old_text_cookie_file_keeps_its_logins_once(starts, fixture_server, data_home):
+def test_an_old_text_cookie_file_keeps_its_logins_and_a_logout_stays_done(starts, fixture_server, data_home):
     folder = data_home / IDENTIFIER
     folder.mkdir(parents=True)
     later, earlier = int(time.time()) + 86400, int(time.time()) - 60
@@ -121,10 +121,42 @@ def test_an_old_text_cookie_file_keeps_its_logins_once(starts, fixture_server, d
     shell.request_close()
     assert shell.wait_exit(15) == 0, shell.stderr()
 
-    # The file is now the store's mirror: it is not imported again, so the
+    # The file is now the store's mirror, written before the exit: the
     # logout stays done.
     shell, group = starts.start()
     second = fixture_server.wait_for("/", count=2, timeout=30)
     assert cookies_of(second) == {"prefs": "dark"}, \
         f"after the logout the shell came back with {second.headers.get('cookie')!r}"
+    kill_group(shell, group)
+
+
+def test_a_damaged_cookie_database_comes_back_from_the_mirror(starts, fixture_server, data_home):
+    # What a power cut in the middle of a database write can leave: a file
+    # that the engine cannot use, beside the last whole mirror.
+    folder = data_home / IDENTIFIER
+    folder.mkdir(parents=True)
+    (folder / "cookies.sqlite").write_bytes(b"SQLite format 3\0" + bytes(range(256)) * 16)
+    later = int(time.time()) + 86400
+    (folder / "cookies").write_text(
+        f"{MIRROR_MARK}\n\n#HttpOnly_{HOST}\tFALSE\t/\tTRUE\t{later}\t{SESSION}\tsaved\tLax\n")
+    fixture_server.route("/", "<title>page</title>")
+
+    shell, group = starts.start()
+    first = fixture_server.wait_for("/", timeout=30)
+    assert cookies_of(first) == {SESSION: "saved"}, \
+        f"the first page after the repair came with {first.headers.get('cookie')!r}"
+    assert "damaged" in shell.stderr(), shell.stderr()
+    kill_group(shell, group)
+
+    # The new database keeps what the page gets from here on.
+    fixture_server.route("/", Response(200, "again", {
+        "Set-Cookie": "later=1; Max-Age=86400; Path=/; Secure"}))
+    shell, group = starts.start()
+    fixture_server.wait_for("/", count=2, timeout=30)
+    time.sleep(1.0)
+    kill_group(shell, group)
+    (folder / "cookies").unlink()  # only the database can bring them back now
+    shell, group = starts.start()
+    third = fixture_server.wait_for("/", count=3, timeout=30)
+    assert cookies_of(third) == {SESSION: "saved", "later": "1"}, third.headers.get("cookie")
     kill_group(shell, group)

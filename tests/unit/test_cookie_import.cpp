@@ -14,28 +14,6 @@ CookieRecord cookie(std::string name, std::string value, std::int64_t expires = 
 
 }  // namespace
 
-TEST(CookieImport, TextFileIsImportedOnlyWhenItCanHoldWhatTheStoreLacks) {
-  struct Row {
-    const char* name;
-    bool isMirror;
-    bool hasCookies;
-    bool storeExisted;
-    bool imported;
-  };
-  const std::vector<Row> rows{
-      {"old engine file, first start with the database", false, true, false, true},
-      {"old engine file, database already there", false, true, true, true},
-      {"mirror of a live database: the database is newer", true, true, true, false},
-      {"mirror, database deleted or damaged: restore", true, true, false, true},
-      {"empty file", false, false, false, false},
-  };
-  for (const auto& row : rows) {
-    CookieFile file{.cookies = {}, .isMirror = row.isMirror};
-    if (row.hasCookies) file.cookies.push_back(cookie("a", "1"));
-    EXPECT_EQ(shouldImport(file, row.storeExisted), row.imported) << row.name;
-  }
-}
-
 TEST(CookieImport, AddsOnlyLiveCookiesTheStoreLacks) {
   const std::vector<CookieRecord> text{
       cookie("login", "old"),                        // the store has a newer one

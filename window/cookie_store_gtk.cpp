@@ -263,8 +263,14 @@ void CookieStore::startMirror() {
 }
 
 void CookieStore::mirrorFetched(GList* cookies) {
-  const auto records = persistentRecords(cookies);
-  auto job = std::make_unique<MirrorJob>(MirrorJob{textPath_, formatCookieMirror(records)});
+  std::string contents = formatCookieMirror(persistentRecords(cookies));
+  // Changes to session cookies alone leave the file as it is.
+  if (contents == written_) {
+    mirrorDone();
+    return;
+  }
+  written_ = contents;
+  auto job = std::make_unique<MirrorJob>(MirrorJob{textPath_, std::move(contents)});
   auto task = GObjectPtr<GTask>::adopt(g_task_new(
       nullptr, cancellable_.get(),
       +[](GObject*, GAsyncResult* result, gpointer data) {
@@ -273,7 +279,10 @@ void CookieStore::mirrorFetched(GList* cookies) {
         g_task_propagate_boolean(G_TASK(result), &rawError);
         GErrorPtr error(rawError);
         if (pending->storeGone()) return;
-        if (error) g_printerr("Cannot write the cookie file: %s\n", error->message);
+        if (error) {
+          g_printerr("Cannot write the cookie file: %s\n", error->message);
+          pending->store->written_.clear();
+        }
         pending->store->mirrorDone();
       },
       Pending::make(this)));

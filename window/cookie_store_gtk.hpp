@@ -48,6 +48,7 @@ class CookieStore {
   GObjectPtr<WebKitCookieManager> manager_;
   GObjectPtr<GCancellable> cancellable_;
   std::string textPath_;
+  std::string written_;  // the mirror's text as last written
   bool ready_ = false;
   bool dirty_ = false;
   bool busy_ = false;

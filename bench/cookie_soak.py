@@ -43,8 +43,8 @@ function rewrite() {
 }
 rewrite();
 fetch('/api/beacon?name=writing');
-setInterval(rewrite, 10);
-</script>""" % COOKIES
+setInterval(rewrite, %d);
+</script>"""
 
 
 def kept(request) -> dict[str, float]:
@@ -66,13 +66,14 @@ class Contender:
         self.oldest_age: list[float] = []  # age at the kill of the oldest value kept
 
 
-def soak(sandbox: Sandbox, contender: Contender, rounds: int, low: float, high: float, rng: random.Random):
+def soak(sandbox: Sandbox, contender: Contender, rounds: int, low: float, high: float, rng: random.Random,
+         page: str):
     site = sandbox.site
     data_home = sandbox.new_home("soak-data")
     killed_at = None
     for number in range(rounds + 1):  # the first start only begins the writing
         site.reset()
-        site.route("/", PAGE)
+        site.route("/", page)
         with ProcessGroup() as group:
             launcher = ShellLauncher(sandbox, group, contender.binary,
                                      sandbox.workdir / "soak-logs", data_home)
@@ -110,6 +111,8 @@ def main() -> int:
                         help="shortest time the page writes before the kill (s)")
     parser.add_argument("--max-wait", type=float, default=2.5,
                         help="longest time the page writes before the kill (s)")
+    parser.add_argument("--interval", type=int, default=10,
+                        help="milliseconds between two rewrites of all the cookies")
     parser.add_argument("--seed", type=int, default=None)
     options = parser.parse_args()
 
@@ -124,11 +127,11 @@ def main() -> int:
     try:
         for contender in contenders:
             soak(sandbox, contender, options.rounds, options.min_wait, options.max_wait,
-                 random.Random(seed))
+                 random.Random(seed), PAGE % (COOKIES, options.interval))
     finally:
         sandbox.close()
 
-    print(f"\n{options.rounds} rounds each; the page rewrites {COOKIES} cookies every 10 ms and the "
+    print(f"\n{options.rounds} rounds each; the page rewrites {COOKIES} cookies every {options.interval} ms and the "
           f"process group is killed with SIGKILL {options.min_wait:g} to {options.max_wait:g} s "
           f"after it starts writing (seed {seed}).\n")
     header = (f"{'store':18s} {'rounds lost any':>16s} {'rounds lost all':>16s} "

@@ -53,20 +53,23 @@ SoupSameSitePolicy policyOf(SameSite value) {
   return SOUP_SAME_SITE_POLICY_NONE;
 }
 
-// The persistent cookies of the list (session cookies end with the process,
-// and the text file never held them).
-std::vector<CookieRecord> persistentRecords(GList* cookies) {
+enum class Lifetimes { All, PersistentOnly };
+
+// The cookies of the list; with PersistentOnly, without the session cookies
+// (they end with the process, and the text file never held them). A session
+// cookie's expiry reads 0.
+std::vector<CookieRecord> records(GList* cookies, Lifetimes lifetimes) {
   std::vector<CookieRecord> out;
   for (GList* item = cookies; item != nullptr; item = item->next) {
     auto* cookie = static_cast<SoupCookie*>(item->data);
     GDateTime* expires = soup_cookie_get_expires(cookie);
-    if (expires == nullptr) continue;
+    if (expires == nullptr && lifetimes == Lifetimes::PersistentOnly) continue;
     out.push_back(CookieRecord{
         .domain = soup_cookie_get_domain(cookie),
         .path = soup_cookie_get_path(cookie),
         .name = soup_cookie_get_name(cookie),
         .value = soup_cookie_get_value(cookie),
-        .expires = g_date_time_to_unix(expires),
+        .expires = expires != nullptr ? g_date_time_to_unix(expires) : 0,
         .secure = soup_cookie_get_secure(cookie) != FALSE,
         .httpOnly = soup_cookie_get_http_only(cookie) != FALSE,
         .sameSite = sameSiteOf(soup_cookie_get_same_site_policy(cookie)),
@@ -126,11 +129,10 @@ CookieStore::CookieStore(WebKitCookieManager* manager, std::string folder)
       textPath_(folder + "/" + kTextName) {
   g_mkdir_with_parents(folder.c_str(), 0700);
   const std::string database = folder + "/" + kDatabaseName;
-  StoreState state = checkCookieDatabase(database);
-  if (state == StoreState::Damaged) {
+  if (checkCookieDatabase(database) == StoreState::Damaged) {
     g_printerr("The cookie database %s is damaged; it is replaced, and the cookies come back from %s\n",
                database.c_str(), textPath_.c_str());
-    if (removeCookieDatabase(database)) state = StoreState::Missing;
+    if (!removeCookieDatabase(database)) g_printerr("Cannot remove the damaged cookie database %s\n", database.c_str());
   }
   const CookieFile text = parseCookieFile(readText(textPath_));
 
@@ -192,8 +194,14 @@ void CookieStore::importCookies(std::vector<CookieRecord> candidates) {
         GErrorPtr error(rawError);
         if (import->pending.storeGone()) return;
         CookieStore* self = import->pending.store;
-        if (error) g_printerr("Cannot read the cookie store: %s\n", error->message);
-        const auto store = persistentRecords(held.get());
+        if (error) {
+          // Without the store's list, an import could overwrite newer cookies.
+          g_printerr("Cannot read the cookie store: %s\n", error->message);
+          self->importDone();
+          return;
+        }
+        // A session cookie of the same name is newer than the file's.
+        const auto store = records(held.get(), Lifetimes::All);
         const auto missing = cookiesToImport(import->candidates, store, static_cast<std::int64_t>(std::time(nullptr)));
         if (missing.empty()) {
           self->importDone();
@@ -263,7 +271,7 @@ void CookieStore::startMirror() {
 }
 
 void CookieStore::mirrorFetched(GList* cookies) {
-  std::string contents = formatCookieMirror(persistentRecords(cookies));
+  std::string contents = formatCookieMirror(records(cookies, Lifetimes::PersistentOnly));
   // Changes to session cookies alone leave the file as it is.
   if (contents == written_) {
     mirrorDone();

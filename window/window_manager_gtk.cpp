@@ -173,8 +173,8 @@ Status WindowManager::createWindow(const WindowSpec& windowSettings) {
   g_signal_connect(window, "delete-event", G_CALLBACK(onDeleteEvent), this);
   g_signal_connect(window, "destroy", G_CALLBACK(onDestroy), this);
 
-  // The first page waits for the cookies of an older text file to reach the
-  // store, so it finds its logins.
+  // The first page waits until the text file's cookies that the store lacks
+  // are in it, so it finds its logins.
   auto load = [this, label = std::string(windowSettings.label), url = std::string(windowSettings.url)] {
     if (WebKitWebView* target = webView(label)) webkit_web_view_load_uri(target, url.c_str());
   };
@@ -209,29 +209,27 @@ void WindowManager::onDestroy(GtkWidget* widget, gpointer self) {
 }
 
 void WindowManager::flushThenExit() {
-  auto exit = [this] {
-    if (exitRaised_ || !windows_.empty()) return;
-    exitRaised_ = true;
-    if (exitTimeout_ != 0) g_source_remove(std::exchange(exitTimeout_, 0));
-    if (hooks_.exitRequested) hooks_.exitRequested();
-  };
   // A cookie store that does not answer does not keep the process alive.
   if (exitTimeout_ == 0)
     exitTimeout_ = g_timeout_add_seconds(kExitFlushSeconds, +[](gpointer self) -> gboolean {
       auto* wm = static_cast<WindowManager*>(self);
       wm->exitTimeout_ = 0;
-      if (!wm->exitRaised_) {
-        wm->exitRaised_ = true;
-        if (wm->hooks_.exitRequested) wm->hooks_.exitRequested();
-      }
+      wm->raiseExit();
       return G_SOURCE_REMOVE;
     }, this);
   auto left = std::make_shared<std::size_t>(cookieStores_.size());
-  if (*left == 0) return exit();
+  if (*left == 0) return raiseExit();
   for (auto& [folder, store] : cookieStores_)
-    store->flush([left, exit] {
-      if (--*left == 0) exit();
+    store->flush([this, left] {
+      if (--*left == 0) raiseExit();
     });
+}
+
+void WindowManager::raiseExit() {
+  if (exitRaised_ || !windows_.empty()) return;
+  exitRaised_ = true;
+  if (exitTimeout_ != 0) g_source_remove(std::exchange(exitTimeout_, 0));
+  if (hooks_.exitRequested) hooks_.exitRequested();
 }
 
 GtkWindow* WindowManager::window(std::string_view label) const {

@@ -63,6 +63,8 @@ class WindowManager {
   static void onDestroy(GtkWidget* widget, gpointer self);
   // Brings every cookie mirror up to date, then raises the exit request.
   void flushThenExit();
+  // Raises the exit request once, if no window has opened since.
+  void raiseExit();
 
   const WindowIcon& icon_;
   const EventListenerTable& listeners_;

@@ -364,8 +364,9 @@ PORTAL = Path(__file__).resolve().parent / "settings_portal.py"
 def dark_portal(sandbox, process_group):
     """A desktop portal whose colour scheme is dark until the test changes it."""
     proc = process_group.spawn([sys.executable, str(PORTAL), "1"], env=sandbox.env(home=sandbox.new_home()),
-                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=None)
-    assert proc.stdout.readline().decode().strip() == "ready"
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    line = proc.stdout.readline().decode().strip()
+    assert line == "ready", f"the settings portal did not start: {proc.stderr.read().decode() if proc.poll() is not None else line}"
     return proc
 
 

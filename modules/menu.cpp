@@ -107,7 +107,7 @@ Result<MenuPtr> menuArg(const CommandCall& call, std::vector<MenuKind> applies, 
   if (std::find(applies.begin(), applies.end(), menu->kind) == applies.end()) {
     std::string names;
     for (auto kind : applies) names += (names.empty() ? "" : " or ") + kindText(kind);
-    return fail("`" + std::string(call.command) + "` needs a " + names + ", but the resource id " +
+    return fail("`" + std::string(call.command) + "` applies to " + names + ", but the resource id " +
                 std::to_string(*rid) + " is a " + kindText(menu->kind));
   }
   return menu;

@@ -66,7 +66,8 @@ def override_redirect_windows(display_name: str):
                 if attributes.map_state != X.IsViewable or not attributes.override_redirect:
                     continue
                 g = w.get_geometry()
-                found.append((g.x, g.y, g.width, g.height))
+                if g.x + g.width > 0 and g.y + g.height > 0:  # the toolkit keeps helpers off screen
+                    found.append((g.x, g.y, g.width, g.height))
             except xerror.XError:
                 continue
         return found
@@ -104,11 +105,14 @@ def test_window_menu_bar_sits_above_the_web_view_and_a_click_reaches_the_item_ch
     assert position == ["ok", {"x": 0, "y": bar}]
     assert invoke(driver, "plugin:menu|items", {"rid": rid, "kind": "Menu"})[1][1][2] == "Submenu"
 
-    # "Ping" is the bar's first entry: a click on it is an activation.
+    # "Ping" is the bar's first entry: a click on it is an activation. The
+    # toolkit takes a release that follows the press at once as the opening
+    # of the bar, so the button is held down for a moment, as a hand does.
     geometry = window.xwininfo()
     for _ in range(2):
-        xdotool(driver.shell.display, "mousemove", str(geometry.x + 14), str(geometry.y + bar // 2), "click", "1")
-        time.sleep(0.3)
+        xdotool(driver.shell.display, "mousemove", str(geometry.x + 14), str(geometry.y + bar // 2),
+                "mousedown", "1", "sleep", "0.7", "mouseup", "1")
+        time.sleep(0.5)
     received = wait_for(lambda: [e for e in events(driver) if e[0] == "ping"][:2] if
                         len([e for e in events(driver) if e[0] == "ping"]) >= 2 else None, "two activations")
     assert received == [["ping", {"message": "ping", "index": 0}], ["ping", {"message": "ping", "index": 1}]]

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <utility>
 
 #include "assets/window_icon.hpp"
@@ -341,18 +342,25 @@ bool MenusGtk::popup(MenuHandle handle, std::string_view windowLabel, std::optio
   }
   watchWindow(window);
 
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(surface));
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
   GdkRectangle rect{0, 0, 1, 1};
   if (at) {
     const double scale = at->physical ? std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window))) : 1;
     rect.x = static_cast<int>(at->x / scale);
     rect.y = static_cast<int>(at->y / scale);
-  } else {
-    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(surface));
-    if (GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr)
-      gdk_window_get_device_position(surface, pointer, &rect.x, &rect.y, nullptr);
+  } else if (pointer != nullptr) {
+    gdk_window_get_device_position(surface, pointer, &rect.x, &rect.y, nullptr);
   }
+  // The page asked, not a click: the menu opens as from the keyboard, with
+  // the seat's keyboard as the event's device and no button to release.
+  std::unique_ptr<GdkEvent, decltype(&gdk_event_free)> trigger(gdk_event_new(GDK_KEY_PRESS), gdk_event_free);
+  trigger->key.window = GDK_WINDOW(g_object_ref(surface));
+  trigger->key.time = gtk_get_current_event_time();
+  if (GdkDevice* keyboard = seat != nullptr ? gdk_seat_get_keyboard(seat) : nullptr)
+    gdk_event_set_device(trigger.get(), keyboard);
   gtk_menu_popup_at_rect(GTK_MENU(node.popup.get()), surface, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
-                         nullptr);
+                         trigger.get());
   return true;
 }
 

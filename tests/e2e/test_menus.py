@@ -118,6 +118,14 @@ def test_window_menu_bar_sits_above_the_web_view_and_a_click_reaches_the_item_ch
     assert received == [["ping", {"message": "ping", "index": 0}], ["ping", {"message": "ping", "index": 1}]]
     assert not [e for e in events(driver) if e[0] == "menu"], "the menu's channel heard its item's activation"
 
+    # An accelerator set by the page activates the item from the keyboard.
+    ping = invoke(driver, "plugin:menu|get", {"rid": rid, "kind": "Menu", "id": "ping"})[1]
+    assert invoke(driver, "plugin:menu|set_accelerator",
+                  {"rid": ping[0], "kind": "MenuItem", "accelerator": "CmdOrCtrl+Shift+K"}) == ["ok", None]
+    window.key("ctrl+shift+k")
+    assert wait_for(lambda: len([e for e in events(driver) if e[0] == "ping"]) == 3 and events(driver),
+                    "the accelerator")[-1] == ["ping", {"message": "ping", "index": 2}]
+
     # Closing the menu takes its bar away; the web view fills the window again.
     assert invoke(driver, "plugin:resources|close", {"rid": rid}) == ["ok", None]
     wait_for(lambda: driver.execute_script("return innerHeight") == WINDOW_HEIGHT, "the bar to go")

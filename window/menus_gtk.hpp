@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "base/gobject_ptr.hpp"
-#include "config/settings.hpp"
 #include "host/menu_host.hpp"
 
 namespace trellune {

@@ -261,7 +261,11 @@ Status WindowManager::createWindow(const WindowSpec& windowSettings) {
                      entry);
   }
   if (hooks_.prepareWebView) hooks_.prepareWebView(label);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  // The web view fills the window's content box; a menu bar, when the page
+  // sets one, goes above it.
+  GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(content), GTK_WIDGET(view), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), content);
 
   g_object_set_data_full(G_OBJECT(window), kLabelKey, g_strdup(label.c_str()), g_free);
   g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {

@@ -6,3 +6,9 @@ target_link_libraries(bridge_floor PRIVATE PkgConfig::GUI)
 # Notify calls, one connection each (bench/notify.py).
 add_executable(notify_floor ${CMAKE_SOURCE_DIR}/bench/notify_floor.c)
 target_link_libraries(notify_floor PRIVATE PkgConfig::GLIB)
+# The events benchmark (bench/events.py): the shell with one bench-only
+# channel command, never installed, and its bare WebKitGTK floor.
+add_executable(bench_shell ${CMAKE_SOURCE_DIR}/bench/bench_shell.cpp)
+target_link_libraries(bench_shell PRIVATE trellune_startup)
+add_executable(events_floor ${CMAKE_SOURCE_DIR}/bench/events_floor.c)
+target_link_libraries(events_floor PRIVATE PkgConfig::GUI)

@@ -29,7 +29,7 @@ std::string internals() { return "window." + std::string(ids::kInternals); }
 
 }  // namespace
 
-SchemeResponse schemeReply(const CommandReply& reply) {
+SchemeResponse schemeReply(CommandReply reply) {
   SchemeResponse response;
   response.status = 200;
   switch (reply.kind) {
@@ -40,7 +40,7 @@ SchemeResponse schemeReply(const CommandReply& reply) {
       break;
     case CommandReply::Kind::Bytes:
       response.contentType = "application/octet-stream";
-      response.body = reply.bytes;
+      response.body = std::move(reply.bytes);
       break;
   }
   response.headers.emplace_back(std::string(ids::kResponseHeader), reply.failed() ? "error" : "ok");

@@ -23,8 +23,9 @@ inline constexpr std::size_t kJsonParseThreshold = 10240;
 
 using SchemeResponse = HttpResponse;
 
-// 200 with the reply: JSON or raw bytes, outcome "ok" or "error".
-SchemeResponse schemeReply(const CommandReply& reply);
+// 200 with the reply: JSON or raw bytes, outcome "ok" or "error". The body
+// is moved out of `reply`, so a large raw reply is not copied.
+SchemeResponse schemeReply(CommandReply reply);
 // 500, text/plain, no outcome header.
 SchemeResponse schemeFailure(std::string_view text);
 // OPTIONS is answered 200 and empty; other methods but POST get 405.

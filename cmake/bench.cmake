@@ -10,3 +10,9 @@ target_link_libraries(notify_floor PRIVATE PkgConfig::GLIB)
 # cookie store (bench/cookie_soak.py).
 add_executable(cookie_text_store ${CMAKE_SOURCE_DIR}/bench/cookie_text_store.c)
 target_link_libraries(cookie_text_store PRIVATE PkgConfig::GUI)
+# The events benchmark (bench/events.py): the shell with one bench-only
+# channel command, never installed, and its bare WebKitGTK floor.
+add_executable(bench_shell ${CMAKE_SOURCE_DIR}/bench/bench_shell.cpp)
+target_link_libraries(bench_shell PRIVATE trellune_startup)
+add_executable(events_floor ${CMAKE_SOURCE_DIR}/bench/events_floor.c)
+target_link_libraries(events_floor PRIVATE PkgConfig::GUI)

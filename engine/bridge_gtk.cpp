@@ -87,7 +87,7 @@ void answerParsedRequest(State& state, PendingBody& pending) {
   // Kept here until the handler answers; a dropped invocation leaves it here.
   auto request = std::make_shared<RequestPtr>(std::move(pending.request));
   const bool answered = dispatchFrom(state, pending.webviewLabel, *invocation, makeResponder([request](CommandReply reply) {
-    finishSchemeRequest(request->get(), schemeReply(reply));
+    finishSchemeRequest(request->get(), schemeReply(std::move(reply)));
   }));
   if (!answered && state.webviews.find(pending.webviewLabel) != nullptr)
     state.dropped[pending.webviewLabel].push_back(std::move(*request));

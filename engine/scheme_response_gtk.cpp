@@ -8,11 +8,20 @@
 namespace trellune {
 
 void finishSchemeRequest(WebKitURISchemeRequest* request, const HttpResponse& reply) {
+  finishSchemeRequest(request, HttpResponse(reply));
+}
+
+void finishSchemeRequest(WebKitURISchemeRequest* request, HttpResponse&& reply) {
   main_thread::require("finishSchemeRequest");
-  GBytesPtr bytes(g_bytes_new(reply.body.data(), reply.body.size()));
+  // The body buffer moves into the GBytes, which frees it when the engine
+  // has read the stream.
+  auto* body = new Bytes(std::move(reply.body));  // NOLINT(cppcoreguidelines-owning-memory)
+  GBytesPtr bytes(g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer data) { delete static_cast<Bytes*>(data); }, body));
+  const auto size = static_cast<gint64>(body->size());
   auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
   auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(reply.body.size())));
+      webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(reply.status), nullptr);
   if (!reply.contentType.empty()) webkit_uri_scheme_response_set_content_type(response.get(), reply.contentType.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);

@@ -10,6 +10,8 @@ namespace trellune {
 // Finishes `request` with the response's status, headers and body; the
 // page reads Content-Type from the header map. Main thread only.
 void finishSchemeRequest(WebKitURISchemeRequest* request, const HttpResponse& response);
+// The same, handing the body to the engine without copying it.
+void finishSchemeRequest(WebKitURISchemeRequest* request, HttpResponse&& response);
 
 // Finishes `request` with a load error carrying `message`.
 void failSchemeRequest(WebKitURISchemeRequest* request, const char* message);

@@ -19,10 +19,20 @@
 
   const callbacks = new Map();
 
+  // Random ids are drawn from a batch filled in place: filling a new typed
+  // array for every id made the engine allocate and free a buffer each time.
+  const randomIds = new Uint32Array(64);
+  let nextRandom = randomIds.length;
+
   function newCallbackId() {
     let id;
     do {
-      id = crypto.getRandomValues(new Uint32Array(1))[0];
+      if (nextRandom === randomIds.length) {
+        crypto.getRandomValues(randomIds);
+        nextRandom = 0;
+      }
+      id = randomIds[nextRandom];
+      nextRandom += 1;
     } while (callbacks.has(id));
     return id;
   }

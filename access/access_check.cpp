@@ -107,13 +107,19 @@ InvocationOrigin InvocationOrigin::remote(std::string url) {
 }
 
 InvocationOrigin classifyOrigin(std::string_view url) {
-  if (const auto parsed = parseUrl(url)) {
+  auto parsed = parseUrl(url);
+  if (parsed) {
     const bool assetOrigin = parsed->scheme() == ids::kAssetScheme && parsed->host() == kLocalHost;
     bool shellScheme = false;
     for (auto scheme : kShellSchemes) shellScheme = shellScheme || parsed->scheme() == scheme;
     if (assetOrigin || shellScheme) return InvocationOrigin::local();
   }
-  return InvocationOrigin::remote(std::string(url));
+  // The address is parsed once; the remote origin keeps the parse.
+  InvocationOrigin origin;
+  origin.local_ = false;
+  if (parsed) origin.parsed_ = std::move(*parsed);
+  origin.url_ = std::string(url);
+  return origin;
 }
 
 Result<RemoteOriginPattern> RemoteOriginPattern::compile(std::string_view source) {

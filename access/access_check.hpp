@@ -36,6 +36,7 @@ class InvocationOrigin {
   const Url* parsedUrl() const { return parsed_ ? &*parsed_ : nullptr; }
 
  private:
+  friend InvocationOrigin classifyOrigin(std::string_view url);
   bool local_ = true;
   std::string url_;
   std::optional<Url> parsed_;

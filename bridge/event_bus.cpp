@@ -52,9 +52,19 @@ std::string listenScript(std::string_view event, std::uint32_t id, const EventTa
 }
 
 std::string emitScript(std::string_view event, const nlohmann::json& payload, const std::vector<std::uint32_t>& ids) {
+  return emitScriptForPayloadText(event, scriptJson(payload), ids);
+}
+
+std::string emitScriptForPayloadText(std::string_view event, std::string_view payloadText, const std::vector<std::uint32_t>& ids) {
+  std::string idList = "[";
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i != 0) idList += ',';
+    idList += std::to_string(ids[i]);
+  }
+  idList += ']';
   return "(function () { const fn = window[" + scriptJson(nlohmann::json(ids::kEventDispatch)) +
-         "]; fn && fn({event: " + scriptJson(nlohmann::json(event)) + ", payload: " + scriptJson(payload) + "}, " +
-         scriptJson(nlohmann::json(ids)) + ") })()";
+         "]; fn && fn({event: " + scriptJson(nlohmann::json(event)) + ", payload: " + std::string(payloadText) +
+         "}, " + idList + ") })()";
 }
 
 std::uint32_t EventBus::listen(std::string_view event, const EventTarget& target, std::uint32_t handlerId,
@@ -66,24 +76,27 @@ std::uint32_t EventBus::listen(std::string_view event, const EventTarget& target
 }
 
 void EventBus::emit(std::string_view event, const nlohmann::json& payload, const std::optional<EventTarget>& target) {
-  deliver(event, payload, listeners_.matching(event, target));
+  deliver(event, payload, listeners_.idsByPage(event, [&](const EventListener& listener) {
+    return !target || targetMatches(listener.target, *target);
+  }));
 }
 
 void EventBus::emitToWindow(std::string_view windowLabel, std::string_view name, const nlohmann::json& payload) {
-  deliver(name, payload, listeners_.forWindow(name, windowLabel));
+  deliver(name, payload, listeners_.idsByPage(name, [&](const EventListener& listener) {
+    return EventListenerTable::reachesWindow(listener, windowLabel);
+  }));
 }
 
 void EventBus::emitToAll(std::string_view name, const nlohmann::json& payload) {
-  deliver(name, payload, listeners_.matching(name, std::nullopt));
+  deliver(name, payload, listeners_.idsByPage(name, [](const EventListener&) { return true; }));
 }
 
-void EventBus::deliver(std::string_view event, const nlohmann::json& payload,
-                       const std::vector<EventListener>& listeners) {
-  if (pages_ == nullptr || listeners.empty() || eventNameError(event)) return;
-  // One evaluation per page, naming all of its listeners.
-  std::map<std::string, std::vector<std::uint32_t>, std::less<>> byPage;
-  for (const auto& listener : listeners) byPage[listener.webviewLabel].push_back(listener.id);
-  for (const auto& [page, ids] : byPage) pages_->evaluateScript(page, emitScript(event, payload, ids));
+void EventBus::deliver(std::string_view event, const nlohmann::json& payload, const IdsByPage& byPage) {
+  if (pages_ == nullptr || byPage.empty() || eventNameError(event)) return;
+  // One evaluation per page, naming all of its listeners; the payload is
+  // written once.
+  const std::string payloadText = scriptJson(payload);
+  for (const auto& [page, ids] : byPage) pages_->evaluateScript(page, emitScriptForPayloadText(event, payloadText, ids));
 }
 
 }  // namespace trellune

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +31,8 @@ std::string listenScript(std::string_view event, std::uint32_t id, const EventTa
 // The script that hands one event to the page's dispatch function for the
 // listeners `ids`. `event` must have passed eventNameError.
 std::string emitScript(std::string_view event, const nlohmann::json& payload, const std::vector<std::uint32_t>& ids);
+// The same with the payload already written as script JSON.
+std::string emitScriptForPayloadText(std::string_view event, std::string_view payloadText, const std::vector<std::uint32_t>& ids);
 
 class EventBus final : public EventSink {
  public:
@@ -60,7 +64,8 @@ class EventBus final : public EventSink {
   }
 
  private:
-  void deliver(std::string_view event, const nlohmann::json& payload, const std::vector<EventListener>& listeners);
+  using IdsByPage = std::map<std::string, std::vector<std::uint32_t>, std::less<>>;
+  void deliver(std::string_view event, const nlohmann::json& payload, const IdsByPage& byPage);
 
   WebviewHost* pages_;
   EventListenerTable listeners_;

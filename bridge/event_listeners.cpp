@@ -77,10 +77,8 @@ std::vector<EventListener> EventListenerTable::matching(std::string_view event,
 std::vector<EventListener> EventListenerTable::forWindow(std::string_view event, std::string_view windowLabel) const {
   std::vector<EventListener> out;
   auto [first, last] = listeners_.equal_range(event);
-  for (auto it = first; it != last; ++it) {
-    const auto& target = it->second.target;
-    if (target.kind == "Any" || (target.kind != "App" && target.label == windowLabel)) out.push_back(it->second);
-  }
+  for (auto it = first; it != last; ++it)
+    if (reachesWindow(it->second, windowLabel)) out.push_back(it->second);
   return out;
 }
 

@@ -49,8 +49,24 @@ class EventListenerTable {
   // The listeners of `event`: all of them, or those a `target` reaches.
   std::vector<EventListener> matching(std::string_view event, const std::optional<EventTarget>& target) const;
 
+  // The ids of the listeners of `event` that `reaches(listener)` accepts,
+  // by the web view whose page registered them.
+  template <class Predicate>
+  std::map<std::string, std::vector<std::uint32_t>, std::less<>> idsByPage(std::string_view event,
+                                                                           Predicate reaches) const {
+    std::map<std::string, std::vector<std::uint32_t>, std::less<>> out;
+    auto [first, last] = listeners_.equal_range(event);
+    for (auto it = first; it != last; ++it)
+      if (reaches(it->second)) out[it->second.webviewLabel].push_back(it->second.id);
+    return out;
+  }
+
   // The listeners that an event emitted for the window `windowLabel` reaches.
   std::vector<EventListener> forWindow(std::string_view event, std::string_view windowLabel) const;
+  static bool reachesWindow(const EventListener& listener, std::string_view windowLabel) {
+    const auto& target = listener.target;
+    return target.kind == "Any" || (target.kind != "App" && target.label == windowLabel);
+  }
   bool listensOnWindow(std::string_view event, std::string_view windowLabel) const {
     return !forWindow(event, windowLabel).empty();
   }

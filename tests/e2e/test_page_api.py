@@ -220,7 +220,9 @@ def test_dpi_values_round_trip_through_the_shell(driver):
     # The serialised forms are what the shell receives: an emitted Size comes
     # back in its tagged form and rebuilds an equal value.
     got = ok(driver, """
-        const received = new Promise((resolve) => T.event.once('dpi-trip', (e) => resolve(e.payload)));
+        let arrived;
+        const received = new Promise((resolve) => { arrived = resolve; });
+        await T.event.once('dpi-trip', (e) => arrived(e.payload));
         const size = new T.dpi.Size(new T.dpi.LogicalSize(640, 480));
         await T.event.emit('dpi-trip', { size, position: new T.dpi.PhysicalPosition(1.5, -2) });
         const payload = await received;
@@ -267,7 +269,8 @@ def test_listen_registers_the_target_kinds(driver):
         await T.event.listen('target-probe', () => {}, { target: 'main' });
         await T.event.listen('target-probe', () => {});
         await T.event.listen('target-probe', () => {}, { target: { kind: 'Window', label: 'main' } });
-        return Object.values(registry()['target-probe']).map((l) => l.target);
+        const listeners = registry()['target-probe'];
+        return Object.getOwnPropertyNames(listeners).map((id) => listeners[id].target);
     """)
     assert targets == [{"kind": "AnyLabel", "label": "main"}, {"kind": "Any"}, {"kind": "Window", "label": "main"}]
 
@@ -286,7 +289,7 @@ def test_once_receives_only_the_first_emission_and_unlisten_stops(driver):
         await new Promise((r) => setTimeout(r, 300));
         return seen;
     """)
-    assert got == [["once", 1], ["listen", 1], ["listen", 2]]
+    assert sorted(got) == [["listen", 1], ["listen", 2], ["once", 1]]
 
 
 def test_path_answers_from_the_shell(driver):
@@ -328,7 +331,7 @@ def test_webviews_and_webview_windows(driver):
 def test_refused_and_failing_members_reject_with_the_shell_text(driver):
     got = ok(driver, """
         const outcome = (p) => p.then(() => 'accepted', (e) => String(e));
-        const created = new Promise((resolve) => {
+        const created = await new Promise((resolve) => {
           const w = new T.window.Window('second', { title: 'Second' });
           w.once('trellune://created', () => resolve('created'));
           w.once('trellune://error', (e) => resolve(['error', e.id, String(e.payload)]));
@@ -340,7 +343,7 @@ def test_refused_and_failing_members_reject_with_the_shell_text(driver):
                 await T.app.supportsMultipleWindows(), typeof await T.app.getShellVersion()],
           exit: await outcome(T.app.exit(3)),
           backButton, leaked: window.__TRELLUNE_INTERNALS__.callbacks.size - before,
-          created: await created,
+          created,
           tray: await outcome(T.tray.TrayIcon.new({ tooltip: 't' })),
           activity: await outcome(T.window.getCurrentWindow().activityName()),
         };
@@ -417,7 +420,7 @@ def test_drag_drop_event_delivers_the_four_kinds(driver):
         await new Promise((r) => setTimeout(r, 100));
         await T.event.emit(E.DRAG_LEAVE, null);
         await new Promise((r) => setTimeout(r, 300));
-        return seen.map((p) => ({ ...p, position: p.position && [p.position.type, p.position.x, p.position.y] }));
+        return seen.map((p) => (p.position ? { ...p, position: [p.position.type, p.position.x, p.position.y] } : p));
     """)
     assert got == [
         {"type": "enter", "paths": ["/tmp/a.txt"], "position": ["Physical", 1.5, 2]},

@@ -61,8 +61,9 @@ const DEMOS = [
     ['invoke app|version', () => T.core.invoke('plugin:app|version')],
     ['convertFileSrc', () => T.core.convertFileSrc('/tmp/photo.png')],
     ['Channel', () => { const c = new T.core.Channel(); c.cleanupCallback(); return c.toJSON(); }],
-    ['checkPermissions(notification)', () => T.core.checkPermissions('notification')],
-    ['requestPermissions(notification)', () => T.core.requestPermissions('notification')],
+    // No module of this shell answers the permission commands.
+    ['checkPermissions(notification)', () => T.core.checkPermissions('notification'), true],
+    ['requestPermissions(notification)', () => T.core.requestPermissions('notification'), true],
   ]],
   ['dpi', [
     ['LogicalSize(800,600).toPhysical(2)', () => new T.dpi.LogicalSize(800, 600).toPhysical(2)],
@@ -81,7 +82,7 @@ const DEMOS = [
     ['rgba', async () => (made.image || (made.image = await pixel())).rgba()],
     ['size', async () => (made.image || (made.image = await pixel())).size()],
     ['close', async () => { const i = made.image; made.image = null; return i ? i.close() : 'none'; }],
-    ['fromPath', () => T.image.Image.fromPath('/nonexistent.png')],
+    ['fromPath', () => T.image.Image.fromPath('/nonexistent.png'), true],
   ]],
   ['menu', [
     ['Menu.new with items', async () => {
@@ -116,9 +117,9 @@ const DEMOS = [
     ['cursorPosition', () => T.window.cursorPosition()],
     KEEP_OPEN,
     ['setTitle', () => w().setTitle('Renamed'), true], ['minimize', () => w().minimize(), true],
-    ['new Window("second")', () => new Promise((resolve) => {
+    ['new Window("second")', () => new Promise((resolve, reject) => {
       const second = new T.window.Window('second');
-      second.once('trellune://error', (e) => resolve(`error event: ${e.payload}`));
+      second.once('trellune://error', (e) => reject(new Error(`error event: ${e.payload}`)));
       second.once('trellune://created', () => resolve('created'));
     }), true],
   ]],

@@ -12,6 +12,8 @@ import time
 
 import pytest
 
+from conftest import HOSTED_URL
+
 ACL = "Command {} not allowed by ACL"
 
 # Runs `body` (an async function body, with the global object as `T`) in the
@@ -497,3 +499,36 @@ def test_mocks_replace_the_shell_and_clear_mocks_restores_it(driver):
     assert got["during"] == ["Mocked", "no plugin:app|version", "first", ["first", "second"], "first",
                              "http://asset.localhost/%2Fa%20b", [7]]
     assert got["after"] == ["Trellune", "main", "asset://localhost/%2Fa%20b", ["main"]]
+
+
+def test_bridge_demo_page_answers_every_admitted_button(driver):
+    # The demo's buttons, pressed one at a time; the admitted ones must all
+    # log an answer (the menu ones once the shell's menu module answers).
+    driver.get(HOSTED_URL + "bridge.html")
+    result = driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        (async () => {
+          const log = document.getElementById('log');
+          const outcomes = [];
+          for (const button of document.querySelectorAll('.module button')) {
+            const before = log.children.length;
+            button.click();
+            for (let i = 0; i < 100 && log.children.length === before; i++) await new Promise((r) => setTimeout(r, 50));
+            const entry = log.children.length > before ? log.firstElementChild : null;
+            outcomes.push({ module: button.parentElement.querySelector('h3').textContent, label: button.textContent,
+                            refused: button.classList.contains('refused'),
+                            failed: !entry || entry.classList.contains('error'),
+                            text: entry ? entry.textContent : 'no answer' });
+          }
+          return outcomes;
+        })().then(done, (e) => done(String(e)));
+    """)
+    assert isinstance(result, list) and len(result) > 60
+    assert {o["module"] for o in result} == set(MODULES) | {"notification"}
+    menu_missing = any("Command new not found" in o["text"] for o in result if o["module"] == "menu")
+    # A base directory that the sandbox's user lacks answers "unknown path".
+    failed = [o["text"] for o in result
+              if o["failed"] and not o["refused"] and not (menu_missing and o["module"] == "menu")
+              and not (o["module"] == "path" and o["text"].endswith("unknown path"))]
+    assert failed == []
+    assert [o["label"] for o in result if o["refused"] and not o["failed"]] == [], "a refused member answered"

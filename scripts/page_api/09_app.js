@@ -9,7 +9,7 @@ const app = {
   getIdentifier: () => appCall('identifier'),
   getBundleType: () => appCall('bundle_type'),
   supportsMultipleWindows: () => appCall('supports_multiple_windows'),
-  getShellVersion: () => appCall('@@SHELL_VERSION_COMMAND@@'),
+  getShellVersion: () => invoke('plugin:app|@@SHELL_VERSION_COMMAND@@'),
   defaultWindowIcon: async () => {
     const rid = await appCall('default_window_icon');
     return rid == null ? null : new Image(rid);

@@ -61,7 +61,24 @@ struct GUriDeleter {
   void operator()(GUri* u) const { g_uri_unref(u); }
 };
 
+struct GVariantDeleter {
+  void operator()(GVariant* v) const { g_variant_unref(v); }
+};
+// Removes the source from its context as well as dropping the reference.
+struct GSourceDestroyer {
+  void operator()(GSource* s) const {
+    g_source_destroy(s);
+    g_source_unref(s);
+  }
+};
+// For GObjects held where a unique_ptr's interface is wanted (reset, release).
+struct GObjectDeleter {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+
 using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
+using GVariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;
+using GSourcePtr = std::unique_ptr<GSource, GSourceDestroyer>;
 using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 using GBytesPtr = std::unique_ptr<GBytes, GBytesDeleter>;
 using GUriPtr = std::unique_ptr<GUri, GUriDeleter>;

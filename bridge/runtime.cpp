@@ -28,10 +28,39 @@ NoWindows& noWindows() {
   return none;
 }
 
+// Native menus of a shell without windows: nodes exist, nothing shows them.
+class NoMenus final : public MenuHost {
+ public:
+  MenuHandle create(MenuNodeKind, MenuRole, MenuActivated) override { return ++last_; }
+  void destroy(MenuHandle) override {}
+  void setText(MenuHandle, const std::string&) override {}
+  void setEnabled(MenuHandle, bool) override {}
+  void setChecked(MenuHandle, bool) override {}
+  void setAccelerator(MenuHandle, const std::string&) override {}
+  void setIcon(MenuHandle, const std::optional<MenuIcon>&) override {}
+  void setAbout(MenuHandle, const AboutInfo&) override {}
+  void insertChild(MenuHandle, std::size_t, MenuHandle) override {}
+  void removeChild(MenuHandle, std::size_t) override {}
+  bool popup(MenuHandle, std::string_view, std::optional<MenuPoint>) override { return false; }
+  bool setWindowMenu(std::string_view, std::optional<MenuHandle>) override { return false; }
+
+ private:
+  MenuHandle last_ = 0;
+};
+
+NoMenus& noMenus() {
+  static NoMenus none;
+  return none;
+}
+
 }  // namespace
 
 ShellRuntime::ShellRuntime(const AppIdentity& identity)
-    : identity_(identity), windows_(&noWindows()), webviews_(&noWindows()), events_(&noWindows()) {}
+    : identity_(identity),
+      windows_(&noWindows()),
+      webviews_(&noWindows()),
+      menus_(&noMenus()),
+      events_(&noWindows()) {}
 
 void ShellRuntime::attachHosts(WindowHost& windows, WebviewHost& webviews) {
   windows_ = &windows;
@@ -42,6 +71,7 @@ void ShellRuntime::attachHosts(WindowHost& windows, WebviewHost& webviews) {
 void ShellRuntime::detachHosts() {
   windows_ = &noWindows();
   webviews_ = &noWindows();
+  menus_ = &noMenus();
   events_.setPages(&noWindows());
 }
 

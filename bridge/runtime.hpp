@@ -11,6 +11,7 @@
 #include "bridge/event_bus.hpp"
 #include "bridge/resource_table.hpp"
 #include "config/settings.hpp"
+#include "host/menu_host.hpp"
 #include "host/webview_host.hpp"
 #include "host/window_host.hpp"
 
@@ -29,9 +30,12 @@ class ShellRuntime {
   EventBus& events() { return events_; }
   WindowHost& windows() { return *windows_; }
   WebviewHost& webviews() { return *webviews_; }
+  MenuHost& menus() { return *menus_; }
 
   // The window layer's hosts; they must stay valid until detachHosts().
   void attachHosts(WindowHost& windows, WebviewHost& webviews);
+  // The native menus; until attached, menus are kept nowhere on screen.
+  void attachMenus(MenuHost& menus) { menus_ = &menus; }
   void detachHosts();
 
   // Adds dragged paths to the file-access scope: a file as itself, a folder
@@ -50,6 +54,7 @@ class ShellRuntime {
   ChannelDataQueue channelData_;
   WindowHost* windows_;
   WebviewHost* webviews_;
+  MenuHost* menus_;
   EventBus events_;
   std::vector<std::string> fileScope_;
 };

@@ -6,3 +6,7 @@ target_link_libraries(bridge_floor PRIVATE PkgConfig::GUI)
 # Notify calls, one connection each (bench/notify.py).
 add_executable(notify_floor ${CMAKE_SOURCE_DIR}/bench/notify_floor.c)
 target_link_libraries(notify_floor PRIVATE PkgConfig::GLIB)
+# The cookie soak's contender: a bare WebKitGTK window on the engine's text
+# cookie store (bench/cookie_soak.py).
+add_executable(cookie_text_store ${CMAKE_SOURCE_DIR}/bench/cookie_text_store.c)
+target_link_libraries(cookie_text_store PRIVATE PkgConfig::GUI)

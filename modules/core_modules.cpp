@@ -4,6 +4,7 @@
 #include "modules/app.hpp"
 #include "modules/event.hpp"
 #include "modules/image.hpp"
+#include "modules/menu.hpp"
 #include "modules/path.hpp"
 #include "modules/resources.hpp"
 #include "modules/webview.hpp"
@@ -18,9 +19,6 @@ std::vector<Module> coreModules() {
   event.script = scripts::eventModuleScript();
   Module window = windowModule();
   window.script = scripts::windowModuleScript();
-  // The menu module's commands come with the native menus.
-  Module menu;
-  menu.name = "menu";
 
   std::vector<Module> modules;
   modules.push_back(std::move(path));
@@ -30,7 +28,7 @@ std::vector<Module> coreModules() {
   modules.push_back(appModule());
   modules.push_back(resourcesModule());
   modules.push_back(imageModule());
-  modules.push_back(std::move(menu));
+  modules.push_back(menuModule());
   return modules;
 }
 

@@ -5,6 +5,7 @@
 #include <deque>
 #include <utility>
 
+#include "base/gobject_ptr.hpp"
 #include "notify/bus_address.hpp"
 
 namespace trellune {
@@ -15,27 +16,11 @@ constexpr const char* kObjectPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr const char* kMethod = "Notify";
 
-struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-struct SourceDestroy {
-  void operator()(GSource* source) const {
-    g_source_destroy(source);
-    g_source_unref(source);
-  }
-};
-struct ErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-struct VariantUnref {
-  void operator()(GVariant* variant) const { g_variant_unref(variant); }
-};
-
-using CancellablePtr = std::unique_ptr<GCancellable, ObjectUnref>;
-using ConnectionPtr = std::unique_ptr<GDBusConnection, ObjectUnref>;
-using SourcePtr = std::unique_ptr<GSource, SourceDestroy>;
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
-using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
+using CancellablePtr = std::unique_ptr<GCancellable, GObjectDeleter>;
+using ConnectionPtr = std::unique_ptr<GDBusConnection, GObjectDeleter>;
+using SourcePtr = GSourcePtr;
+using ErrorPtr = GErrorPtr;
+using VariantPtr = GVariantPtr;
 
 // The asynchronous calls started in its scope report back on `context`.
 class ThreadDefault {

@@ -123,8 +123,9 @@
     for (const id of ids) {
       const listener = listeners[id];
       if (listener) {
-        eventData.id = id;
-        runCallback(listener.handlerId, eventData);
+        // Each listener gets its own event object, so one that keeps it
+        // never sees the id of a later listener.
+        runCallback(listener.handlerId, Object.assign({}, eventData, { id }));
       }
     }
   });

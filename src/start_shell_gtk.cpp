@@ -21,6 +21,7 @@
 #include "modules/core_modules.hpp"
 #include "notify/notification_module.hpp"
 #include "src/start_shell.hpp"
+#include "window/menus_gtk.hpp"
 #include "window/window_manager_gtk.hpp"
 
 namespace trellune {
@@ -128,6 +129,12 @@ class Shell {
             .exitRequested = [this] { requestExit(0); },
         });
     runtime_.attachHosts(*windows_, *webviews_);
+    menus_ = std::make_unique<MenusGtk>(
+        context_.defaultIcon, MenusGtk::Hooks{
+                                  .window = [this](std::string_view label) { return windows_->window(label); },
+                                  .quit = [this] { requestExit(0); },
+                              });
+    runtime_.attachMenus(*menus_);
     // What a page registered goes with its document; its objects go with
     // the web view.
     webviews_->onDocumentCommitted([this](const WebviewRecord& record) { runtime_.forgetPage(record.label, false); });
@@ -184,6 +191,8 @@ class Shell {
   GObjectPtr<GtkApplication> app_;
   std::unique_ptr<WebviewRegistry> webviews_;
   std::unique_ptr<Bridge> bridge_;
+  // Destroyed after the windows, whose menu bars it watches.
+  std::unique_ptr<MenusGtk> menus_;
   std::unique_ptr<WindowManager> windows_;
   GMainLoop* loop_ = nullptr;
   int exitCode_ = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "assets/local_asset.hpp"
 #include "assets/window_icon.hpp"
@@ -34,6 +36,8 @@ struct WindowManager::Entry {
 namespace {
 
 constexpr const char* kLabelKey = "trellune-label";
+// At most this long, the exit waits for the cookie mirrors to be written.
+constexpr guint kExitFlushSeconds = 3;
 
 std::string shellEvent(std::string_view suffix) { return std::string(ids::kEventPrefix) + std::string(suffix); }
 
@@ -114,6 +118,7 @@ WindowManager::WindowManager(const WindowIcon& icon, WebviewRegistry& webviews, 
 }
 
 WindowManager::~WindowManager() {
+  if (exitTimeout_ != 0) g_source_remove(exitTimeout_);
   for (auto& entry : windows_) {
     g_signal_handlers_disconnect_by_data(entry->window, entry.get());
     if (entry->webView != nullptr) g_signal_handlers_disconnect_by_data(entry->webView, entry.get());
@@ -130,9 +135,8 @@ WebKitWebContext* WindowManager::contextFor(const std::optional<std::string>& da
     auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
         "base-data-directory", dataFolder->c_str(), "base-cache-directory", dataFolder->c_str(), nullptr));
     context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
-    const std::string cookies = *dataFolder + "/cookies";
-    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
-                                                 cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
+    cookieStores_.emplace(
+        key, std::make_unique<CookieStore>(webkit_website_data_manager_get_cookie_manager(manager.get()), *dataFolder));
   } else {
     context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
   }
@@ -223,7 +227,8 @@ Status WindowManager::createWindow(const WindowSpec& windowSettings) {
       static_cast<int>(icon_.height), static_cast<int>(icon_.width * 4), nullptr, nullptr));
   gtk_window_set_icon(window, pixbuf.get());
 
-  WebKitWebContext* context = contextFor(windowSettings.incognito ? std::nullopt : webDataFolder(ids::kIdentifier));
+  const auto dataFolder = windowSettings.incognito ? std::nullopt : webDataFolder(ids::kIdentifier);
+  WebKitWebContext* context = contextFor(dataFolder);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                                //
                                             "web-context", context,                              //
                                             "is-controlled-by-automation", automationAllowed(),  //
@@ -256,7 +261,11 @@ Status WindowManager::createWindow(const WindowSpec& windowSettings) {
                      entry);
   }
   if (hooks_.prepareWebView) hooks_.prepareWebView(label);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  // The web view fills the window's content box; a menu bar, when the page
+  // sets one, goes above it.
+  GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(content), GTK_WIDGET(view), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), content);
 
   g_object_set_data_full(G_OBJECT(window), kLabelKey, g_strdup(label.c_str()), g_free);
   g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
@@ -280,7 +289,16 @@ Status WindowManager::createWindow(const WindowSpec& windowSettings) {
   g_signal_connect(window, "focus-out-event", G_CALLBACK(onFocusOut), entry);
   g_signal_connect(window, "notify::scale-factor", G_CALLBACK(onScaleChanged), entry);
 
-  webkit_web_view_load_uri(view, std::string(windowSettings.url).c_str());
+  // The first page waits until the text file's cookies that the store lacks
+  // are in it, so it finds its logins.
+  auto load = [this, label = std::string(windowSettings.label), url = std::string(windowSettings.url)] {
+    for (const auto& entry : windows_)
+      if (entry->label == label) webkit_web_view_load_uri(entry->webView, url.c_str());
+  };
+  if (auto store = cookieStores_.find(dataFolder.value_or("")); store != cookieStores_.end())
+    store->second->whenReady(load);
+  else
+    load();
   if (windowSettings.maximized) gtk_window_maximize(window);
   if (windowSettings.fullscreen) gtk_window_fullscreen(window);
   if (windowSettings.visible) {
@@ -340,7 +358,31 @@ void WindowManager::windowDestroyed(Entry& entry) {
   const std::string label = entry.label;
   events_.emitToWindow(label, shellEvent("destroyed"), nullptr);
   std::erase_if(windows_, [&](const auto& e) { return e.get() == &entry; });
-  if (windows_.empty() && hooks_.exitRequested) hooks_.exitRequested();
+  if (windows_.empty()) flushThenExit();
+}
+
+void WindowManager::flushThenExit() {
+  // A cookie store that does not answer does not keep the process alive.
+  if (exitTimeout_ == 0)
+    exitTimeout_ = g_timeout_add_seconds(kExitFlushSeconds, +[](gpointer self) -> gboolean {
+      auto* wm = static_cast<WindowManager*>(self);
+      wm->exitTimeout_ = 0;
+      wm->raiseExit();
+      return G_SOURCE_REMOVE;
+    }, this);
+  auto left = std::make_shared<std::size_t>(cookieStores_.size());
+  if (*left == 0) return raiseExit();
+  for (auto& [folder, store] : cookieStores_)
+    store->flush([this, left] {
+      if (--*left == 0) raiseExit();
+    });
+}
+
+void WindowManager::raiseExit() {
+  if (exitRaised_ || !windows_.empty()) return;
+  exitRaised_ = true;
+  if (exitTimeout_ != 0) g_source_remove(std::exchange(exitTimeout_, 0));
+  if (hooks_.exitRequested) hooks_.exitRequested();
 }
 
 GtkWindow* WindowManager::window(std::string_view label) const {

@@ -20,6 +20,7 @@
 #include "config/settings.hpp"
 #include "host/event_sink.hpp"
 #include "host/window_host.hpp"
+#include "window/cookie_store_gtk.hpp"
 
 namespace trellune {
 
@@ -69,6 +70,10 @@ class WindowManager final : public WindowHost {
   WebKitWebContext* contextFor(const std::optional<std::string>& dataFolder);
   Entry* entryOf(GtkWidget* window);
   void windowDestroyed(Entry& entry);
+  // Brings every cookie mirror up to date, then raises the exit request.
+  void flushThenExit();
+  // Raises the exit request once, if no window has opened since.
+  void raiseExit();
 
   const WindowIcon& icon_;
   WebviewRegistry& webviews_;
@@ -77,6 +82,9 @@ class WindowManager final : public WindowHost {
   std::unique_ptr<DesktopTheme> theme_;
   std::vector<std::unique_ptr<Entry>> windows_;  // in creation order
   std::map<std::string, GObjectPtr<WebKitWebContext>> contexts_;  // by data folder ("" = engine default)
+  std::map<std::string, std::unique_ptr<CookieStore>> cookieStores_;  // by data folder
+  guint exitTimeout_ = 0;
+  bool exitRaised_ = false;
   bool automationOffered_ = false;
 };
 

@@ -34,7 +34,7 @@ const std::set<std::string> kNotFoundHere = {
 const std::set<std::string> kUnregisteredModules = {"tray"};
 
 // Modules whose commands are still to come; each is listed until it lands.
-const std::set<std::string> kPendingModules = {"menu"};
+const std::set<std::string> kPendingModules = {};
 
 std::vector<Module> registeredModules() {
   auto modules = coreModules();

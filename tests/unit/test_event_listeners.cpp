@@ -41,3 +41,40 @@ TEST(EventListenerTable, AnUnlistenedListenerNoLongerCounts) {
   table.remove("trellune://close-requested", 2);
   EXPECT_FALSE(table.listensOnWindow("trellune://close-requested", "main"));
 }
+
+TEST(EventTargets, WhichListenersAnEmittedTargetReaches) {
+  struct Row {
+    EventTarget listener;
+    EventTarget sent;
+    bool reaches;
+  };
+  const EventTarget any{"Any", ""}, app{"App", ""};
+  const std::vector<Row> rows{
+      {any, {"Window", "main"}, true},
+      {{"Window", "main"}, any, true},
+      {app, app, true},
+      {app, {"Window", "main"}, false},
+      {{"Window", "main"}, app, false},
+      {{"AnyLabel", "main"}, {"Window", "main"}, true},
+      {{"Window", "main"}, {"AnyLabel", "main"}, true},
+      {{"Window", "main"}, {"Webview", "main"}, false},
+      {{"Webview", "main"}, {"WebviewWindow", "main"}, true},
+      {{"WebviewWindow", "main"}, {"Window", "main"}, true},
+      {{"Window", "main"}, {"Window", "other"}, false},
+      {{"AnyLabel", "main"}, {"AnyLabel", "Main"}, false},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(targetMatches(row.listener, row.sent), row.reaches)
+        << row.listener.kind << "(" << row.listener.label << ") hears " << row.sent.kind << "(" << row.sent.label
+        << ")";
+}
+
+TEST(EventListenerTable, ANewDocumentForgetsOnlyItsOwnListeners) {
+  EventListenerTable table;
+  table.add({1, "trellune://close-requested", {"Window", "main"}, "main", 10});
+  table.add({2, "trellune://close-requested", {"Window", "main"}, "second", 11});
+  table.removeWebview("main");
+  auto left = table.forWindow("trellune://close-requested", "main");
+  ASSERT_EQ(left.size(), 1U);
+  EXPECT_EQ(left[0].webviewLabel, "second");
+}

@@ -182,8 +182,19 @@ class Sandbox:
         self.site.listen(ALT_HTTPS_PORT, self.tls)
 
     def _session_bus(self):
+        # A bus that starts no service by itself: the desktop services
+        # installed on the host (portals, notification servers, ...) stay
+        # out, and each test starts the services it wants.
+        config = Path(self.workdir) / "session-bus.conf"
+        config.write_text(
+            '<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"\n'
+            ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n'
+            "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+            "<auth>EXTERNAL</auth>"
+            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
         self.bus = self.services.spawn(
-            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+            ["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile", "--print-address=1"],
             stdout=subprocess.PIPE, text=True)
         self.bus_address = self.bus.stdout.readline().strip()
         if not self.bus_address:
@@ -297,8 +308,8 @@ class ProcessGroup:
         self._procs: list[subprocess.Popen] = []
 
     def spawn(self, args: list[str], *, env: Optional[dict] = None, stdout=None, stderr=None,
-              **popen) -> subprocess.Popen:
-        proc = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL,
+              stdin=subprocess.DEVNULL, **popen) -> subprocess.Popen:
+        proc = subprocess.Popen(args, env=env, stdin=stdin,
                                 stdout=stdout or subprocess.DEVNULL,
                                 stderr=stderr or subprocess.DEVNULL, process_group=self.pgid,
                                 **popen)

@@ -98,20 +98,30 @@ class XWindow:
 
 
 def toplevels_of(display_name: str, pid: int) -> list[XWindow]:
-    """Mapped top-level windows whose _NET_WM_PID is `pid`."""
+    """Mapped top-level windows whose _NET_WM_PID is `pid` (inside their
+    window manager frames, when a window manager runs)."""
     d = xdisplay.Display(display_name)
     try:
         pid_atom = d.intern_atom("_NET_WM_PID")
         found = []
-        for w in d.screen().root.query_tree().children:
+
+        def visit(w, depth):
             try:
                 if w.get_attributes().map_state != X.IsViewable:
-                    continue
+                    return
                 prop = w.get_full_property(pid_atom, Xatom.CARDINAL)
+                if prop and prop.value and prop.value[0] == pid:
+                    found.append(XWindow(display_name, w.id))
+                    return
+                # A window manager puts each client window inside a frame.
+                if depth < 2:
+                    for child in w.query_tree().children:
+                        visit(child, depth + 1)
             except xerror.XError:
-                continue  # gone while we looked
-            if prop and prop.value and prop.value[0] == pid:
-                found.append(XWindow(display_name, w.id))
+                return  # gone while we looked
+
+        for w in d.screen().root.query_tree().children:
+            visit(w, 0)
         return found
     finally:
         d.close()

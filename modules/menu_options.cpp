@@ -1,0 +1,351 @@
+#include "modules/menu_options.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <limits>
+#include <utility>
+
+namespace trellune {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::array<std::pair<MenuKind, std::string_view>, 6> kKindNames = {{
+    {MenuKind::Menu, "Menu"},
+    {MenuKind::MenuItem, "MenuItem"},
+    {MenuKind::Submenu, "Submenu"},
+    {MenuKind::Predefined, "Predefined"},
+    {MenuKind::Check, "Check"},
+    {MenuKind::Icon, "Icon"},
+}};
+
+// Text shown in the accelerator's hint comes from the toolkit, so the
+// predefined items name their keys the way the page would.
+constexpr std::array<PredefinedItem, 18> kPredefined = {{
+    {"Separator", MenuRole::None, true, "", ""},
+    {"Cut", MenuRole::Cut, false, "Cut", "CmdOrCtrl+X"},
+    {"Copy", MenuRole::Copy, false, "Copy", "CmdOrCtrl+C"},
+    {"Paste", MenuRole::Paste, false, "Paste", "CmdOrCtrl+V"},
+    {"SelectAll", MenuRole::SelectAll, false, "Select All", "CmdOrCtrl+A"},
+    {"Undo", MenuRole::Undo, false, "Undo", "CmdOrCtrl+Z"},
+    {"Redo", MenuRole::Redo, false, "Redo", "CmdOrCtrl+Shift+Z"},
+    {"Minimize", MenuRole::Minimize, false, "Minimize", ""},
+    {"Maximize", MenuRole::Maximize, false, "Maximize", ""},
+    {"Fullscreen", MenuRole::Fullscreen, false, "Toggle Full Screen", "F11"},
+    {"Hide", MenuRole::None, false, "Hide {name}", ""},
+    {"HideOthers", MenuRole::None, false, "Hide Others", ""},
+    {"ShowAll", MenuRole::None, false, "Show All", ""},
+    {"CloseWindow", MenuRole::CloseWindow, false, "Close Window", "CmdOrCtrl+W"},
+    {"Quit", MenuRole::Quit, false, "Quit {name}", "CmdOrCtrl+Q"},
+    {"About", MenuRole::About, false, "About {name}", ""},
+    {"Services", MenuRole::None, false, "Services", ""},
+    {"BringAllToFront", MenuRole::None, false, "Bring All to Front", ""},
+}};
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+// Sets the modifier that `name` (lower case) names; false when it names none.
+bool applyModifier(Accelerator& accelerator, const std::string& name) {
+  static const std::array<std::pair<std::string_view, bool Accelerator::*>, 12> modifiers = {{
+      {"cmdorctrl", &Accelerator::primary},
+      {"cmdorcontrol", &Accelerator::primary},
+      {"commandorctrl", &Accelerator::primary},
+      {"commandorcontrol", &Accelerator::primary},
+      {"ctrl", &Accelerator::control},
+      {"control", &Accelerator::control},
+      {"alt", &Accelerator::alt},
+      {"option", &Accelerator::alt},
+      {"shift", &Accelerator::shift},
+      {"super", &Accelerator::super},
+      {"cmd", &Accelerator::super},
+      {"command", &Accelerator::super},
+  }};
+  if (name == "meta") return accelerator.super = true;
+  for (const auto& [text, flag] : modifiers)
+    if (name == text) return accelerator.*flag = true;
+  return false;
+}
+
+// The toolkit's name of the key that `name` (lower case) names; empty when none.
+std::string keyName(const std::string& name) {
+  static const std::array<std::pair<std::string_view, std::string_view>, 39> named = {{
+      {"plus", "plus"},         {"+", "plus"},           {"space", "space"},         {"tab", "Tab"},
+      {"backspace", "BackSpace"}, {"delete", "Delete"},   {"del", "Delete"},          {"insert", "Insert"},
+      {"return", "Return"},     {"enter", "Return"},     {"up", "Up"},               {"down", "Down"},
+      {"left", "Left"},         {"right", "Right"},      {"arrowup", "Up"},          {"arrowdown", "Down"},
+      {"arrowleft", "Left"},    {"arrowright", "Right"}, {"home", "Home"},           {"end", "End"},
+      {"pageup", "Page_Up"},    {"pagedown", "Page_Down"}, {"escape", "Escape"},     {"esc", "Escape"},
+      {"printscreen", "Print"}, {",", "comma"},          {".", "period"},            {"-", "minus"},
+      {"=", "equal"},           {"/", "slash"},          {";", "semicolon"},         {"'", "apostrophe"},
+      {"[", "bracketleft"},     {"]", "bracketright"},   {"\\", "backslash"},        {"`", "grave"},
+      {"comma", "comma"},       {"period", "period"},    {"minus", "minus"},
+  }};
+  for (const auto& [text, gtk] : named)
+    if (name == text) return std::string(gtk);
+  std::string_view rest = name;
+  if (rest.starts_with("key") && rest.size() == 4) rest.remove_prefix(3);
+  if (rest.starts_with("digit") && rest.size() == 6) rest.remove_prefix(5);
+  if (rest.size() == 1 && std::isalnum(static_cast<unsigned char>(rest[0]))) return std::string(rest);
+  if (rest.size() >= 2 && rest.size() <= 3 && rest[0] == 'f' &&
+      std::all_of(rest.begin() + 1, rest.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+    const int number = std::stoi(std::string(rest.substr(1)));
+    if (number >= 1 && number <= 24) return "F" + std::to_string(number);
+  }
+  return {};
+}
+
+Error optionError(std::string_view key, std::string_view expected, const Json& value) {
+  return fail("invalid menu item option `" + std::string(key) + "`: expected " + std::string(expected) + ", got " +
+              std::string(value.type_name()));
+}
+
+// The value under `key`, or nothing when absent or null.
+const Json* present(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(key);
+  return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+Result<std::optional<std::string>> optionalString(const Json& object, std::string_view key) {
+  const Json* value = present(object, key);
+  if (value == nullptr) return std::optional<std::string>{};
+  if (!value->is_string()) return optionError(key, "a string", *value);
+  return std::optional<std::string>{value->get<std::string>()};
+}
+
+Result<std::optional<bool>> optionalBool(const Json& object, std::string_view key) {
+  const Json* value = present(object, key);
+  if (value == nullptr) return std::optional<bool>{};
+  if (!value->is_boolean()) return optionError(key, "a boolean", *value);
+  return std::optional<bool>{value->get<bool>()};
+}
+
+bool isU32(const Json& value) {
+  return value.is_number_unsigned() ||
+         (value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
+          value.get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max());
+}
+
+Status decodePredefined(const Json& value, ItemOptions& out) {
+  std::string name;
+  const Json* details = nullptr;
+  if (value.is_string()) {
+    name = value.get<std::string>();
+  } else if (value.is_object() && value.size() == 1) {
+    name = value.begin().key();
+    details = &value.begin().value();
+  } else {
+    return optionError("item", "a predefined item name", value);
+  }
+  out.predefined = findPredefined(name);
+  if (out.predefined == nullptr) return fail("unknown predefined menu item `" + name + "`");
+  if (details == nullptr || details->is_null()) return okStatus();
+  if (out.predefined->role != MenuRole::About || !details->is_object())
+    return optionError("item", "a predefined item name", value);
+  // The About item's own metadata; other keys are left for other platforms.
+  for (auto [key, field] : std::array<std::pair<std::string_view, std::string AboutOptions::*>, 5>{{
+           {"name", &AboutOptions::name},
+           {"version", &AboutOptions::version},
+           {"comments", &AboutOptions::comments},
+           {"copyright", &AboutOptions::copyright},
+           {"website", &AboutOptions::website},
+       }}) {
+    auto text = optionalString(*details, key);
+    if (!text) return Error{text.error()};
+    if (*text) out.about.*field = std::move(**text);
+  }
+  if (const Json* icon = present(*details, "icon")) {
+    auto image = decodeImageArg(*icon);
+    if (!image) return Error{image.error()};
+    out.about.icon = *image;
+  }
+  return okStatus();
+}
+
+}  // namespace
+
+std::string_view menuKindName(MenuKind kind) {
+  for (const auto& [k, name] : kKindNames)
+    if (k == kind) return name;
+  return {};
+}
+
+Result<MenuKind> parseMenuKind(const Json& value) {
+  if (value.is_string()) {
+    for (const auto& [kind, name] : kKindNames)
+      if (value.get_ref<const std::string&>() == name) return kind;
+  }
+  return fail("unknown menu kind " + value.dump() + ", expected Menu, MenuItem, Submenu, Predefined, Check or Icon");
+}
+
+std::string Accelerator::toolkitText() const {
+  std::string out;
+  if (primary) out += "<Primary>";
+  if (control) out += "<Control>";
+  if (alt) out += "<Alt>";
+  if (shift) out += "<Shift>";
+  if (super) out += "<Super>";
+  return out + key;
+}
+
+Result<Accelerator> parseAccelerator(std::string_view text) {
+  const std::string quoted = "invalid accelerator `" + std::string(text) + "`: ";
+  std::string_view rest = trim(text);
+  if (rest.empty()) return fail(quoted + "it is empty");
+  // A trailing "++" (or a lone "+") is the plus key after the separator.
+  const bool plusKey = rest == "+" || rest.ends_with("++");
+  if (plusKey) rest.remove_suffix(rest == "+" ? 1 : 2);
+  std::vector<std::string_view> parts;
+  while (!rest.empty()) {
+    auto cut = rest.find('+');
+    parts.push_back(trim(rest.substr(0, cut)));
+    if (cut == std::string_view::npos) break;
+    rest.remove_prefix(cut + 1);
+    if (rest.empty()) parts.push_back(rest);  // a trailing separator
+  }
+  std::string_view keyPart = "+";
+  if (!plusKey) {
+    if (parts.empty()) return fail(quoted + "it has no key");
+    keyPart = parts.back();
+    parts.pop_back();
+  }
+
+  Accelerator out;
+  for (auto part : parts) {
+    if (part.empty()) return fail(quoted + "an empty part between separators");
+    if (!applyModifier(out, lower(part))) {
+      if (!keyName(lower(part)).empty()) return fail(quoted + "more than one key");
+      return fail(quoted + "unknown modifier `" + std::string(part) + "`");
+    }
+  }
+  if (keyPart.empty()) return fail(quoted + "it has no key");
+  Accelerator probe;
+  if (applyModifier(probe, lower(keyPart))) return fail(quoted + "it has no key");
+  out.key = keyName(lower(keyPart));
+  if (out.key.empty()) return fail(quoted + "unknown key `" + std::string(keyPart) + "`");
+  return out;
+}
+
+const PredefinedItem* findPredefined(std::string_view name) {
+  for (const auto& item : kPredefined)
+    if (item.name == name) return &item;
+  return nullptr;
+}
+
+Result<ItemRef> decodeItemRef(const Json& value) {
+  const bool shaped = value.is_array() && (value.size() == 2 || value.size() == 3) && isU32(value.front());
+  if (!shaped) return fail("invalid menu item reference " + value.dump() + ", expected [rid, kind]");
+  auto kind = parseMenuKind(value.back());
+  if (!kind) return Error{kind.error()};
+  return ItemRef{value.front().get<std::uint32_t>(), *kind};
+}
+
+Result<std::optional<std::uint32_t>> decodeImageArg(const Json& value) {
+  if (value.is_null() || value.is_string()) return std::optional<std::uint32_t>{};
+  if (isU32(value)) return std::optional<std::uint32_t>{value.get<std::uint32_t>()};
+  return optionError("icon", "an image resource id", value);
+}
+
+MenuKind kindFromKeys(const Json& options) {
+  if (!options.is_object()) return MenuKind::MenuItem;
+  if (options.contains("items")) return MenuKind::Submenu;
+  if (options.contains("item")) return MenuKind::Predefined;
+  if (auto it = options.find("checked"); it != options.end() && it->is_boolean()) return MenuKind::Check;
+  if (options.contains("icon")) return MenuKind::Icon;
+  return MenuKind::MenuItem;
+}
+
+Result<ItemOptions> decodeItemOptions(MenuKind kind, const Json& options) {
+  if (!options.is_null() && !options.is_object())
+    return fail("invalid menu item options: expected an object, got " + std::string(options.type_name()));
+  ItemOptions out;
+  out.kind = kind;
+  auto id = optionalString(options, "id");
+  if (!id) return Error{id.error()};
+  out.id = std::move(*id);
+  auto text = optionalString(options, "text");
+  if (!text) return Error{text.error()};
+  out.text = text->value_or("");
+  auto enabled = optionalBool(options, "enabled");
+  if (!enabled) return Error{enabled.error()};
+  out.enabled = enabled->value_or(true);
+  auto checked = optionalBool(options, "checked");
+  if (!checked) return Error{checked.error()};
+  out.checked = checked->value_or(false);
+  auto accelerator = optionalString(options, "accelerator");
+  if (!accelerator) return Error{accelerator.error()};
+  if (*accelerator) {
+    auto parsed = parseAccelerator(**accelerator);
+    if (!parsed) return Error{parsed.error()};
+    out.accelerator = std::move(parsed).value();
+  }
+  if (const Json* icon = present(options, "icon")) {
+    auto image = decodeImageArg(*icon);
+    if (!image) return Error{image.error()};
+    out.icon = *image;
+  }
+  if (kind == MenuKind::Predefined) {
+    const Json* item = present(options, "item");
+    if (item == nullptr) return fail("a predefined menu item needs the option `item`");
+    if (auto status = decodePredefined(*item, out); !status) return Error{status.error()};
+  }
+  if (kind == MenuKind::Menu || kind == MenuKind::Submenu) {
+    if (const Json* items = present(options, "items")) {
+      auto nested = decodeNestedItems(*items);
+      if (!nested) return Error{nested.error()};
+      out.items = std::move(nested).value();
+    }
+  }
+  if (const Json* handler = present(options, "handler")) out.handler = *handler;
+  return out;
+}
+
+Result<NestedItem> decodeNestedItem(const Json& value) {
+  if (value.is_array()) {
+    auto ref = decodeItemRef(value);
+    if (!ref) return Error{ref.error()};
+    return NestedItem{*ref, nullptr};
+  }
+  if (!value.is_object())
+    return fail("invalid menu item " + value.dump() + ", expected [rid, kind] or an options object");
+  auto options = decodeItemOptions(kindFromKeys(value), value);
+  if (!options) return Error{options.error()};
+  return NestedItem{std::nullopt, std::make_shared<const ItemOptions>(std::move(options).value())};
+}
+
+Result<std::vector<NestedItem>> decodeNestedItems(const Json& value) {
+  if (!value.is_array()) return optionError("items", "an array", value);
+  std::vector<NestedItem> out;
+  for (const auto& element : value) {
+    auto item = decodeNestedItem(element);
+    if (!item) return Error{item.error()};
+    out.push_back(std::move(item).value());
+  }
+  return out;
+}
+
+Result<std::optional<MenuPoint>> decodeMenuPoint(const Json& value) {
+  if (value.is_null()) return std::optional<MenuPoint>{};
+  const auto bad = fail("invalid position " + value.dump() + ", expected {Logical: {x, y}} or {Physical: {x, y}}");
+  if (!value.is_object() || value.size() != 1) return bad;
+  const std::string& form = value.begin().key();
+  const Json& point = value.begin().value();
+  if ((form != "Logical" && form != "Physical") || !point.is_object()) return bad;
+  auto x = point.find("x");
+  auto y = point.find("y");
+  if (x == point.end() || y == point.end() || !x->is_number() || !y->is_number()) return bad;
+  return std::optional<MenuPoint>{MenuPoint{x->get<double>(), y->get<double>(), form == "Physical"}};
+}
+
+}  // namespace trellune

@@ -1,0 +1,79 @@
+"""The desktop portal's settings, as far as the shell reads them, for the
+end-to-end tests.
+
+    settings_portal.py SCHEME
+
+Owns org.freedesktop.portal.Desktop on the session bus and answers Read of
+("org.freedesktop.appearance", "color-scheme") with SCHEME (0 no preference,
+1 dark, 2 light). Prints "ready" once it owns the name; each line "N" read
+from standard input changes the scheme to N and emits SettingChanged.
+"""
+
+from __future__ import annotations
+
+import os
+import sys
+
+import gi
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+NAME = "org.freedesktop.portal.Desktop"
+PATH = "/org/freedesktop/portal/desktop"
+INTERFACE = "org.freedesktop.portal.Settings"
+XML = f"""<node><interface name="{INTERFACE}">
+  <method name="Read">
+    <arg type="s" name="namespace" direction="in"/><arg type="s" name="key" direction="in"/>
+    <arg type="v" name="value" direction="out"/>
+  </method>
+  <signal name="SettingChanged"><arg type="s"/><arg type="s"/><arg type="v"/></signal>
+</interface></node>"""
+
+
+def main() -> int:
+    scheme = [int(sys.argv[1])]
+    connection = Gio.DBusConnection.new_for_address_sync(
+        os.environ["DBUS_SESSION_BUS_ADDRESS"],
+        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
+
+    def on_call(connection, sender, path, interface, method, parameters, invocation):
+        namespace, key = parameters.unpack()
+        if (namespace, key) != ("org.freedesktop.appearance", "color-scheme"):
+            invocation.return_dbus_error("org.freedesktop.portal.Error.NotFound", "Requested setting not found")
+            return
+        # Read answers the value wrapped in one more variant.
+        invocation.return_value(GLib.Variant("(v)", (GLib.Variant("v", GLib.Variant("u", scheme[0])),)))
+
+    info = Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0]
+    connection.register_object(PATH, info, on_call, None, None)
+    reply = connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                 "RequestName", GLib.Variant("(su)", (NAME, 4)), None,
+                                 Gio.DBusCallFlags.NONE, -1, None)
+    if reply.unpack()[0] != 1:
+        print(f"could not own {NAME}", file=sys.stderr)
+        return 1
+
+    def on_line(channel, condition):
+        line = sys.stdin.readline()
+        if not line:
+            loop.quit()
+            return False
+        scheme[0] = int(line)
+        connection.emit_signal(None, PATH, INTERFACE, "SettingChanged",
+                               GLib.Variant("(ssv)", ("org.freedesktop.appearance", "color-scheme",
+                                                      GLib.Variant("u", scheme[0]))))
+        connection.flush_sync(None)
+        print("changed", flush=True)
+        return True
+
+    loop = GLib.MainLoop()
+    GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.IO_IN | GLib.IO_HUP, on_line)
+    print("ready", flush=True)
+    loop.run()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

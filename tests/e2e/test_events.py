@@ -1,0 +1,381 @@
+"""Events, window events, window queries, drag regions and file drops, from
+the hosted page and from outside (X clients), with a window manager running
+on the test's display so that maximizing and focus behave as on a desktop."""
+
+from __future__ import annotations
+
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+import pytest
+
+from conftest import HOSTED_URL
+from sandbox.xdnd import FileDrag
+
+ACL = "Command {} not allowed by ACL"
+NAME_ERROR = "only alphanumeric, '-', '/', ':', '_' permitted for event names: "
+
+INVOKE = """
+const [cmd, payload, done] = arguments;
+window.__TRELLUNE_INTERNALS__.invoke(cmd, payload === null ? undefined : payload)
+  .then((value) => done(['ok', value]), (error) => done(['error', String(error)]));
+"""
+
+# Registers a listener whose callback records each event in window.__events[name].
+LISTEN = """
+const [event, target, done] = arguments;
+const internals = window.__TRELLUNE_INTERNALS__;
+window.__events = window.__events || {};
+window.__events[event] = window.__events[event] || [];
+const handler = internals.transformCallback((e) => window.__events[event].push(e));
+internals.invoke('plugin:event|listen', { event, target, handler })
+  .then((id) => done(['ok', id]), (error) => done(['error', String(error)]));
+"""
+
+
+@pytest.fixture(scope="module")
+def window_manager(sandbox):
+    """A small EWMH window manager on the test display, for this file's tests."""
+    env = dict(os.environ, DISPLAY=sandbox.display, HOME=tempfile.mkdtemp())
+    process = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, start_new_session=True)
+    time.sleep(0.5)
+    yield process
+    os.killpg(process.pid, signal.SIGTERM)
+    process.wait(timeout=10)
+
+
+@pytest.fixture
+def page(window_manager, driver):
+    return driver
+
+
+def invoke(driver, cmd, payload=None):
+    return driver.execute_async_script(INVOKE, cmd, payload)
+
+
+def listen(driver, event, target=None):
+    return driver.execute_async_script(LISTEN, event, target or {"kind": "Any"})
+
+
+def events(driver, name):
+    return driver.execute_script("return (window.__events || {})[arguments[0]] || []", name)
+
+
+def wait_events(driver, name, count=1, timeout=10.0, where=None):
+    deadline = time.monotonic() + timeout
+    found = []
+    while time.monotonic() < deadline:
+        found = [e for e in events(driver, name) if where is None or where(e)]
+        if len(found) >= count:
+            return found
+        time.sleep(0.05)
+    raise AssertionError(f"expected {count} '{name}' events, got {found}")
+
+
+def xdotool(display, *args):
+    subprocess.run(["xdotool", *args], env={"DISPLAY": display}, check=True, timeout=10)
+
+
+def open_page(driver, url):
+    driver.get(url)
+    deadline = time.monotonic() + 20
+    while driver.execute_script("return document.readyState") != "complete":
+        if time.monotonic() > deadline:
+            raise TimeoutError(url)
+        time.sleep(0.05)
+
+
+def test_listen_emit_once_and_unlisten(page):
+    status, first = listen(page, "ping")
+    assert status == "ok" and isinstance(first, int)
+    assert listen(page, "ping")[0] == "ok"
+    assert invoke(page, "plugin:event|emit", {"event": "ping", "payload": {"n": 1}}) == ["ok", None]
+    got = wait_events(page, "ping", 2)
+    assert sorted(e["id"] for e in got) == [first, first + 1]
+    assert all(e["event"] == "ping" and e["payload"] == {"n": 1} for e in got)
+
+    # Unlistening: the page drops the callback, then the shell forgets the id.
+    page.execute_script("window.__TRELLUNE_EVENT_PLUGIN_INTERNALS__.unregisterListener('ping', arguments[0])", first)
+    assert invoke(page, "plugin:event|unlisten", {"event": "ping", "eventId": first}) == ["ok", None]
+    invoke(page, "plugin:event|emit", {"event": "ping", "payload": 2})
+    got = wait_events(page, "ping", 3)
+    time.sleep(0.3)
+    assert [e["id"] for e in events(page, "ping")[2:]] == [first + 1]
+
+
+def test_emit_to_reaches_only_matching_targets(page):
+    listen(page, "to", {"kind": "AnyLabel", "label": "main"})
+    listen(page, "to", {"kind": "Window", "label": "other"})
+    listen(page, "to", {"kind": "App"})
+    assert invoke(page, "plugin:event|emit_to",
+                  {"target": {"kind": "Window", "label": "main"}, "event": "to", "payload": "x"}) == ["ok", None]
+    invoke(page, "plugin:event|emit_to", {"target": {"kind": "App"}, "event": "to", "payload": "app"})
+    wait_events(page, "to", 2)
+    time.sleep(0.3)
+    assert [e["payload"] for e in events(page, "to")] == ["x", "app"]
+
+
+HOSTILE = ["it's", 'a"b', "back\\slash", "</script><script>window.__pwned=1</script>", "\u2028\u2029", "nul\u0000x",
+           "${window.__pwned=1}", "'); window.__pwned=1; ('"]
+
+
+@pytest.mark.parametrize("cmd, args", [
+    ("plugin:event|listen", {"target": {"kind": "Any"}, "handler": 1}),
+    ("plugin:event|unlisten", {"eventId": 1}),
+    ("plugin:event|emit", {"payload": None}),
+    ("plugin:event|emit_to", {"target": {"kind": "Any"}, "payload": None}),
+])
+def test_hostile_event_names_are_refused(page, cmd, args):
+    for name in HOSTILE:
+        assert invoke(page, cmd, dict(args, event=name)) == ["error", NAME_ERROR + name]
+    assert page.execute_script("return window.__pwned") is None
+
+
+def test_hostile_payloads_arrive_as_data(page):
+    listen(page, "data")
+    payload = {name: name for name in HOSTILE}
+    payload["list"] = HOSTILE
+    invoke(page, "plugin:event|emit", {"event": "data", "payload": payload})
+    (got,) = wait_events(page, "data")
+    assert got["payload"] == payload
+    assert page.execute_script("return window.__pwned") is None
+
+
+def test_resize_from_outside_reaches_the_page_in_physical_pixels(page):
+    listen(page, "trellune://resize")
+    window = page.shell.window()
+    xdotool(window.display_name, "windowsize", "--sync", str(window.id), "1100", "700")
+    got = wait_events(page, "trellune://resize", where=lambda e: e["payload"]["width"] == 1100)
+    assert got[-1]["payload"] == {"width": 1100, "height": 700}
+    assert invoke(page, "plugin:window|inner_size") == ["ok", {"width": 1100, "height": 700}]
+
+
+def test_focus_and_blur(page):
+    listen(page, "trellune://focus")
+    listen(page, "trellune://blur")
+    window = page.shell.window()
+    other = subprocess.Popen(["xmessage", "-geometry", "+0+0", "focus thief"],
+                             env={"DISPLAY": window.display_name}, start_new_session=True)
+    try:
+        deadline = time.monotonic() + 10
+        thief = None
+        while thief is None and time.monotonic() < deadline:
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Xmessage"],
+                                 env={"DISPLAY": window.display_name}, capture_output=True, text=True).stdout
+            thief = out.split()[-1] if out.split() else None
+            time.sleep(0.1)
+        xdotool(window.display_name, "windowactivate", "--sync", str(window.id))
+        wait_events(page, "trellune://focus")
+        xdotool(window.display_name, "windowactivate", "--sync", thief)
+        wait_events(page, "trellune://blur")
+        assert invoke(page, "plugin:window|is_focused") == ["ok", False]
+    finally:
+        os.killpg(other.pid, signal.SIGTERM)
+
+
+def test_window_queries_match_the_x_server(page):
+    window = page.shell.window()
+    geometry = window.xwininfo()
+    assert invoke(page, "plugin:window|inner_size") == ["ok", {"width": geometry.width, "height": geometry.height}]
+    assert invoke(page, "plugin:window|inner_position") == ["ok", {"x": geometry.x, "y": geometry.y}]
+    status, outer = invoke(page, "plugin:window|outer_size")
+    assert status == "ok" and outer["width"] >= geometry.width and outer["height"] > geometry.height
+    for label in ({"label": "main"}, {"label": ""}, None):
+        assert invoke(page, "plugin:window|title", label) == ["ok", "Trellune"]
+    assert invoke(page, "plugin:window|title", {"label": "nope"}) == ["error", "window not found"]
+    assert invoke(page, "plugin:window|get_all_windows") == ["ok", ["main"]]
+    assert invoke(page, "plugin:window|scale_factor") == ["ok", 1.0]
+    assert invoke(page, "plugin:window|is_resizable") == ["ok", True]
+    assert invoke(page, "plugin:window|is_visible") == ["ok", True]
+    assert invoke(page, "plugin:window|theme")[1] in ("light", "dark")
+    assert invoke(page, "plugin:webview|get_all_webviews") == ["ok", [{"windowLabel": "main", "label": "main"}]]
+    assert invoke(page, "plugin:webview|webview_size", {"label": "main"}) == [
+        "ok", {"width": geometry.width, "height": geometry.height}]
+    assert invoke(page, "plugin:webview|internal_toggle_devtools") == ["error", "Command internal_toggle_devtools not found"]
+    assert invoke(page, "plugin:window|activity_name") == ["error", "Command activity_name not found"]
+
+    monitors = page.execute_async_script("""
+const done = arguments[0];
+window.__TRELLUNE_INTERNALS__.invoke('plugin:window|available_monitors')
+  .then((list) => done(list.map((m) => Object.keys(m).concat(Object.keys(m.workArea)))));
+""")
+    assert monitors == [["name", "size", "position", "workArea", "scaleFactor", "position", "size"]]
+    status, monitor = invoke(page, "plugin:window|current_monitor")
+    assert status == "ok" and monitor["size"] == {"width": 1920, "height": 1080}
+    assert invoke(page, "plugin:window|monitor_from_point", {"x": 10, "y": 10})[1]["position"] == {"x": 0, "y": 0}
+    assert invoke(page, "plugin:window|monitor_from_point", {"x": 5000, "y": 10}) == ["ok", None]
+
+    xdotool(window.display_name, "mousemove", "123", "456")
+    time.sleep(0.2)
+    assert invoke(page, "plugin:window|cursor_position") == ["ok", {"x": 123.0, "y": 456.0}]
+
+
+def test_tray_commands_pass_the_grant_and_find_no_module(page):
+    for command in ("get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
+                    "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click",
+                    "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"):
+        assert invoke(page, f"plugin:tray|{command}") == ["error", "plugin tray not found"]
+
+
+DRAG_PAGE = """<!doctype html><html><head><style>
+body { margin: 0; } div { height: 100px; }
+</style></head><body>
+<div id="bar" data-trellune-drag-region="true">title bar</div>
+<div id="deep" data-trellune-drag-region="deep"><button id="button">a button</button></div>
+<div id="plain">plain</div>
+</body></html>"""
+
+
+def center_of(driver, element_id):
+    return driver.execute_script("""
+const r = document.getElementById(arguments[0]).getBoundingClientRect();
+return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];""", element_id)
+
+
+def click_at(window, x, y, repeat=1):
+    geometry = window.xwininfo()
+    xdotool(window.display_name, "mousemove", str(geometry.x + x), str(geometry.y + y))
+    time.sleep(0.2)
+    xdotool(window.display_name, "click", "--repeat", str(repeat), "--delay", "80", "1")
+
+
+def wait_maximized(driver, expected, timeout=5.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if invoke(driver, "plugin:window|is_maximized") == ["ok", expected]:
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def test_drag_regions_toggle_maximize_and_never_move_the_window(page, fixture_server):
+    fixture_server.route("/drag.html", DRAG_PAGE)
+    open_page(page, HOSTED_URL + "drag.html")
+    window = page.shell.window()
+    start = window.xwininfo()
+
+    # A single press asks to start dragging, which the grant refuses.
+    click_at(window, *center_of(page, "bar"))
+    time.sleep(0.5)
+    assert window.xwininfo() == start
+    assert invoke(page, "plugin:window|is_maximized") == ["ok", False]
+
+    # A double click on a "true" region maximizes, and another restores.
+    click_at(window, *center_of(page, "bar"), repeat=2)
+    assert wait_maximized(page, True)
+    click_at(window, *center_of(page, "bar"), repeat=2)
+    assert wait_maximized(page, False)
+
+    # A button inside a "deep" region stays a button.
+    click_at(window, *center_of(page, "button"), repeat=2)
+    time.sleep(0.5)
+    assert invoke(page, "plugin:window|is_maximized") == ["ok", False]
+    # The plain area has no region.
+    click_at(window, *center_of(page, "plain"), repeat=2)
+    time.sleep(0.5)
+    assert invoke(page, "plugin:window|is_maximized") == ["ok", False]
+
+
+def test_a_dropped_file_reaches_the_page_and_the_page_stays(page, tmp_path):
+    dropped = tmp_path / "report one.txt"
+    dropped.write_text("hello")
+    for name in ("drag-enter", "drag-over", "drag-drop", "drag-leave"):
+        listen(page, "trellune://" + name)
+    before = page.current_url
+    window = page.shell.window()
+    drag = FileDrag(window.display_name, window.id, [str(dropped)])
+    try:
+        drag.enter()
+        drag.move(100, 120)
+        assert drag.pump(3, until=lambda: drag.accepted), "the window did not accept the file drag"
+        (entered,) = wait_events(page, "trellune://drag-enter")
+        assert entered["payload"] == {"paths": [str(dropped)], "position": {"x": 100.0, "y": 120.0}}
+        drag.move(200, 220)
+        drag.pump(0.5)
+        over = wait_events(page, "trellune://drag-over")
+        assert over[-1]["payload"] == {"position": {"x": 200.0, "y": 220.0}}
+        drag.drop()
+        assert drag.pump(5, until=lambda: drag.finished), "the drop was not finished"
+        (got,) = wait_events(page, "trellune://drag-drop")
+        assert got["payload"] == {"paths": [str(dropped)], "position": {"x": 200.0, "y": 220.0}}
+        time.sleep(0.5)
+        assert events(page, "trellune://drag-leave") == []
+
+        # A drag that leaves without dropping.
+        drag.enter()
+        drag.move(50, 50)
+        drag.pump(1)
+        drag.leave()
+        drag.pump(0.5)
+        wait_events(page, "trellune://drag-leave")
+    finally:
+        drag.close()
+    assert page.current_url == before
+
+
+def test_close_with_a_listener_keeps_the_window_until_the_page_reloads(page):
+    listen(page, "trellune://close-requested", {"kind": "Window", "label": "main"})
+    window = page.shell.window()
+    window.request_close()
+    wait_events(page, "trellune://close-requested")
+    assert page.shell.windows(), "the window closed although the page listens"
+
+    # A reload forgets the page's listeners: the next close request closes.
+    page.refresh()
+    deadline = time.monotonic() + 20
+    while page.execute_script("return document.readyState") != "complete" and time.monotonic() < deadline:
+        time.sleep(0.05)
+    window.request_close()
+    deadline = time.monotonic() + 10
+    while page.shell.windows() and time.monotonic() < deadline:
+        time.sleep(0.1)
+    assert not page.shell.windows(), "the window stayed open after the listener's page went away"
+
+
+def test_webdriver_close_window_closes_it_and_quit_succeeds(window_manager, sandbox, shell_binary, start_webdriver):
+    from sandbox import webdriver_session, wait_hosted_page
+    from conftest import DrivenShell, browser_of
+
+    process, port = start_webdriver(automation=True)
+    session = webdriver_session(port, shell_binary)
+    wait_hosted_page(session)
+    shell = DrivenShell(sandbox.display, browser_of(process.pid))
+    shell.window()
+    # A page that vetoes close requests does not hold back automation.
+    session.execute_async_script(LISTEN, "trellune://close-requested", {"kind": "Any"})
+    session.close()
+    deadline = time.monotonic() + 10
+    while shell.windows() and time.monotonic() < deadline:
+        time.sleep(0.1)
+    assert not shell.windows(), "Close Window left the window open"
+    session.quit()
+
+
+PORTAL = Path(__file__).resolve().parent / "settings_portal.py"
+
+
+@pytest.fixture
+def dark_portal(sandbox, process_group):
+    """A desktop portal whose colour scheme is dark until the test changes it."""
+    proc = process_group.spawn([sys.executable, str(PORTAL), "1"], env=sandbox.env(home=sandbox.new_home()),
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    line = proc.stdout.readline().decode().strip()
+    assert line == "ready", f"the settings portal did not start: {proc.stderr.read().decode() if proc.poll() is not None else line}"
+    return proc
+
+
+def test_theme_follows_the_desktop_portal(dark_portal, window_manager, driver):
+    assert invoke(driver, "plugin:window|theme") == ["ok", "dark"]
+    listen(driver, "trellune://theme-changed")
+    dark_portal.stdin.write(b"2\n")
+    dark_portal.stdin.flush()
+    assert dark_portal.stdout.readline().decode().strip() == "changed"
+    (changed,) = wait_events(driver, "trellune://theme-changed")
+    assert changed["payload"] == "light"
+    assert invoke(driver, "plugin:window|theme") == ["ok", "light"]

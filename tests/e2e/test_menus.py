@@ -1,0 +1,213 @@
+"""Native menus built by the hosted page: the window's menu bar, context
+menus, item activations on their channels, and menus released with their
+resources. The page drives the commands with raw invocations and raw
+channels, as the page API would."""
+
+from __future__ import annotations
+
+import json
+import subprocess
+import time
+
+from Xlib import X, display as xdisplay, error as xerror
+
+WINDOW_HEIGHT = 860
+
+# Runs `body` (an async function body) in the page and hands back its value,
+# or ["threw", message]. `invoke(cmd, args)` answers ["ok", value] or
+# ["error", text]; `channel(name)` makes a raw channel whose payloads are
+# recorded in window.__menuEvents as [name, payload].
+RUN = """
+const [body, done] = arguments;
+const internals = window.__TRELLUNE_INTERNALS__;
+window.__menuEvents = window.__menuEvents || [];
+const invoke = (cmd, args) => internals.invoke(cmd, args).then((v) => ['ok', v], (e) => ['error', String(e)]);
+const channel = (name) =>
+  '__CHANNEL__:' + internals.transformCallback((payload) => window.__menuEvents.push([name, payload]), false);
+(async () => eval('(async () => {' + body + '})()'))()
+  .then(done, (error) => done(['threw', String(error && error.message || error)]));
+"""
+
+
+def run(driver, body: str):
+    return driver.execute_async_script(RUN, body)
+
+
+def invoke(driver, cmd: str, args=None):
+    return run(driver, f"return await invoke({json.dumps(cmd)}, {json.dumps(args or {})});")
+
+
+def events(driver):
+    return driver.execute_script("return window.__menuEvents || []")
+
+
+def wait_for(probe, what: str, timeout: float = 10.0):
+    deadline = time.monotonic() + timeout
+    value = probe()
+    while not value and time.monotonic() < deadline:
+        time.sleep(0.1)
+        value = probe()
+    assert value, f"timed out waiting for {what}"
+    return value
+
+
+def xdotool(display: str, *args: str):
+    subprocess.run(["xdotool", *args], env={"DISPLAY": display}, check=True, timeout=10)
+
+
+def override_redirect_windows(display_name: str):
+    """Geometry (x, y, width, height) of every mapped override-redirect top-level: the open menus."""
+    d = xdisplay.Display(display_name)
+    try:
+        found = []
+        for w in d.screen().root.query_tree().children:
+            try:
+                attributes = w.get_attributes()
+                if attributes.map_state != X.IsViewable or not attributes.override_redirect:
+                    continue
+                g = w.get_geometry()
+                if g.x + g.width > 0 and g.y + g.height > 0:  # the toolkit keeps helpers off screen
+                    found.append((g.x, g.y, g.width, g.height))
+            except xerror.XError:
+                continue
+        return found
+    finally:
+        d.close()
+
+
+def make_menu(driver, items_js: str) -> list:
+    created = run(driver, f"return await invoke('plugin:menu|new', {{kind: 'Menu', options: {{items: {items_js}}}}});")
+    assert created[0] == "ok", created
+    return created[1]
+
+
+def test_window_menu_bar_sits_above_the_web_view_and_a_click_reaches_the_item_channel(driver):
+    window = driver.shell.window()
+    created = run(driver, """
+      const pixels = Array.from({length: 16 * 16}, () => [200, 30, 30, 255]).flat();
+      const image = await invoke('plugin:image|new', {rgba: pixels, width: 16, height: 16});
+      return await invoke('plugin:menu|new', {kind: 'Menu', handler: channel('menu'), options: {items: [
+        {id: 'ping', text: 'Ping', handler: channel('ping')},
+        {text: 'More', items: [{id: 'wrap', text: 'Wrap', checked: false, handler: channel('wrap')},
+                               {id: 'logo', text: 'Logo', icon: image[1], handler: channel('logo')}]}]}});""")
+    assert created[0] == "ok", created
+    rid = created[1][0]
+    before = driver.execute_script("return innerHeight")
+    assert before == WINDOW_HEIGHT
+
+    assert invoke(driver, "plugin:menu|set_as_window_menu", {"rid": rid, "window": None}) == ["ok", None]
+    after = wait_for(lambda: (h := driver.execute_script("return innerHeight")) != before and h, "the page to shrink")
+    bar = before - after
+    assert 10 < bar < 60, f"the menu bar should take a strip of the window, took {bar}px"
+    # The window keeps its size; the web view fills everything under the bar.
+    assert window.xwininfo().height == WINDOW_HEIGHT
+    position = invoke(driver, "plugin:webview|webview_position", {"label": "main"})
+    assert position == ["ok", {"x": 0, "y": bar}]
+    assert invoke(driver, "plugin:menu|items", {"rid": rid, "kind": "Menu"})[1][1][2] == "Submenu"
+
+    # "Ping" is the bar's first entry: a click on it is an activation. The
+    # toolkit takes a release that follows the press at once as the opening
+    # of the bar, so the button is held down for a moment, as a hand does.
+    geometry = window.xwininfo()
+    for _ in range(2):
+        xdotool(driver.shell.display, "mousemove", str(geometry.x + 14), str(geometry.y + bar // 2),
+                "mousedown", "1", "sleep", "0.7", "mouseup", "1")
+        time.sleep(0.5)
+    received = wait_for(lambda: [e for e in events(driver) if e[0] == "ping"][:2] if
+                        len([e for e in events(driver) if e[0] == "ping"]) >= 2 else None, "two activations")
+    assert received == [["ping", {"message": "ping", "index": 0}], ["ping", {"message": "ping", "index": 1}]]
+    assert not [e for e in events(driver) if e[0] == "menu"], "the menu's channel heard its item's activation"
+
+    # An accelerator set by the page activates the item from the keyboard.
+    ping = invoke(driver, "plugin:menu|get", {"rid": rid, "kind": "Menu", "id": "ping"})[1]
+    assert invoke(driver, "plugin:menu|set_accelerator",
+                  {"rid": ping[0], "kind": "MenuItem", "accelerator": "CmdOrCtrl+Shift+K"}) == ["ok", None]
+    window.key("ctrl+shift+k")
+    assert wait_for(lambda: len([e for e in events(driver) if e[0] == "ping"]) == 3 and events(driver),
+                    "the accelerator")[-1] == ["ping", {"message": "ping", "index": 2}]
+
+    # Closing the menu takes its bar away; the web view fills the window again.
+    assert invoke(driver, "plugin:resources|close", {"rid": rid}) == ["ok", None]
+    wait_for(lambda: driver.execute_script("return innerHeight") == WINDOW_HEIGHT, "the bar to go")
+    assert ["menu", {"end": True, "index": 0}] in wait_for(lambda: events(driver), "the menu channel's end")
+
+
+def test_popup_at_a_position_and_a_check_item_toggled_by_the_user_and_by_the_page(driver):
+    window = driver.shell.window()
+    rid = run(driver, """
+      const made = await invoke('plugin:menu|new', {kind: 'Menu', options: {items: [
+        {id: 'wrap', text: 'Wrap lines', checked: false, handler: channel('wrap')},
+        {id: 'other', text: 'Other', handler: channel('other')}]}});
+      return made[1][0];""")
+    wrap = invoke(driver, "plugin:menu|get", {"rid": rid, "kind": "Menu", "id": "wrap"})[1]
+    assert wrap[1:] == ["wrap", "Check"]
+
+    geometry = window.xwininfo()
+    assert override_redirect_windows(driver.shell.display) == []
+    answer = invoke(driver, "plugin:menu|popup",
+                    {"rid": rid, "kind": "Menu", "window": None, "at": {"Logical": {"x": 200, "y": 150}}})
+    assert answer == ["ok", None]
+    menus = wait_for(lambda: override_redirect_windows(driver.shell.display), "the context menu")
+    assert len(menus) == 1
+    x, y, _, height = menus[0]
+    assert abs(x - (geometry.x + 200)) <= 8 and abs(y - (geometry.y + 150)) <= 8, \
+        f"the menu opened at {(x, y)}, expected near {(geometry.x + 200, geometry.y + 150)}"
+    assert height > 20
+
+    # The first item, chosen with the keyboard: the check item turns on.
+    time.sleep(0.3)
+    xdotool(driver.shell.display, "key", "Down", "Return")
+    wait_for(lambda: not override_redirect_windows(driver.shell.display), "the menu to close")
+    assert wait_for(lambda: events(driver), "the activation") == [["wrap", {"message": "wrap", "index": 0}]]
+    assert invoke(driver, "plugin:menu|is_checked", {"rid": wrap[0]}) == ["ok", True]
+
+    # The page's own change is no activation.
+    assert invoke(driver, "plugin:menu|set_checked", {"rid": wrap[0], "checked": False}) == ["ok", None]
+    assert invoke(driver, "plugin:menu|is_checked", {"rid": wrap[0]}) == ["ok", False]
+    time.sleep(0.5)
+    assert len(events(driver)) == 1
+    assert invoke(driver, "plugin:menu|is_checked", {"rid": rid}) == \
+        ["error", f"`is_checked` applies to Check, but the resource id {rid} is a Menu"]
+
+
+def test_remove_at_answers_the_item_and_a_closed_menu_is_an_invalid_resource(driver):
+    rid = run(driver, """
+      const made = await invoke('plugin:menu|new', {kind: 'Menu', options: {items: [
+        {id: 'a', text: 'A', handler: channel('a')}, {id: 'b', text: 'B'}]}});
+      return made[1][0];""")
+    removed = invoke(driver, "plugin:menu|remove_at", {"rid": rid, "kind": "Menu", "position": 1})
+    assert removed[0] == "ok" and removed[1][1:] == ["b", "MenuItem"]
+    assert invoke(driver, "plugin:menu|remove_at", {"rid": rid, "kind": "Menu", "position": 5}) == ["ok", None]
+    items = invoke(driver, "plugin:menu|items", {"rid": rid, "kind": "Menu"})[1]
+    assert [item[1] for item in items] == ["a"]
+
+    # The page lets go of item "a"; the menu still holds it until it goes too.
+    assert invoke(driver, "plugin:resources|close", {"rid": items[0][0]}) == ["ok", None]
+    time.sleep(0.3)
+    assert events(driver) == []
+    assert invoke(driver, "plugin:resources|close", {"rid": rid}) == ["ok", None]
+    assert wait_for(lambda: events(driver), "the item channel's end") == [["a", {"end": True, "index": 0}]]
+
+    invalid = f"The resource id {rid} is invalid."
+    for cmd, args in [("plugin:menu|items", {"rid": rid, "kind": "Menu"}),
+                      ("plugin:menu|append", {"rid": rid, "kind": "Menu", "items": [{"text": "C"}]}),
+                      ("plugin:resources|close", {"rid": rid})]:
+        assert invoke(driver, cmd, args) == ["error", invalid], cmd
+
+
+def test_predefined_select_all_acts_on_the_web_view_only_when_chosen(driver):
+    rid = run(driver, """
+      document.body.insertAdjacentHTML('afterbegin', '<p id="menu-text">Some words to select</p>');
+      getSelection().removeAllRanges();
+      const made = await invoke('plugin:menu|new', {kind: 'Menu', options: {items: [{item: 'SelectAll'}]}});
+      return made[1][0];""")
+    assert invoke(driver, "plugin:menu|text", {"rid": invoke(driver, "plugin:menu|items", {"rid": rid, "kind": "Menu"})[1][0][0],
+                                               "kind": "Predefined"}) == ["ok", "Select All"]
+    assert driver.execute_script("return getSelection().toString()") == ""
+    assert invoke(driver, "plugin:menu|popup", {"rid": rid, "kind": "Menu", "window": None,
+                                                "at": {"Physical": {"x": 100, "y": 100}}}) == ["ok", None]
+    wait_for(lambda: override_redirect_windows(driver.shell.display), "the context menu")
+    time.sleep(0.3)
+    xdotool(driver.shell.display, "key", "Down", "Return")
+    selected = wait_for(lambda: driver.execute_script("return getSelection().toString()"), "the selection")
+    assert "Some words to select" in selected

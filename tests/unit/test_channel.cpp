@@ -1,0 +1,67 @@
+// Shell-side channels: the argument form, numbered messages (small ones
+// inline, large ones through the channel-data queue), and the end message
+// when the last holder lets go.
+#include <gtest/gtest.h>
+
+#include "bridge/channel.hpp"
+#include "bridge/runtime.hpp"
+#include "tests/unit/fake_hosts.hpp"
+
+namespace trellune {
+namespace {
+
+using Json = nlohmann::json;
+
+TEST(BridgeChannel, ArgumentForms) {
+  ShellRuntime runtime{kIdentity};
+  struct Row {
+    Json value;
+    std::optional<std::uint32_t> id;
+  };
+  const std::vector<Row> rows = {
+      {"__CHANNEL__:0", 0U},
+      {"__CHANNEL__:4294967295", 4294967295U},
+      {"__CHANNEL__:4294967296", std::nullopt},
+      {"__CHANNEL__:", std::nullopt},
+      {"__CHANNEL__:12x", std::nullopt},
+      {"__CHANNEL__:-1", std::nullopt},
+      {"__channel__:1", std::nullopt},
+      {12, std::nullopt},
+      {nullptr, std::nullopt},
+  };
+  for (const auto& row : rows) {
+    auto channel = BridgeChannel::fromArgument(row.value, "main", runtime);
+    ASSERT_EQ(channel.ok(), row.id.has_value()) << row.value.dump();
+    if (channel) {
+      EXPECT_EQ(channel->id(), *row.id) << row.value.dump();
+    }
+  }
+}
+
+TEST(BridgeChannel, MessagesAreNumberedLargeOnesAreFetchedAndTheLastHolderEndsIt) {
+  testing::FakeHosts hosts;
+  ShellRuntime runtime{kIdentity};
+  runtime.attachHosts(hosts, hosts);
+  {
+    auto channel = BridgeChannel::fromArgument("__CHANNEL__:7", "main", runtime);
+    ASSERT_TRUE(channel.ok());
+    BridgeChannel copy = *channel;
+    channel->send(Json{{"n", 1}});
+    copy.send(Json(std::string(9000, 'x')));
+    ASSERT_EQ(hosts.evaluated.size(), 2U);
+    EXPECT_NE(hosts.evaluated[0].second.find("runCallback(7, { message: {\"n\":1}, index: 0 })"), std::string::npos)
+        << hosts.evaluated[0].second;
+    // 9000 bytes of JSON go through the queue and one fetch, still numbered.
+    const auto& large = hosts.evaluated[1].second;
+    EXPECT_NE(large.find("plugin:__TRELLUNE_CHANNEL__|fetch"), std::string::npos) << large;
+    EXPECT_NE(large.find("index: 1"), std::string::npos) << large;
+    EXPECT_EQ(large.find(std::string(100, 'x')), std::string::npos) << "the body must not be inline";
+  }
+  ASSERT_EQ(hosts.evaluated.size(), 3U) << "one end message once both copies are gone";
+  EXPECT_NE(hosts.evaluated[2].second.find("runCallback(7, { end: true, index: 2 })"), std::string::npos)
+      << hosts.evaluated[2].second;
+  EXPECT_EQ(hosts.evaluated[2].first, "main");
+}
+
+}  // namespace
+}  // namespace trellune

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "storage/atomic_file.hpp"
+#include "storage/store_check.hpp"
+
+using namespace trellune;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "cookie-disk-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(dir_)) out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  static std::string read(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+  static void write(const std::string& file, std::string_view bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+
+  fs::path dir_;
+};
+
+using AtomicFile = TempFolder;
+using CookieDatabase = TempFolder;
+
+void makeDatabase(const std::string& file) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE c (name TEXT, value TEXT); INSERT INTO c VALUES ('a', 'b');", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+}
+
+}  // namespace
+
+TEST_F(AtomicFile, ReplacesTheFileWholeAndLeavesNoTemporaryFile) {
+  const auto file = path("cookies");
+  ASSERT_TRUE(writeFileAtomically(file, "first\n").ok());
+  ASSERT_TRUE(writeFileAtomically(file, "second, longer than the first\n").ok());
+  EXPECT_EQ(read(file), "second, longer than the first\n");
+  ASSERT_TRUE(writeFileAtomically(file, "").ok());
+  EXPECT_EQ(read(file), "");
+  EXPECT_EQ(entries(), std::vector<std::string>{"cookies"});
+  struct stat info {};
+  ASSERT_EQ(stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u) << "cookies are secrets: only the user reads them";
+}
+
+TEST_F(AtomicFile, FailureLeavesTheOldFileAndNoTemporaryFile) {
+  const auto file = path("cookies");
+  write(file, "old");
+  // A folder in the way of the rename: everything before it succeeds.
+  const auto blocked = path("blocked");
+  fs::create_directory(blocked);
+  write(blocked + "/inside", "x");
+  const auto status = writeFileAtomically(blocked, "new");
+  ASSERT_FALSE(status.ok());
+  EXPECT_NE(status.error().find(blocked), std::string::npos) << status.error();
+  EXPECT_EQ(read(blocked + "/inside"), "x");
+  EXPECT_EQ(read(file), "old");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"blocked", "cookies"}));
+  EXPECT_FALSE(writeFileAtomically(path("missing/cookies"), "x").ok());
+}
+
+TEST_F(CookieDatabase, TellsSoundMissingAndDamagedDatabases) {
+  const auto sound = path("sound.sqlite");
+  makeDatabase(sound);
+  const auto headerOnly = path("header.sqlite");
+  write(headerOnly, std::string("SQLite format 3\0", 16) + std::string(4000, '\x5a'));
+  const auto garbage = path("garbage.sqlite");
+  write(garbage, std::string(8192, '\x17'));
+  const auto truncated = path("truncated.sqlite");
+  makeDatabase(truncated);
+  fs::resize_file(truncated, 100);
+  const auto empty = path("empty.sqlite");
+  write(empty, "");
+
+  struct Row {
+    const char* name;
+    std::string file;
+    StoreState expected;
+  };
+  const std::vector<Row> rows{
+      {"a database", sound, StoreState::Sound},
+      {"no file", path("none.sqlite"), StoreState::Missing},
+      {"a file left empty before the first write", empty, StoreState::Sound},
+      {"a valid header over garbage", headerOnly, StoreState::Damaged},
+      {"not a database at all", garbage, StoreState::Damaged},
+      {"cut short", truncated, StoreState::Damaged},
+      {"a folder, not a file: left alone", dir_.string(), StoreState::Unknown},
+  };
+  for (const auto& row : rows) EXPECT_EQ(checkCookieDatabase(row.file), row.expected) << row.name;
+}
+
+TEST_F(CookieDatabase, RemovalTakesTheJournalToo) {
+  const auto db = path("cookies.sqlite");
+  makeDatabase(db);
+  write(db + "-journal", "journal");
+  write(path("cookies"), "mirror");
+  EXPECT_TRUE(removeCookieDatabase(db));
+  EXPECT_EQ(entries(), std::vector<std::string>{"cookies"});
+  EXPECT_TRUE(removeCookieDatabase(db)) << "nothing left to remove is not a failure";
+}

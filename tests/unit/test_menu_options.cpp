@@ -1,0 +1,153 @@
+// Decoding what pages send to describe menus: accelerators, item options,
+// item references and popup positions.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "modules/menu_options.hpp"
+
+namespace trellune {
+namespace {
+
+using Json = nlohmann::json;
+
+TEST(MenuAccelerator, ParsesIntoToolkitText) {
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"CmdOrCtrl+Shift+K", "<Primary><Shift>k"},
+      {"CommandOrControl+Q", "<Primary>q"},
+      {"ctrl+alt+delete", "<Control><Alt>Delete"},
+      {"Super+F5", "<Super>F5"},
+      {"Cmd+Option+I", "<Alt><Super>i"},
+      {"Shift+PageUp", "<Shift>Page_Up"},
+      {"Alt+,", "<Alt>comma"},
+      {"CmdOrCtrl+Plus", "<Primary>plus"},
+      {"CmdOrCtrl++", "<Primary>plus"},
+      {"+", "plus"},
+      {"F24", "F24"},
+      {"KeyA", "a"},
+      {"Ctrl+Digit1", "<Control>1"},
+      {" Ctrl + Esc ", "<Control>Escape"},
+      {"Meta+ArrowUp", "<Super>Up"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parseAccelerator(c.text);
+    ASSERT_TRUE(parsed) << c.text << ": " << parsed.error();
+    EXPECT_EQ(parsed->toolkitText(), c.expected) << c.text;
+  }
+}
+
+TEST(MenuAccelerator, RefusesWhatDoesNotParseAndSaysWhy) {
+  const struct {
+    const char* text;
+    const char* reason;
+  } cases[] = {
+      {"", "it is empty"},
+      {"Ctrl+Shift", "it has no key"},
+      {"Ctrl+", "it has no key"},
+      {"Ctrl+Foo", "unknown key `Foo`"},
+      {"F25", "unknown key `F25`"},
+      {"Hyper+K", "unknown modifier `Hyper`"},
+      {"A+B", "more than one key"},
+      {"Ctrl++K", "an empty part between separators"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parseAccelerator(c.text);
+    ASSERT_FALSE(parsed) << c.text << " parsed as " << parsed->toolkitText();
+    EXPECT_EQ(parsed.error(), "invalid accelerator `" + std::string(c.text) + "`: " + c.reason);
+  }
+}
+
+TEST(MenuOptions, NewItemTakesItsKindFromItsKeys) {
+  const struct {
+    Json options;
+    MenuKind kind;
+  } cases[] = {
+      {{{"text", "Open"}}, MenuKind::MenuItem},
+      {{{"text", "File"}, {"items", Json::array()}}, MenuKind::Submenu},
+      {{{"item", "Copy"}}, MenuKind::Predefined},
+      {{{"text", "Wrap"}, {"checked", false}}, MenuKind::Check},
+      {{{"text", "Wrap"}, {"checked", nullptr}}, MenuKind::MenuItem},
+      {{{"text", "Logo"}, {"icon", 3}}, MenuKind::Icon},
+      {{{"items", Json::array()}, {"checked", true}}, MenuKind::Submenu},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kindFromKeys(c.options), c.kind) << c.options.dump();
+}
+
+TEST(MenuOptions, DecodesEveryKeyWithNestedItems) {
+  const Json options = Json::parse(R"({
+    "id": "file", "text": "File", "enabled": false, "accelerator": "CmdOrCtrl+F",
+    "handler": "__CHANNEL__:7",
+    "items": [[12, "MenuItem"], [13, "x", "Check"], {"text": "Open"}, {"item": {"About": {"name": "N", "icon": 4}}},
+              {"item": "Separator"}, {"text": "Logo", "icon": 5}]
+  })");
+  auto decoded = decodeItemOptions(MenuKind::Submenu, options);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded->id, "file");
+  EXPECT_EQ(decoded->text, "File");
+  EXPECT_FALSE(decoded->enabled);
+  EXPECT_EQ(decoded->accelerator->toolkitText(), "<Primary>f");
+  EXPECT_EQ(decoded->handler, "__CHANNEL__:7");
+  ASSERT_EQ(decoded->items.size(), 6u);
+  EXPECT_EQ(decoded->items[0].existing->rid, 12u);
+  EXPECT_EQ(decoded->items[1].existing->kind, MenuKind::Check);
+  EXPECT_EQ(decoded->items[2].created->kind, MenuKind::MenuItem);
+  const auto& about = *decoded->items[3].created;
+  EXPECT_EQ(about.predefined->role, MenuRole::About);
+  EXPECT_EQ(about.about.name, "N");
+  EXPECT_EQ(about.about.icon, 4u);
+  EXPECT_TRUE(decoded->items[4].created->predefined->separator);
+  EXPECT_EQ(decoded->items[5].created->icon, 5u);
+
+  // A named native icon does not exist here: the item simply has none.
+  auto named = decodeItemOptions(MenuKind::Icon, {{"text", "Add"}, {"icon", "Add"}});
+  ASSERT_TRUE(named) << named.error();
+  EXPECT_EQ(named->icon, std::nullopt);
+}
+
+TEST(MenuOptions, RefusesMalformedOptionsAndSaysWhy) {
+  const struct {
+    MenuKind kind;
+    Json options;
+    const char* error;
+  } cases[] = {
+      {MenuKind::MenuItem, Json("text"), "invalid menu item options: expected an object, got string"},
+      {MenuKind::MenuItem, {{"text", 5}}, "invalid menu item option `text`: expected a string, got number"},
+      {MenuKind::MenuItem, {{"enabled", "yes"}}, "invalid menu item option `enabled`: expected a boolean, got string"},
+      {MenuKind::MenuItem, {{"accelerator", "Ctrl+Nope"}}, "invalid accelerator `Ctrl+Nope`: unknown key `Nope`"},
+      {MenuKind::Predefined, Json::object(), "a predefined menu item needs the option `item`"},
+      {MenuKind::Predefined, {{"item", "Teleport"}}, "unknown predefined menu item `Teleport`"},
+      {MenuKind::Icon, {{"icon", -1}}, "invalid menu item option `icon`: expected an image resource id, got number"},
+      {MenuKind::Menu, Json::parse(R"({"items": [[1]]})"), "invalid menu item reference [1], expected [rid, kind]"},
+      {MenuKind::Menu, Json::parse(R"({"items": [[1, "Window"]]})"),
+       "unknown menu kind \"Window\", expected Menu, MenuItem, Submenu, Predefined, Check or Icon"},
+      {MenuKind::Menu, Json::parse(R"({"items": [7]})"), "invalid menu item 7, expected [rid, kind] or an options object"},
+      {MenuKind::Menu, Json::parse(R"({"items": [{"text": false}]})"), "invalid menu item option `text`: expected a string, got boolean"},
+  };
+  for (const auto& c : cases) {
+    auto decoded = decodeItemOptions(c.kind, c.options);
+    ASSERT_FALSE(decoded) << c.options.dump();
+    EXPECT_EQ(decoded.error(), c.error) << c.options.dump();
+  }
+}
+
+TEST(MenuOptions, PopupPositionForms) {
+  auto logical = decodeMenuPoint(Json::parse(R"({"Logical": {"x": 10, "y": 20.5}})"));
+  ASSERT_TRUE(logical && *logical);
+  EXPECT_EQ((*logical)->x, 10);
+  EXPECT_EQ((*logical)->y, 20.5);
+  EXPECT_FALSE((*logical)->physical);
+  auto physical = decodeMenuPoint(Json::parse(R"({"Physical": {"x": 1, "y": 2}})"));
+  ASSERT_TRUE(physical && *physical);
+  EXPECT_TRUE((*physical)->physical);
+  auto none = decodeMenuPoint(nullptr);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(*none);
+  for (const char* bad : {R"({"x": 1, "y": 2})", R"({"Logical": {"x": 1}})", R"({"Scaled": {"x": 1, "y": 2}})", "[1, 2]"})
+    EXPECT_FALSE(decodeMenuPoint(Json::parse(bad))) << bad;
+}
+
+}  // namespace
+}  // namespace trellune

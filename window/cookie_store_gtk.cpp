@@ -1,0 +1,313 @@
+#include "window/cookie_store_gtk.hpp"
+
+#include <libsoup/soup.h>
+
+#include <ctime>
+#include <memory>
+#include <utility>
+
+#include "storage/atomic_file.hpp"
+#include "storage/cookie_import.hpp"
+#include "storage/store_check.hpp"
+
+namespace trellune {
+
+// What an asynchronous call carries back: the store, and the cancellable
+// that says whether the store still exists.
+struct CookieStore::Pending {
+  CookieStore* store;
+  GObjectPtr<GCancellable> cancellable;
+
+  static gpointer make(CookieStore* store) {
+    return std::make_unique<Pending>(Pending{store, GObjectPtr<GCancellable>::retain(store->cancellable_.get())})
+        .release();
+  }
+  static std::unique_ptr<Pending> take(gpointer data) { return std::unique_ptr<Pending>(static_cast<Pending*>(data)); }
+  bool storeGone() const { return g_cancellable_is_cancelled(cancellable.get()); }
+};
+
+namespace {
+
+constexpr const char* kDatabaseName = "cookies.sqlite";
+constexpr const char* kTextName = "cookies";
+
+struct SameSitePolicy {
+  SameSite value;
+  SoupSameSitePolicy policy;
+};
+constexpr SameSitePolicy kSameSitePolicies[] = {
+    {SameSite::None, SOUP_SAME_SITE_POLICY_NONE},
+    {SameSite::Lax, SOUP_SAME_SITE_POLICY_LAX},
+    {SameSite::Strict, SOUP_SAME_SITE_POLICY_STRICT},
+};
+
+SameSite sameSiteOf(SoupSameSitePolicy policy) {
+  for (const auto& entry : kSameSitePolicies)
+    if (entry.policy == policy) return entry.value;
+  return SameSite::None;
+}
+
+SoupSameSitePolicy policyOf(SameSite value) {
+  for (const auto& entry : kSameSitePolicies)
+    if (entry.value == value) return entry.policy;
+  return SOUP_SAME_SITE_POLICY_NONE;
+}
+
+enum class Lifetimes { All, PersistentOnly };
+
+// The cookies of the list; with PersistentOnly, without the session cookies
+// (they end with the process, and the text file never held them). A session
+// cookie's expiry reads 0.
+std::vector<CookieRecord> records(GList* cookies, Lifetimes lifetimes) {
+  std::vector<CookieRecord> out;
+  for (GList* item = cookies; item != nullptr; item = item->next) {
+    auto* cookie = static_cast<SoupCookie*>(item->data);
+    GDateTime* expires = soup_cookie_get_expires(cookie);
+    if (expires == nullptr && lifetimes == Lifetimes::PersistentOnly) continue;
+    out.push_back(CookieRecord{
+        .domain = soup_cookie_get_domain(cookie),
+        .path = soup_cookie_get_path(cookie),
+        .name = soup_cookie_get_name(cookie),
+        .value = soup_cookie_get_value(cookie),
+        .expires = expires != nullptr ? g_date_time_to_unix(expires) : 0,
+        .secure = soup_cookie_get_secure(cookie) != FALSE,
+        .httpOnly = soup_cookie_get_http_only(cookie) != FALSE,
+        .sameSite = sameSiteOf(soup_cookie_get_same_site_policy(cookie)),
+    });
+  }
+  return out;
+}
+
+struct CookieListDeleter {
+  void operator()(GList* list) const { g_list_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free)); }
+};
+using CookieList = std::unique_ptr<GList, CookieListDeleter>;
+
+struct SoupCookieDeleter {
+  void operator()(SoupCookie* cookie) const { soup_cookie_free(cookie); }
+};
+
+std::unique_ptr<SoupCookie, SoupCookieDeleter> soupCookie(const CookieRecord& record) {
+  std::unique_ptr<SoupCookie, SoupCookieDeleter> cookie(
+      soup_cookie_new(record.name.c_str(), record.value.c_str(), record.domain.c_str(), record.path.c_str(), -1));
+  g_autoptr(GDateTime) expires = g_date_time_new_from_unix_utc(record.expires);
+  if (expires != nullptr) soup_cookie_set_expires(cookie.get(), expires);
+  soup_cookie_set_secure(cookie.get(), record.secure);
+  soup_cookie_set_http_only(cookie.get(), record.httpOnly);
+  soup_cookie_set_same_site_policy(cookie.get(), policyOf(record.sameSite));
+  return cookie;
+}
+
+// The mirror's path and text, written on a worker thread: the flush to disk
+// must not hold up the window.
+struct MirrorJob {
+  std::string path;
+  std::string contents;
+};
+
+void writeMirror(GTask* task, gpointer, gpointer data, GCancellable*) {
+  const auto* job = static_cast<const MirrorJob*>(data);
+  if (auto status = writeFileAtomically(job->path, job->contents); !status)
+    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED, "%s", status.error().c_str());
+  else
+    g_task_return_boolean(task, TRUE);
+}
+
+std::string readText(const std::string& path) {
+  gchar* contents = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return {};
+  GCharPtr owned(contents);
+  return std::string(contents, length);
+}
+
+}  // namespace
+
+CookieStore::CookieStore(WebKitCookieManager* manager, std::string folder)
+    : manager_(GObjectPtr<WebKitCookieManager>::retain(manager)),
+      cancellable_(GObjectPtr<GCancellable>::adopt(g_cancellable_new())),
+      textPath_(folder + "/" + kTextName) {
+  g_mkdir_with_parents(folder.c_str(), 0700);
+  const std::string database = folder + "/" + kDatabaseName;
+  if (checkCookieDatabase(database) == StoreState::Damaged) {
+    g_printerr("The cookie database %s is damaged; it is replaced, and the cookies come back from %s\n",
+               database.c_str(), textPath_.c_str());
+    if (!removeCookieDatabase(database)) g_printerr("Cannot remove the damaged cookie database %s\n", database.c_str());
+  }
+  const CookieFile text = parseCookieFile(readText(textPath_));
+
+  webkit_cookie_manager_set_persistent_storage(manager, database.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  g_signal_connect(manager, "changed",
+                   G_CALLBACK(+[](WebKitCookieManager*, gpointer self) { static_cast<CookieStore*>(self)->changed(); }),
+                   this);
+
+  if (!text.cookies.empty()) {
+    importCookies(text.cookies);
+  } else {
+    // The mirror is refreshed once at every start: the last run may have
+    // ended before its latest changes were written.
+    ready_ = true;
+    changed();
+  }
+}
+
+CookieStore::~CookieStore() {
+  g_cancellable_cancel(cancellable_.get());
+  g_signal_handlers_disconnect_by_data(manager_.get(), this);
+  if (timer_ != 0) g_source_remove(timer_);
+}
+
+void CookieStore::whenReady(std::function<void()> then) {
+  if (ready_)
+    then();
+  else
+    readyWaiters_.push_back(std::move(then));
+}
+
+void CookieStore::flush(std::function<void()> then) {
+  if (ready_ && !dirty_ && !busy_) {
+    then();
+    return;
+  }
+  flushWaiters_.push_back(std::move(then));
+  if (timer_ != 0) {
+    g_source_remove(std::exchange(timer_, 0));
+    startMirror();
+  }
+}
+
+void CookieStore::importCookies(std::vector<CookieRecord> candidates) {
+  // Only what the store lacks is added, so a cookie the store already holds
+  // is never replaced by an older copy.
+  struct Import {
+    Pending pending;
+    std::vector<CookieRecord> candidates;
+  };
+  auto import = std::make_unique<Import>(
+      Import{Pending{this, GObjectPtr<GCancellable>::retain(cancellable_.get())}, std::move(candidates)});
+  webkit_cookie_manager_get_all_cookies(
+      manager_.get(), cancellable_.get(),
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Import> import(static_cast<Import*>(data));
+        GError* rawError = nullptr;
+        CookieList held(webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &rawError));
+        GErrorPtr error(rawError);
+        if (import->pending.storeGone()) return;
+        CookieStore* self = import->pending.store;
+        if (error) {
+          // Without the store's list, an import could overwrite newer cookies.
+          g_printerr("Cannot read the cookie store: %s\n", error->message);
+          self->importDone();
+          return;
+        }
+        // A session cookie of the same name is newer than the file's.
+        const auto store = records(held.get(), Lifetimes::All);
+        const auto missing = cookiesToImport(import->candidates, store, static_cast<std::int64_t>(std::time(nullptr)));
+        if (missing.empty()) {
+          self->importDone();
+          return;
+        }
+        self->importsLeft_ = missing.size();
+        for (const auto& record : missing) {
+          auto cookie = soupCookie(record);
+          webkit_cookie_manager_add_cookie(
+              self->manager_.get(), cookie.get(), self->cancellable_.get(),
+              +[](GObject* source, GAsyncResult* result, gpointer data) {
+                auto pending = Pending::take(data);
+                GError* rawError = nullptr;
+                webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, &rawError);
+                GErrorPtr error(rawError);
+                if (pending->storeGone()) return;
+                if (error) g_printerr("Cannot import a cookie: %s\n", error->message);
+                if (--pending->store->importsLeft_ == 0) pending->store->importDone();
+              },
+              Pending::make(self));
+        }
+      },
+      import.release());
+}
+
+void CookieStore::importDone() {
+  ready_ = true;
+  dirty_ = true;
+  // The store's copy replaces the file at once.
+  startMirror();
+  for (auto& waiter : std::exchange(readyWaiters_, {})) waiter();
+}
+
+void CookieStore::changed() {
+  dirty_ = true;
+  if (ready_ && !busy_ && timer_ == 0) armTimer();
+}
+
+void CookieStore::armTimer() {
+  timer_ = g_timeout_add(kMirrorDelayMs, +[](gpointer self) -> gboolean {
+    auto* store = static_cast<CookieStore*>(self);
+    store->timer_ = 0;
+    store->startMirror();
+    return G_SOURCE_REMOVE;
+  }, this);
+}
+
+void CookieStore::startMirror() {
+  busy_ = true;
+  dirty_ = false;
+  webkit_cookie_manager_get_all_cookies(
+      manager_.get(), cancellable_.get(),
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        auto pending = Pending::take(data);
+        GError* rawError = nullptr;
+        CookieList cookies(webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &rawError));
+        GErrorPtr error(rawError);
+        if (pending->storeGone()) return;
+        if (error) {
+          g_printerr("Cannot read the cookie store: %s\n", error->message);
+          pending->store->mirrorDone();
+          return;
+        }
+        pending->store->mirrorFetched(cookies.get());
+      },
+      Pending::make(this));
+}
+
+void CookieStore::mirrorFetched(GList* cookies) {
+  std::string contents = formatCookieMirror(records(cookies, Lifetimes::PersistentOnly));
+  // Changes to session cookies alone leave the file as it is.
+  if (contents == written_) {
+    mirrorDone();
+    return;
+  }
+  written_ = contents;
+  auto job = std::make_unique<MirrorJob>(MirrorJob{textPath_, std::move(contents)});
+  auto task = GObjectPtr<GTask>::adopt(g_task_new(
+      nullptr, cancellable_.get(),
+      +[](GObject*, GAsyncResult* result, gpointer data) {
+        auto pending = Pending::take(data);
+        GError* rawError = nullptr;
+        g_task_propagate_boolean(G_TASK(result), &rawError);
+        GErrorPtr error(rawError);
+        if (pending->storeGone()) return;
+        if (error) {
+          g_printerr("Cannot write the cookie file: %s\n", error->message);
+          pending->store->written_.clear();
+        }
+        pending->store->mirrorDone();
+      },
+      Pending::make(this)));
+  g_task_set_task_data(task.get(), job.release(), +[](gpointer data) { std::unique_ptr<MirrorJob>(static_cast<MirrorJob*>(data)); });
+  g_task_run_in_thread(task.get(), writeMirror);
+}
+
+void CookieStore::mirrorDone() {
+  busy_ = false;
+  if (dirty_) {
+    if (flushWaiters_.empty())
+      armTimer();
+    else
+      startMirror();
+    return;
+  }
+  for (auto& waiter : std::exchange(flushWaiters_, {})) waiter();
+}
+
+}  // namespace trellune

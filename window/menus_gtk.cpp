@@ -1,0 +1,486 @@
+#include "window/menus_gtk.hpp"
+
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <utility>
+
+#include "assets/window_icon.hpp"
+#include "base/main_thread.hpp"
+
+namespace trellune {
+
+// One menu node: what it shows, its children, and every widget that shows it.
+struct MenusGtk::Node {
+  MenuNodeKind kind = MenuNodeKind::Item;
+  MenuRole role = MenuRole::None;
+  MenuActivated activated;
+  std::string text;
+  bool enabled = true;
+  bool checked = false;
+  guint key = 0;  // the accelerator; 0 for none
+  GdkModifierType mods{};
+  std::optional<MenuIcon> icon;
+  AboutInfo about;
+  std::vector<MenuHandle> children;
+  std::vector<GtkWidget*> items;   // the item widgets of this node
+  std::vector<GtkWidget*> shells;  // menu bars, context menus and submenus that hold the children's widgets
+  GObjectPtr<GtkWidget> popup;     // the context menu, built when first shown
+};
+
+namespace {
+
+constexpr const char* kHandleKey = "trellune-menu-handle";
+constexpr const char* kLabelKey = "trellune-menu-label";
+constexpr const char* kImageKey = "trellune-menu-image";
+constexpr const char* kAccelsKey = "trellune-menu-accels";
+constexpr int kIconSize = 16;
+
+void tag(GtkWidget* widget, MenuHandle handle) {
+  g_object_set_data(G_OBJECT(widget), kHandleKey, reinterpret_cast<gpointer>(static_cast<guintptr>(handle)));
+}
+
+MenuHandle handleOf(GtkWidget* widget) {
+  return static_cast<MenuHandle>(reinterpret_cast<guintptr>(g_object_get_data(G_OBJECT(widget), kHandleKey)));
+}
+
+GtkWidget* labelOf(GtkWidget* item) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(item), kLabelKey)); }
+
+GObjectPtr<GdkPixbuf> pixbufOf(const std::uint8_t* rgba, std::size_t size, std::uint32_t width, std::uint32_t height) {
+  GBytesPtr bytes(g_bytes_new(rgba, size));
+  return GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                                static_cast<int>(width), static_cast<int>(height),
+                                                                static_cast<int>(width * 4)));
+}
+
+void showIcon(GtkWidget* item, const std::optional<MenuIcon>& icon) {
+  auto* image = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(item), kImageKey));
+  if (image == nullptr) return;
+  if (!icon || icon->rgba.empty()) {
+    gtk_image_clear(GTK_IMAGE(image));
+    return;
+  }
+  auto pixbuf = pixbufOf(icon->rgba.data(), icon->rgba.size(), icon->width, icon->height);
+  if (!pixbuf) return;
+  if (icon->width != kIconSize || icon->height != kIconSize)
+    pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_scale_simple(pixbuf.get(), kIconSize, kIconSize, GDK_INTERP_BILINEAR));
+  gtk_image_set_from_pixbuf(GTK_IMAGE(image), pixbuf.get());
+}
+
+// The window that shows a menu widget: up through the menus' attach widgets.
+GtkWindow* windowOf(GtkWidget* widget) {
+  while (widget != nullptr) {
+    GtkWidget* parent = GTK_IS_MENU(widget) ? gtk_menu_get_attach_widget(GTK_MENU(widget)) : gtk_widget_get_parent(widget);
+    if (parent == nullptr) return GTK_IS_WINDOW(widget) ? GTK_WINDOW(widget) : nullptr;
+    widget = parent;
+  }
+  return nullptr;
+}
+
+// The web view that has the focus in the window, else the first one in it.
+WebKitWebView* webViewIn(GtkWidget* widget) {
+  if (widget == nullptr) return nullptr;
+  if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  WebKitWebView* found = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList* l = children; l != nullptr && found == nullptr; l = l->next) found = webViewIn(GTK_WIDGET(l->data));
+  g_list_free(children);
+  return found;
+}
+
+WebKitWebView* webViewOf(GtkWindow* window) {
+  if (GtkWidget* focus = gtk_window_get_focus(window); focus != nullptr && WEBKIT_IS_WEB_VIEW(focus))
+    return WEBKIT_WEB_VIEW(focus);
+  return webViewIn(GTK_WIDGET(window));
+}
+
+const char* editingCommand(MenuRole role) {
+  static constexpr std::array<std::pair<MenuRole, const char*>, 6> commands = {{
+      {MenuRole::Cut, WEBKIT_EDITING_COMMAND_CUT},
+      {MenuRole::Copy, WEBKIT_EDITING_COMMAND_COPY},
+      {MenuRole::Paste, WEBKIT_EDITING_COMMAND_PASTE},
+      {MenuRole::SelectAll, WEBKIT_EDITING_COMMAND_SELECT_ALL},
+      {MenuRole::Undo, WEBKIT_EDITING_COMMAND_UNDO},
+      {MenuRole::Redo, WEBKIT_EDITING_COMMAND_REDO},
+  }};
+  for (const auto& [r, command] : commands)
+    if (r == role) return command;
+  return nullptr;
+}
+
+}  // namespace
+
+MenusGtk::MenusGtk(const WindowIcon& icon, Hooks hooks)
+    : icon_(icon), hooks_(std::move(hooks)), accels_(GObjectPtr<GtkAccelGroup>::adopt(gtk_accel_group_new())) {}
+
+MenusGtk::~MenusGtk() {
+  for (auto& [handle, node] : nodes_) {
+    for (GtkWidget* widget : node.items) g_signal_handlers_disconnect_by_data(widget, this);
+    for (GtkWidget* widget : node.shells) g_signal_handlers_disconnect_by_data(widget, this);
+    if (node.popup) gtk_widget_destroy(node.popup.get());
+  }
+}
+
+MenuHandle MenusGtk::create(MenuNodeKind kind, MenuRole role, MenuActivated activated) {
+  main_thread::require("MenusGtk::create");
+  const MenuHandle handle = ++last_;
+  Node& node = nodes_[handle];
+  node.kind = kind;
+  node.role = role;
+  node.activated = std::move(activated);
+  return handle;
+}
+
+void MenusGtk::destroy(MenuHandle handle) {
+  main_thread::require("MenusGtk::destroy");
+  auto it = nodes_.find(handle);
+  if (it == nodes_.end()) return;
+  Node node = std::move(it->second);
+  nodes_.erase(it);
+  // An item widget takes its submenu with it; a menu's own shells (bars and
+  // the context menu) go by themselves. The children's widgets inside go with
+  // their shells, and their nodes hear of it.
+  for (GtkWidget* item : node.items) {
+    g_signal_handlers_disconnect_by_data(item, this);
+    gtk_widget_destroy(item);
+  }
+  if (node.kind == MenuNodeKind::Menu)
+    for (GtkWidget* shell : std::vector<GtkWidget*>(node.shells)) gtk_widget_destroy(shell);
+}
+
+void MenusGtk::setText(MenuHandle handle, const std::string& text) {
+  auto it = nodes_.find(handle);
+  if (it == nodes_.end()) return;
+  it->second.text = text;
+  for (GtkWidget* item : it->second.items)
+    if (GtkWidget* label = labelOf(item)) gtk_label_set_text(GTK_LABEL(label), text.c_str());
+}
+
+void MenusGtk::setEnabled(MenuHandle handle, bool enabled) {
+  auto it = nodes_.find(handle);
+  if (it == nodes_.end()) return;
+  it->second.enabled = enabled;
+  for (GtkWidget* item : it->second.items) gtk_widget_set_sensitive(item, enabled);
+}
+
+void MenusGtk::setChecked(MenuHandle handle, bool checked) {
+  auto it = nodes_.find(handle);
+  if (it == nodes_.end()) return;
+  it->second.checked = checked;
+  // The toolkit reports a changed state as an activation; this one is not the user's.
+  syncing_ = true;
+  for (GtkWidget* item : it->second.items)
+    if (GTK_IS_CHECK_MENU_ITEM(item)) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), checked);
+  syncing_ = false;
+}
+
+void MenusGtk::setAccelerator(MenuHandle handle, const std::string& accelerator) {
+  auto it = nodes_.find(handle);
+  if (it == nodes_.end()) return;
+  Node& node = it->second;
+  const guint oldKey = node.key;
+  const GdkModifierType oldMods = node.mods;
+  node.key = 0;
+  node.mods = GdkModifierType{};
+  if (!accelerator.empty()) gtk_accelerator_parse(accelerator.c_str(), &node.key, &node.mods);
+  for (GtkWidget* item : node.items) applyAccelerator(item, node, oldKey, oldMods);
+}
+
+void MenusGtk::applyAccelerator(GtkWidget* item, const Node& node, guint oldKey, GdkModifierType oldMods) {
+  if (node.role != MenuRole::None) {
+    // The keys of a predefined item are only shown: they stay with the web
+    // view, which already answers them, and with the page's own handlers.
+    if (GtkWidget* label = labelOf(item); label != nullptr && GTK_IS_ACCEL_LABEL(label))
+      gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), node.key, node.mods);
+    return;
+  }
+  if (oldKey != 0) gtk_widget_remove_accelerator(item, accels_.get(), oldKey, oldMods);
+  if (node.key != 0) gtk_widget_add_accelerator(item, "activate", accels_.get(), node.key, node.mods, GTK_ACCEL_VISIBLE);
+}
+
+void MenusGtk::setIcon(MenuHandle handle, const std::optional<MenuIcon>& icon) {
+  auto it = nodes_.find(handle);
+  if (it == nodes_.end()) return;
+  it->second.icon = icon;
+  for (GtkWidget* item : it->second.items) showIcon(item, icon);
+}
+
+void MenusGtk::setAbout(MenuHandle handle, const AboutInfo& about) {
+  if (auto it = nodes_.find(handle); it != nodes_.end()) it->second.about = about;
+}
+
+GtkWidget* MenusGtk::buildItem(MenuHandle handle) {
+  Node& node = nodes_.at(handle);
+  GtkWidget* item = nullptr;
+  switch (node.kind) {
+    case MenuNodeKind::Separator:
+      item = gtk_separator_menu_item_new();
+      break;
+    case MenuNodeKind::Check:
+      item = gtk_check_menu_item_new_with_label(node.text.c_str());
+      gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), node.checked);
+      break;
+    case MenuNodeKind::Icon: {
+      item = gtk_menu_item_new();
+      GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+      GtkWidget* image = gtk_image_new();
+      gtk_widget_set_size_request(image, kIconSize, kIconSize);
+      GtkWidget* label = gtk_accel_label_new(node.text.c_str());
+      gtk_label_set_xalign(GTK_LABEL(label), 0);
+      gtk_accel_label_set_accel_widget(GTK_ACCEL_LABEL(label), item);
+      gtk_box_pack_start(GTK_BOX(box), image, FALSE, FALSE, 0);
+      gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
+      gtk_container_add(GTK_CONTAINER(item), box);
+      g_object_set_data(G_OBJECT(item), kImageKey, image);
+      g_object_set_data(G_OBJECT(item), kLabelKey, label);
+      showIcon(item, node.icon);
+      break;
+    }
+    case MenuNodeKind::Menu:  // a menu is never an item; the module refuses it
+    case MenuNodeKind::Submenu:
+    case MenuNodeKind::Item:
+      item = gtk_menu_item_new_with_label(node.text.c_str());
+      break;
+  }
+  if (labelOf(item) == nullptr && node.kind != MenuNodeKind::Separator)
+    g_object_set_data(G_OBJECT(item), kLabelKey, gtk_bin_get_child(GTK_BIN(item)));
+  tag(item, handle);
+  node.items.push_back(item);
+  gtk_widget_set_sensitive(item, node.enabled);
+  applyAccelerator(item, node, 0, GdkModifierType{});
+  g_signal_connect(item, "destroy", G_CALLBACK(+[](GtkWidget* w, gpointer self) {
+                     static_cast<MenusGtk*>(self)->widgetDestroyed(w);
+                   }),
+                   this);
+  if (node.kind != MenuNodeKind::Separator && node.kind != MenuNodeKind::Submenu) {
+    g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* w, gpointer self) {
+                       static_cast<MenusGtk*>(self)->itemActivated(GTK_WIDGET(w));
+                     }),
+                     this);
+  }
+  if (node.kind == MenuNodeKind::Submenu) {
+    GtkWidget* submenu = gtk_menu_new();
+    tag(submenu, handle);
+    node.shells.push_back(submenu);
+    g_signal_connect(submenu, "destroy", G_CALLBACK(+[](GtkWidget* w, gpointer self) {
+                       static_cast<MenusGtk*>(self)->widgetDestroyed(w);
+                     }),
+                     this);
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
+    fillShell(submenu, node);
+  }
+  gtk_widget_show_all(item);
+  return item;
+}
+
+void MenusGtk::fillShell(GtkWidget* shell, const Node& node) {
+  for (MenuHandle child : node.children)
+    if (nodes_.count(child) != 0) gtk_menu_shell_append(GTK_MENU_SHELL(shell), buildItem(child));
+}
+
+void MenusGtk::insertChild(MenuHandle parent, std::size_t position, MenuHandle child) {
+  main_thread::require("MenusGtk::insertChild");
+  auto it = nodes_.find(parent);
+  if (it == nodes_.end() || nodes_.count(child) == 0 || parent == child) return;
+  Node& node = it->second;
+  position = std::min(position, node.children.size());
+  node.children.insert(node.children.begin() + static_cast<std::ptrdiff_t>(position), child);
+  for (GtkWidget* shell : std::vector<GtkWidget*>(node.shells))
+    gtk_menu_shell_insert(GTK_MENU_SHELL(shell), buildItem(child), static_cast<gint>(position));
+}
+
+void MenusGtk::removeChild(MenuHandle parent, std::size_t position) {
+  main_thread::require("MenusGtk::removeChild");
+  auto it = nodes_.find(parent);
+  if (it == nodes_.end() || position >= it->second.children.size()) return;
+  Node& node = it->second;
+  node.children.erase(node.children.begin() + static_cast<std::ptrdiff_t>(position));
+  for (GtkWidget* shell : std::vector<GtkWidget*>(node.shells)) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    if (auto* widget = static_cast<GtkWidget*>(g_list_nth_data(children, static_cast<guint>(position))))
+      gtk_widget_destroy(widget);
+    g_list_free(children);
+  }
+}
+
+void MenusGtk::watchWindow(GtkWindow* window) {
+  if (g_object_get_data(G_OBJECT(window), kAccelsKey) != nullptr) return;
+  gtk_window_add_accel_group(window, accels_.get());
+  g_object_set_data(G_OBJECT(window), kAccelsKey, accels_.get());
+}
+
+bool MenusGtk::popup(MenuHandle handle, std::string_view windowLabel, std::optional<MenuPoint> at) {
+  main_thread::require("MenusGtk::popup");
+  GtkWindow* window = hooks_.window ? hooks_.window(windowLabel) : nullptr;
+  if (window == nullptr) return false;
+  auto it = nodes_.find(handle);
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  if (it == nodes_.end() || surface == nullptr) return true;
+  Node& node = it->second;
+  if (node.kind != MenuNodeKind::Menu && node.kind != MenuNodeKind::Submenu) return true;
+
+  // One context menu per node, attached to the window it was last shown over.
+  if (node.popup && (std::find(node.shells.begin(), node.shells.end(), node.popup.get()) == node.shells.end() ||
+                     gtk_menu_get_attach_widget(GTK_MENU(node.popup.get())) != GTK_WIDGET(window))) {
+    GObjectPtr<GtkWidget> old = std::move(node.popup);
+    gtk_widget_destroy(old.get());
+  }
+  if (!node.popup) {
+    auto menu = GObjectPtr<GtkWidget>::adopt(gtk_menu_new());
+    tag(menu.get(), handle);
+    node.shells.push_back(menu.get());
+    g_signal_connect(menu.get(), "destroy", G_CALLBACK(+[](GtkWidget* w, gpointer self) {
+                       static_cast<MenusGtk*>(self)->widgetDestroyed(w);
+                     }),
+                     this);
+    fillShell(menu.get(), node);
+    gtk_menu_attach_to_widget(GTK_MENU(menu.get()), GTK_WIDGET(window), nullptr);
+    node.popup = std::move(menu);
+  }
+  watchWindow(window);
+
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(surface));
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  GdkRectangle rect{0, 0, 1, 1};
+  if (at) {
+    const double scale = at->physical ? std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window))) : 1;
+    rect.x = static_cast<int>(at->x / scale);
+    rect.y = static_cast<int>(at->y / scale);
+  } else if (pointer != nullptr) {
+    gdk_window_get_device_position(surface, pointer, &rect.x, &rect.y, nullptr);
+  }
+  // The page asked, not a click: the menu opens as from the keyboard, with
+  // the seat's keyboard as the event's device and no button to release.
+  std::unique_ptr<GdkEvent, decltype(&gdk_event_free)> trigger(gdk_event_new(GDK_KEY_PRESS), gdk_event_free);
+  trigger->key.window = GDK_WINDOW(g_object_ref(surface));
+  trigger->key.time = gtk_get_current_event_time();
+  if (GdkDevice* keyboard = seat != nullptr ? gdk_seat_get_keyboard(seat) : nullptr)
+    gdk_event_set_device(trigger.get(), keyboard);
+  gtk_menu_popup_at_rect(GTK_MENU(node.popup.get()), surface, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
+                         trigger.get());
+  return true;
+}
+
+bool MenusGtk::setWindowMenu(std::string_view windowLabel, std::optional<MenuHandle> handle) {
+  main_thread::require("MenusGtk::setWindowMenu");
+  GtkWindow* window = hooks_.window ? hooks_.window(windowLabel) : nullptr;
+  if (window == nullptr) return false;
+  if (auto old = bars_.find(windowLabel); old != bars_.end()) {
+    GtkWidget* bar = old->second;
+    bars_.erase(old);
+    gtk_widget_destroy(bar);
+  }
+  auto it = handle ? nodes_.find(*handle) : nodes_.end();
+  // The window's content is a vertical box whose last child, the web view,
+  // fills what the bar leaves.
+  GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
+  if (it == nodes_.end() || it->second.kind != MenuNodeKind::Menu || content == nullptr || !GTK_IS_BOX(content))
+    return true;
+  Node& node = it->second;
+  GtkWidget* bar = gtk_menu_bar_new();
+  tag(bar, *handle);
+  node.shells.push_back(bar);
+  g_signal_connect(bar, "destroy", G_CALLBACK(+[](GtkWidget* w, gpointer self) {
+                     static_cast<MenusGtk*>(self)->widgetDestroyed(w);
+                   }),
+                   this);
+  fillShell(bar, node);
+  gtk_box_pack_start(GTK_BOX(content), bar, FALSE, FALSE, 0);
+  gtk_box_reorder_child(GTK_BOX(content), bar, 0);
+  gtk_widget_show_all(bar);
+  bars_.emplace(std::string(windowLabel), bar);
+  watchWindow(window);
+  return true;
+}
+
+void MenusGtk::widgetDestroyed(GtkWidget* widget) {
+  std::erase_if(bars_, [widget](const auto& entry) { return entry.second == widget; });
+  auto it = nodes_.find(handleOf(widget));
+  if (it == nodes_.end()) return;
+  std::erase(it->second.items, widget);
+  std::erase(it->second.shells, widget);
+}
+
+void MenusGtk::itemActivated(GtkWidget* item) {
+  if (syncing_) return;
+  auto it = nodes_.find(handleOf(item));
+  if (it == nodes_.end()) return;
+  Node& node = it->second;
+  MenuActivation activation;
+  if (node.kind == MenuNodeKind::Check && GTK_IS_CHECK_MENU_ITEM(item)) {
+    // The toolkit has toggled this widget; the node's other widgets follow.
+    node.checked = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)) != FALSE;
+    activation.checked = node.checked;
+    syncing_ = true;
+    for (GtkWidget* other : node.items)
+      if (other != item && GTK_IS_CHECK_MENU_ITEM(other))
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(other), node.checked);
+    syncing_ = false;
+  }
+  // Copied first: telling the page may end the node.
+  const MenuActivated activated = node.activated;
+  const MenuRole role = node.role;
+  const Node copy{.kind = node.kind, .role = role, .text = node.text, .about = node.about};
+  GtkWindow* window = windowOf(item);
+  if (activated) activated(activation);
+  if (window != nullptr && role != MenuRole::None) perform(role, copy, window);
+}
+
+// The user chose a predefined item: it acts on the window that shows it.
+void MenusGtk::perform(MenuRole role, const Node& node, GtkWindow* window) {
+  if (const char* command = editingCommand(role)) {
+    if (WebKitWebView* view = webViewOf(window)) webkit_web_view_execute_editing_command(view, command);
+    return;
+  }
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  switch (role) {
+    case MenuRole::Minimize:
+      gtk_window_iconify(window);
+      break;
+    case MenuRole::Maximize:
+      if (gtk_window_is_maximized(window))
+        gtk_window_unmaximize(window);
+      else
+        gtk_window_maximize(window);
+      break;
+    case MenuRole::Fullscreen:
+      if (surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_FULLSCREEN) != 0)
+        gtk_window_unfullscreen(window);
+      else
+        gtk_window_fullscreen(window);
+      break;
+    case MenuRole::CloseWindow:
+      // The same request as the title bar's close button.
+      gtk_window_close(window);
+      break;
+    case MenuRole::Quit:
+      if (hooks_.quit) hooks_.quit();
+      break;
+    case MenuRole::About: {
+      GtkWidget* dialog = gtk_about_dialog_new();
+      auto* about = GTK_ABOUT_DIALOG(dialog);
+      gtk_about_dialog_set_program_name(about, node.about.name.c_str());
+      gtk_about_dialog_set_version(about, node.about.version.c_str());
+      if (!node.about.comments.empty()) gtk_about_dialog_set_comments(about, node.about.comments.c_str());
+      if (!node.about.copyright.empty()) gtk_about_dialog_set_copyright(about, node.about.copyright.c_str());
+      if (!node.about.website.empty()) gtk_about_dialog_set_website(about, node.about.website.c_str());
+      GObjectPtr<GdkPixbuf> logo =
+          node.about.icon ? pixbufOf(node.about.icon->rgba.data(), node.about.icon->rgba.size(), node.about.icon->width,
+                                     node.about.icon->height)
+                          : pixbufOf(icon_.rgba.data(), icon_.rgba.size(), icon_.width, icon_.height);
+      if (logo) gtk_about_dialog_set_logo(about, logo.get());
+      gtk_window_set_transient_for(GTK_WINDOW(dialog), window);
+      gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+      g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+      gtk_widget_show(dialog);
+      break;
+    }
+    default:
+      break;  // no meaning on this platform
+  }
+}
+
+}  // namespace trellune

@@ -13,6 +13,7 @@ import time
 import pytest
 
 from conftest import HOSTED_URL
+from sandbox.xdnd import FileDrag
 
 ACL = "Command {} not allowed by ACL"
 
@@ -406,30 +407,67 @@ def test_channel_orders_messages_and_ends(driver):
     assert got["json"] and got["hook"]
 
 
-def test_drag_drop_event_delivers_the_four_kinds(driver):
-    # The drag events reach the window as the shell emits them; here the page
-    # emits them itself, with the payloads the shell sends.
-    got = ok(driver, """
-        const seen = [];
-        const stop = await T.window.getCurrentWindow().onDragDropEvent((e) => seen.push(e.payload));
-        const E = T.event.TrelluneEvent;
-        await T.event.emit(E.DRAG_ENTER, { paths: ['/tmp/a.txt'], position: { x: 1.5, y: 2 } });
-        await T.event.emit(E.DRAG_OVER, { position: { x: 3, y: 4 } });
-        await T.event.emit(E.DRAG_DROP, { paths: ['/tmp/a.txt', '/tmp/b'], position: { x: 5, y: 6 } });
-        await T.event.emit(E.DRAG_LEAVE, null);
-        await new Promise((r) => setTimeout(r, 300));
-        stop();
-        await new Promise((r) => setTimeout(r, 100));
-        await T.event.emit(E.DRAG_LEAVE, null);
-        await new Promise((r) => setTimeout(r, 300));
-        return seen.map((p) => (p.position ? { ...p, position: [p.position.type, p.position.x, p.position.y] } : p));
+def test_drag_drop_event_delivers_the_four_kinds(driver, tmp_path):
+    dropped = tmp_path / "notes one.txt"
+    dropped.write_text("hello")
+    ok(driver, """
+        window.__drags = [];
+        window.__stopDrags = await T.window.getCurrentWindow().onDragDropEvent((e) => window.__drags.push(
+          { ...e.payload, position: e.payload.position &&
+            [e.payload.position instanceof T.dpi.PhysicalPosition, e.payload.position.x, e.payload.position.y] }));
     """)
-    assert got == [
-        {"type": "enter", "paths": ["/tmp/a.txt"], "position": ["Physical", 1.5, 2]},
-        {"type": "over", "position": ["Physical", 3, 4]},
-        {"type": "drop", "paths": ["/tmp/a.txt", "/tmp/b"], "position": ["Physical", 5, 6]},
-        {"type": "leave"},
-    ]
+
+    def drags():
+        return driver.execute_script("return window.__drags")
+
+    def wait_for(kind):
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            if any(d["type"] == kind for d in drags()):
+                return
+            time.sleep(0.1)
+        raise AssertionError(f"no {kind} event: {drags()}")
+
+    window = driver.shell.window()
+    drag = FileDrag(window.display_name, window.id, [str(dropped)])
+    try:
+        drag.enter()
+        drag.move(100, 120)
+        drag.pump(2, until=lambda: drag.accepted)
+        wait_for("enter")
+        drag.move(200, 220)
+        drag.pump(0.5)
+        wait_for("over")
+        drag.drop()
+        drag.pump(5, until=lambda: drag.finished)
+        wait_for("drop")
+        drag.enter()
+        drag.move(50, 60)
+        drag.pump(0.5)
+        drag.leave()
+        drag.pump(0.5)
+        wait_for("leave")
+        seen = drags()
+        ok(driver, "window.__stopDrags();")
+        time.sleep(0.3)
+        drag.enter()
+        drag.move(70, 80)
+        drag.pump(0.5)
+        drag.leave()
+        drag.pump(0.5)
+        time.sleep(0.5)
+        after = drags()
+    finally:
+        drag.close()
+
+    def first(kind):
+        return next(d for d in seen if d["type"] == kind)
+
+    assert first("enter") == {"type": "enter", "paths": [str(dropped)], "position": [True, 100, 120]}
+    assert first("over") == {"type": "over", "position": [True, 200, 220]}
+    assert first("drop") == {"type": "drop", "paths": [str(dropped)], "position": [True, 200, 220]}
+    assert first("leave") == {"type": "leave", "position": None}
+    assert after == seen, "the events went on after the one unlisten function ran"
 
 
 def test_close_requested_keeps_the_window_open(driver):

@@ -1,7 +1,7 @@
 # Page scripts with the identifiers substituted, embedded into trellune_bridge.
 #
-# embed_scripts reads scripts/*.js, writes the values of config/identifiers.hpp
-# into them and emits page_scripts_embedded.{hpp,cpp}. It also writes each
+# embed_scripts reads scripts/*.js and the page API files (scripts/page_api/),
+# writes the values of config/identifiers.hpp into them and emits page_scripts_embedded.{hpp,cpp}. It also writes each
 # finished script, as a page runs it, into scripts-check/; when node is
 # available those copies get a syntax check on every build.
 
@@ -9,12 +9,17 @@ add_executable(trellune_embed_scripts tools/embed_scripts.cpp)
 target_include_directories(trellune_embed_scripts PRIVATE ${CMAKE_SOURCE_DIR})
 
 file(GLOB TRELLUNE_SCRIPT_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/scripts/*.js)
+# The core page API: one file per module, joined in file-name order into
+# core_api.js.
+file(GLOB TRELLUNE_PAGE_API_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/scripts/page_api/*.js)
+list(SORT TRELLUNE_PAGE_API_FILES)
+list(LENGTH TRELLUNE_PAGE_API_FILES TRELLUNE_PAGE_API_COUNT)
 set(TRELLUNE_SCRIPTS_HEADER ${TRELLUNE_GENERATED_DIR}/page_scripts_embedded.hpp)
 set(TRELLUNE_SCRIPTS_SOURCE ${TRELLUNE_GENERATED_DIR}/page_scripts_embedded.cpp)
 set(TRELLUNE_SCRIPTS_CHECK_DIR ${TRELLUNE_GENERATED_DIR}/scripts-check)
 file(MAKE_DIRECTORY ${TRELLUNE_SCRIPTS_CHECK_DIR})
 
-set(TRELLUNE_SCRIPTS_CHECK_FILES "")
+set(TRELLUNE_SCRIPTS_CHECK_FILES ${TRELLUNE_SCRIPTS_CHECK_DIR}/core_api.js)
 foreach(script ${TRELLUNE_SCRIPT_FILES})
   get_filename_component(script_name ${script} NAME)
   list(APPEND TRELLUNE_SCRIPTS_CHECK_FILES ${TRELLUNE_SCRIPTS_CHECK_DIR}/${script_name})
@@ -23,8 +28,11 @@ endforeach()
 add_custom_command(
   OUTPUT ${TRELLUNE_SCRIPTS_HEADER} ${TRELLUNE_SCRIPTS_SOURCE} ${TRELLUNE_SCRIPTS_CHECK_FILES}
   COMMAND trellune_embed_scripts ${TRELLUNE_SCRIPTS_HEADER} ${TRELLUNE_SCRIPTS_SOURCE}
-          ${TRELLUNE_SCRIPTS_CHECK_DIR} ${TRELLUNE_SCRIPT_FILES}
-  DEPENDS trellune_embed_scripts ${TRELLUNE_SCRIPT_FILES} ${CMAKE_SOURCE_DIR}/config/identifiers.hpp
+          ${TRELLUNE_SCRIPTS_CHECK_DIR}
+          --bundle core_api.js ${TRELLUNE_PAGE_API_COUNT} ${TRELLUNE_PAGE_API_FILES}
+          ${TRELLUNE_SCRIPT_FILES}
+  DEPENDS trellune_embed_scripts ${TRELLUNE_SCRIPT_FILES} ${TRELLUNE_PAGE_API_FILES}
+          ${CMAKE_SOURCE_DIR}/config/identifiers.hpp
   COMMENT "Embedding the page scripts"
   VERBATIM)
 

@@ -17,3 +17,10 @@ include(${CMAKE_SOURCE_DIR}/cmake/e2e.cmake OPTIONAL)
 # end-to-end tests of the start-up failures.
 add_executable(startup_failure_probe ${CMAKE_SOURCE_DIR}/tests/probe/startup_failure_probe.cpp)
 target_link_libraries(startup_failure_probe PRIVATE trellune_startup)
+
+# The page API declarations (types/) compiled against a usage file that
+# touches every member, and wrong uses refused; TypeScript comes from the npm
+# registry into the build folder on the first run.
+add_test(NAME typings
+         COMMAND sh ${CMAKE_SOURCE_DIR}/tests/typings/check.sh ${CMAKE_BINARY_DIR}/typings)
+set_tests_properties(typings PROPERTIES TIMEOUT 600 LABELS typings)

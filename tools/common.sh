@@ -13,12 +13,17 @@ require_root() {
   fi
 }
 
-# Installs the packages of tools/packages.txt that are not installed yet.
+# Installs the packages of tools/packages.txt that are not installed yet. A
+# package that an installed one provides counts as installed (a Node.js
+# package that brings its own npm conflicts with Debian's npm).
 install_packages() {
-  local wanted missing=() package
+  local wanted missing=() package provided
   mapfile -t wanted < <(sed 's/#.*//' "$TRELLUNE_ROOT/tools/packages.txt" | tr -s ' \t' '\n' | sed '/^$/d')
+  provided=" $(dpkg-query -W -f='${db:Status-Abbrev} ${Provides}\n' 2>/dev/null | sed -n 's/^ii *//p' |
+               tr ',' '\n' | sed 's/(.*//; s/^ *//; s/ *$//' | tr '\n' ' ') "
   for package in "${wanted[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' &&
+       [[ "$provided" != *" $package "* ]]; then
       missing+=("$package")
     fi
   done

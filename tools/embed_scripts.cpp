@@ -1,7 +1,13 @@
 // Build-time tool: reads the page scripts, writes the bridge identifiers into
 // them and emits a C++ header and source that embed the finished texts.
 //
-//   embed_scripts OUTPUT.hpp OUTPUT.cpp CHECK_DIR SCRIPT.js...
+//   embed_scripts OUTPUT.hpp OUTPUT.cpp CHECK_DIR [--bundle NAME.js COUNT PART.js...]... SCRIPT.js...
+//
+// A bundle is one script made of several source files (the page API, one
+// file per module): the parts are joined in the given order inside one
+// function, so they share its scope, and the result is compacted (comment
+// lines, indentation and blank lines dropped; a template literal may not
+// span lines, which keeps that safe). The build prints each bundle's size.
 //
 // A script names an identifier as "@@NAME@@" (inside a string literal). A
 // value known only at run time is a whole double-quoted literal
@@ -13,6 +19,7 @@
 // syntax check.
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -72,6 +79,11 @@ struct Script {
   bool module = false;  // wrapped in a function by the shell
   std::vector<std::string> pieces;
   std::vector<std::string> slots;
+};
+
+struct Bundle {
+  std::string file;
+  std::vector<std::string> parts;
 };
 
 int failWith(const std::string& message) { return trellune::codegen::failWith("embed_scripts", message); }
@@ -160,6 +172,44 @@ std::string process(const std::string& source, Script& script) {
   return "";
 }
 
+bool readFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream source;
+  source << in.rdbuf();
+  text = source.str();
+  return true;
+}
+
+// The parts joined inside one function, without comment lines,
+// indentation or blank lines; "" and a message in `failure` on error.
+std::string joinBundle(const Bundle& bundle, std::string& failure) {
+  std::string text = "(function () {\n'use strict';\n";
+  for (const auto& part : bundle.parts) {
+    std::string source;
+    if (!readFile(part, source)) {
+      failure = "cannot read " + part;
+      return "";
+    }
+    std::istringstream lines(source);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+      const auto first = line.find_first_not_of(" \t");
+      if (first == std::string::npos || line.compare(first, 2, "//") == 0) continue;
+      std::size_t backticks = 0;
+      for (const char c : line) backticks += c == '`' ? 1 : 0;
+      if (backticks % 2 != 0) {
+        failure = baseName(part) + ":" + std::to_string(number) + ": a template literal spans lines";
+        return "";
+      }
+      if (line.find("'use strict'") == first) continue;
+      text += line.substr(first);
+      text += '\n';
+    }
+  }
+  return text + "})();\n";
+}
+
 std::string rawLiteral(const std::string& text) {
   return "R\"" + std::string(kRawDelimiter) + "(" + text + ")" + std::string(kRawDelimiter) + "\"";
 }
@@ -222,25 +272,45 @@ std::string checkText(const Script& script) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) return failWith("usage: embed_scripts OUTPUT.hpp OUTPUT.cpp CHECK_DIR SCRIPT.js...");
+  if (argc < 5)
+    return failWith("usage: embed_scripts OUTPUT.hpp OUTPUT.cpp CHECK_DIR [--bundle NAME.js COUNT PART.js...]... SCRIPT.js...");
   for (const auto& identifier : kIdentifiers)
     if (!isPlainText(identifier.value))
       return failWith("identifier " + std::string(identifier.placeholder) + " needs escaping");
 
   std::vector<Script> scripts;
   for (int i = 4; i < argc; ++i) {
-    const std::string path = argv[i];
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return failWith("cannot read " + path);
-    std::ostringstream source;
-    source << in.rdbuf();
+    const std::string arg = argv[i];
+    std::string source;
+    std::string path = arg;
+    std::size_t partCount = 0;
+    if (arg == "--bundle") {
+      if (i + 2 >= argc) return failWith("--bundle needs a name and a count");
+      Bundle bundle{argv[i + 1], {}};
+      const int count = std::atoi(argv[i + 2]);
+      if (count <= 0 || i + 2 + count >= argc) return failWith("--bundle " + bundle.file + ": bad part count");
+      for (int k = 0; k < count; ++k) bundle.parts.emplace_back(argv[i + 3 + k]);
+      i += 2 + count;
+      std::string failure;
+      source = joinBundle(bundle, failure);
+      if (!failure.empty()) return failWith(failure);
+      path = bundle.file;
+      partCount = bundle.parts.size();
+    } else if (!readFile(path, source)) {
+      return failWith("cannot read " + path);
+    }
 
     Script script;
     script.file = baseName(path);
     if (!script.file.ends_with(".js")) return failWith(path + ": not a .js file");
     script.symbol = symbolFor(script.file);
     script.module = script.file.ends_with("_module.js");
-    if (const auto failure = process(source.str(), script); !failure.empty()) return failWith(failure);
+    if (const auto failure = process(source, script); !failure.empty()) return failWith(failure);
+    if (partCount > 0) {
+      std::size_t size = 0;
+      for (const auto& piece : script.pieces) size += piece.size();
+      std::printf("page script %s: %zu bytes from %zu files\n", script.file.c_str(), size, partCount);
+    }
     scripts.push_back(std::move(script));
   }
 

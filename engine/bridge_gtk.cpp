@@ -173,10 +173,11 @@ void answerParsedRequest(State& state, PendingBody& pending) {
     holdDropped(state, pending.webviewLabel, std::move(*request));
 }
 
-// A request body being read. The engine's body stream reads the page's form
-// data, which may come from files, so it is read asynchronously in growing
-// chunks (off the main thread when the stream cannot poll) and never held
-// beyond kMaxSchemeBodyBytes + 1 bytes.
+// A request body being read. The engine's body stream (its form data, which
+// may come from files) can poll, so an asynchronous read is a non-blocking
+// read on this loop that waits for data without holding the window; the
+// chunks grow from 64 KiB to 4 MiB, so the loop runs between them, and
+// nothing past kMaxSchemeBodyBytes + 1 bytes is ever read.
 struct BodyRead {
   WeakState state;
   PendingBody pending;

@@ -174,11 +174,36 @@ def test_malformed_posted_messages_get_console_errors_and_the_shell_keeps_answer
         '{"cmd": "plugin:app|version", "callback": -1, "error": 2, "payload": {}, "__TRELLUNE_INVOKE_KEY__": "x"}',
         "[" * 100000 + "]" * 100000,
         "",
+        "\u00e9",  # the parser's error quotes the first byte of its UTF-8 form
     ]
     seen = driver.execute_async_script(POST_GARBAGE, texts)
     assert len(seen) == len(texts), seen
     assert all(text for text in seen), seen
     assert invoke(driver, "plugin:app|version") == ["ok", "0.1.0"]
+
+
+# Sends `count` wrong-key requests that the page never aborts and reports,
+# after a while, how many failed and how many are still waiting; then makes
+# a normal call.
+WRONG_KEY_FLOOD = """
+const [count, done] = arguments;
+const headers = { 'Content-Type': 'application/json', 'Trellune-Invoke-Key': 'AAAAAAAAAAAAAAAAAAAA',
+                  'Trellune-Callback': '1', 'Trellune-Error': '2' };
+const outcomes = { answered: 0, failed: 0 };
+for (let i = 0; i < count; i++) {
+  fetch('ipc://localhost/' + encodeURIComponent('plugin:app|version'), { method: 'POST', headers, body: '{}' })
+    .then(() => outcomes.answered++, () => outcomes.failed++);
+}
+setTimeout(() => window.__TRELLUNE_INTERNALS__.invoke('plugin:app|version').then((after) =>
+  done(Object.assign(outcomes, { waiting: count - outcomes.answered - outcomes.failed, after }))), 3000);
+"""
+
+
+def test_unanswered_wrong_key_requests_are_held_up_to_the_cap(driver):
+    # The shell holds 16 per web view unanswered; older ones fail as if the
+    # network had refused them, so the shell's memory stays bounded.
+    assert driver.execute_async_script(WRONG_KEY_FLOOD, 40) == {
+        "answered": 0, "failed": 24, "waiting": 16, "after": "0.1.0"}
 
 
 # Starts `count` invocations at once and reports how each settled, and how

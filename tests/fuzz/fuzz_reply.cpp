@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Long object or array replies cross the JSON.parse threshold.
     auto json = nlohmann::json::array();
     const auto item = nlohmann::json::parse(reply.json);
-    while (json.dump().size() <= kJsonParseThreshold + 1) json.push_back(item.is_null() ? nlohmann::json("x") : item);
+    const std::size_t copies = kJsonParseThreshold / (reply.json.size() + 1) + 2;
+    for (std::size_t i = 0; i < copies; ++i) json.push_back(item);
     reply = CommandReply::ok(json);
   }
 

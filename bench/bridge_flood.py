@@ -10,9 +10,10 @@ Prints, for one launch of the shell on a hosted page:
                 size of the page's callback registry afterwards;
   wrong key     --wrong-key POSTs on the scheme that carry a wrong invoke key,
                 --wrong-key-in-flight at a time, each aborted by the page
-                after 150 ms, then the same number never aborted (they are
-                sent and left pending): the UI process's PSS and RSS before,
-                right after, and --settle seconds after each wave;
+                after 150 ms, then the same number sent at once and never
+                aborted: the UI process's PSS and RSS before, once the shell
+                has seen every request (all but the 16 it holds have
+                failed), and --settle seconds later;
   oversized     a POST whose body is one byte over the scheme's cap, and a
                 posted message one character over the posted-message cap:
                 what the page gets, and whether the shell still answers.
@@ -98,11 +99,13 @@ async function main() {
     await go('aborted');
     await beacon('aborted', await wrongKeyWave(CONFIG.wrongKey, CONFIG.wrongKeyInFlight));
     await go('pending');
-    const pending = Array.from({ length: CONFIG.wrongKey }, () => wrongKey(0));
-    await sleep(2000);
-    const early = { answered: 0, aborted: 0, failed: 0, pending: 0 };
-    await Promise.all(pending.map((p) => Promise.race([p, sleep(100).then(() => 'pending')]).then((o) => early[o]++)));
-    await beacon('pending', early);
+    // Sent all at once and never aborted: wait until the shell has seen them
+    // all (all but the ones it holds have failed), or two minutes.
+    const seen = { answered: 0, aborted: 0, failed: 0 };
+    for (let i = 0; i < CONFIG.wrongKey; i++) wrongKey(0).then((o) => seen[o]++);
+    const started = performance.now();
+    while (seen.answered + seen.failed < CONFIG.wrongKey - 16 && performance.now() - started < 120000) await sleep(250);
+    await beacon('pending', Object.assign(seen, { pending: CONFIG.wrongKey - seen.answered - seen.failed }));
     await go('oversized');
     const body = new Uint8Array(CONFIG.schemeCap + 1);
     const response = await fetch('ipc://localhost/' + encodeURIComponent(SMALL), { method: 'POST', body,

@@ -10,6 +10,9 @@
 # New inputs go to $TRELLUNE_FUZZ_BUILD/work/<target>; an input that breaks a
 # target is written to $TRELLUNE_FUZZ_BUILD/artifacts/<target>/ and the script
 # ends with status 1 after the remaining targets have run.
+#
+# Needs the Debian packages clang and libclang-rt-14-dev, which are not in
+# tools/packages.txt: CI replays the corpus with the normal compiler instead.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -21,7 +24,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) SECONDS_PER_TARGET=$2; shift 2 ;;
     --merge) MERGE=1; shift ;;
-    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
     *) TARGETS+=("$1"); shift ;;
   esac
 done

@@ -10,6 +10,14 @@
 
 namespace trellune {
 
+// The longest posted message accepted, in UTF-16 code units as the page's
+// string counts them; the transport refuses a longer one, with
+// postedMessageTooLargeText(), before copying it out of the engine.
+inline constexpr std::size_t kMaxPostedMessageLength = std::size_t{64} << 20;
+
+// "posted message too large: the limit is 64 Mi characters"
+std::string postedMessageTooLargeText();
+
 // Parses a posted message. `url` is the posting web view's current address.
 // Fields: cmd (string), callback and error (u32), payload (any JSON value),
 // options (optional object with optional customProtocolIpcBlocked and

@@ -7,7 +7,12 @@
 namespace trellune {
 namespace {
 
-std::string jsString(std::string_view text) { return nlohmann::json(text).dump(); }
+// A JSON string literal of `text`. Texts may quote the page's own bytes (a
+// parser's error names what it last read, which can be part of a UTF-8
+// sequence), so invalid UTF-8 becomes U+FFFD instead of failing.
+std::string jsString(std::string_view text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 Bytes toBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 

@@ -206,7 +206,11 @@ std::string percentDecodeLossy(std::string_view text) {
   return toValidUtf8(raw);
 }
 
-Result<CommandInvocation> parseSchemeRequest(const SchemeRequest& request) {
+std::string bodyTooLargeText() {
+  return "request body too large: the limit is " + std::to_string(kMaxSchemeBodyBytes >> 20) + " MiB";
+}
+
+Result<CommandInvocation> parseSchemeRequest(SchemeRequest request) {
   CommandInvocation invocation;
   const HeaderList& headers = request.headers;
 
@@ -245,10 +249,11 @@ Result<CommandInvocation> parseSchemeRequest(const SchemeRequest& request) {
   invocation.error = *error;
 
   // (g) The body.
+  if (request.body.size() > kMaxSchemeBodyBytes) return fail(bodyTooLargeText());
   static const MimeType kJson{"application", "json", {}};
   static const MimeType kBytes{"application", "octet-stream", {}};
   if (contentType == kBytes) {
-    invocation.body = request.body;
+    invocation.body = std::move(request.body);
   } else if (contentType == kJson) {
     if (request.body.empty()) {
       invocation.body = nlohmann::json::object();
@@ -262,7 +267,7 @@ Result<CommandInvocation> parseSchemeRequest(const SchemeRequest& request) {
     return fail("content type " + contentType.text() + " is not implemented");
   }
 
-  invocation.headers = headers;
+  invocation.headers = std::move(request.headers);
   return invocation;
 }
 

@@ -39,9 +39,18 @@ std::string percentDecodeLossy(std::string_view text);
 // Replaces every maximal invalid UTF-8 subpart by U+FFFD.
 std::string toValidUtf8(std::string_view bytes);
 
+// The largest request body the scheme accepts. Bodies are read into memory
+// whole before dispatch, so a larger one is refused, with
+// bodyTooLargeText(), as soon as it is seen to be larger.
+inline constexpr std::size_t kMaxSchemeBodyBytes = std::size_t{64} << 20;
+
+// "request body too large: the limit is 64 MiB"
+std::string bodyTooLargeText();
+
 // Parses a POST request: command key, content type, invoke key, Origin,
 // callback id, error id and body, in that order, stopping at the first
-// failure, whose text the request is answered with.
-Result<CommandInvocation> parseSchemeRequest(const SchemeRequest& request);
+// failure, whose text the request is answered with. A raw body is moved into
+// the invocation, not copied.
+Result<CommandInvocation> parseSchemeRequest(SchemeRequest request);
 
 }  // namespace trellune

@@ -2,11 +2,15 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 # One executable per unit test file, so each area builds and runs on its own.
+# The target "unit_tests" builds them all (and the fuzz corpus replays), for
+# builds that run only the unit tests, such as the sanitizer build of CI.
+add_custom_target(unit_tests)
 file(GLOB TRELLUNE_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/test_*.cpp)
 foreach(test_source ${TRELLUNE_UNIT_TESTS})
   get_filename_component(test_name ${test_source} NAME_WE)
   add_executable(${test_name} ${test_source})
   target_link_libraries(${test_name} PRIVATE trellune_logic GTest::gtest_main)
+  add_dependencies(unit_tests ${test_name})
   gtest_discover_tests(${test_name} DISCOVERY_MODE PRE_TEST)
 endforeach()
 

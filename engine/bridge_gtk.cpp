@@ -2,7 +2,11 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -15,13 +19,59 @@
 #include "engine/scheme_response_gtk.hpp"
 #include "engine/webview_registry_gtk.hpp"
 #include "base/main_thread.hpp"
+#include "base/unique_function.hpp"
 #include "config/identifiers.hpp"
 
 namespace trellune {
 
 using RequestPtr = GObjectPtr<WebKitURISchemeRequest>;
 
-struct Bridge::State {
+// Wrong-key requests held unanswered per web view. Past this the oldest is
+// finished with a network error: the engine keeps a request, its body and
+// its task for as long as the page leaves it pending, so letting go of it
+// without finishing it would free nothing.
+constexpr std::size_t kMaxDroppedPerWebview = 16;
+
+// A request dropped for a wrong invoke key, held unanswered. The hold is a
+// toggle reference: the engine holds its own references while the request
+// is live and lets go of them when the page aborts it or its document goes
+// away; then `onAbandoned` runs, so that the request is released at once
+// rather than at the next commit.
+class HeldRequest {
+ public:
+  HeldRequest(RequestPtr request, std::uint64_t serial, UniqueFunction<void()> onAbandoned)
+      : request_(request.get()), serial_(serial), onAbandoned_(std::move(onAbandoned)) {
+    g_object_add_toggle_ref(G_OBJECT(request_), &HeldRequest::toggled, this);
+    request.reset();  // the toggle reference replaces the plain one
+  }
+  ~HeldRequest() { g_object_remove_toggle_ref(G_OBJECT(request_), &HeldRequest::toggled, this); }
+  HeldRequest(const HeldRequest&) = delete;
+  HeldRequest& operator=(const HeldRequest&) = delete;
+
+  std::uint64_t serial() const { return serial_; }
+
+  // Ends a request the page still waits for with a network error.
+  void refuse() {
+    if (abandoned_) return;
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_BUSY, "too many unanswered requests"));
+    webkit_uri_scheme_request_finish_error(request_, error.get());
+  }
+
+ private:
+  static void toggled(gpointer data, GObject* /*object*/, gboolean isLastRef) {
+    auto* self = static_cast<HeldRequest*>(data);
+    if (isLastRef == FALSE) return;
+    self->abandoned_ = true;
+    if (self->onAbandoned_) std::exchange(self->onAbandoned_, nullptr)();
+  }
+
+  WebKitURISchemeRequest* request_;
+  std::uint64_t serial_;
+  bool abandoned_ = false;
+  UniqueFunction<void()> onAbandoned_;
+};
+
+struct Bridge::State : std::enable_shared_from_this<Bridge::State> {
   State(InvokeKey key, const CommandGrantTable& table, const ModuleList& list, ShellRuntime& rt,
         WebviewRegistry& registry, const std::vector<scripts::PageScript>& pageScripts)
       : invokeKey(std::move(key)),
@@ -37,9 +87,12 @@ struct Bridge::State {
   ShellRuntime& runtime;
   WebviewRegistry& webviews;
   const std::vector<scripts::PageScript>& bridgeScripts;  // owned by the shell context
-  // Requests dropped for a wrong invoke key, by web view: never answered,
-  // released when the web view commits a new document or ends.
-  std::map<std::string, std::vector<RequestPtr>, std::less<>> dropped;
+  // Requests dropped for a wrong invoke key, by web view, oldest first:
+  // never answered while held; at most kMaxDroppedPerWebview each (past it
+  // the oldest is refused); released when the engine lets go of them, and
+  // when the web view commits a new document or ends.
+  std::map<std::string, std::deque<std::unique_ptr<HeldRequest>>, std::less<>> dropped;
+  std::uint64_t nextDropSerial = 0;
 };
 
 namespace {
@@ -78,8 +131,35 @@ struct PendingBody {
   SchemeRequest parsed;
 };
 
+// Releases the held request `serial` of `label`, if it is still held.
+void releaseDropped(State& state, const std::string& label, std::uint64_t serial) {
+  auto it = state.dropped.find(label);
+  if (it == state.dropped.end()) return;
+  auto& held = it->second;
+  std::erase_if(held, [serial](const auto& h) { return h->serial() == serial; });
+  if (held.empty()) state.dropped.erase(it);
+}
+
+void holdDropped(State& state, const std::string& label, RequestPtr request) {
+  const std::uint64_t serial = state.nextDropSerial++;
+  WeakState weak = state.shared_from_this();
+  // Runs inside the engine's release of the request: the release itself
+  // waits for the next turn of the loop.
+  auto onAbandoned = [weak, label, serial]() {
+    main_thread::post([weak, label, serial]() {
+      if (auto alive = weak.lock()) releaseDropped(*alive, label, serial);
+    });
+  };
+  auto& held = state.dropped[label];
+  held.push_back(std::make_unique<HeldRequest>(std::move(request), serial, onAbandoned));
+  while (held.size() > kMaxDroppedPerWebview) {
+    held.front()->refuse();
+    held.pop_front();
+  }
+}
+
 void answerParsedRequest(State& state, PendingBody& pending) {
-  auto invocation = parseSchemeRequest(pending.parsed);
+  auto invocation = parseSchemeRequest(std::move(pending.parsed));
   if (!invocation) {
     finishSchemeRequest(pending.request.get(), schemeFailure(invocation.error()));
     return;
@@ -90,25 +170,72 @@ void answerParsedRequest(State& state, PendingBody& pending) {
     finishSchemeRequest(request->get(), schemeReply(std::move(reply)));
   }));
   if (!answered && state.webviews.find(pending.webviewLabel) != nullptr)
-    state.dropped[pending.webviewLabel].push_back(std::move(*request));
+    holdDropped(state, pending.webviewLabel, std::move(*request));
 }
 
-// Reads a request body to its end. The engine's body stream reads the page's
-// form data synchronously whatever the caller does (an asynchronous read would
-// only run the same reads on a worker thread and wake this loop for each), so
-// it is read here, on the main thread, in one go.
-bool readBody(GInputStream* body, Bytes& out) {
-  std::uint8_t chunk[16384];
-  while (true) {
-    GError* rawError = nullptr;
-    const gssize n = g_input_stream_read(body, chunk, sizeof chunk, nullptr, &rawError);
-    GErrorPtr error(rawError);
-    if (n < 0) return false;
-    if (n == 0) break;
-    out.insert(out.end(), chunk, chunk + n);
+// A request body being read. The engine's body stream (its form data, which
+// may come from files) can poll, so an asynchronous read is a non-blocking
+// read on this loop that waits for data without holding the window; the
+// chunks grow from 64 KiB to 4 MiB, so the loop runs between them, and
+// nothing past kMaxSchemeBodyBytes + 1 bytes is ever read.
+struct BodyRead {
+  WeakState state;
+  PendingBody pending;
+  GObjectPtr<GInputStream> stream;
+  std::size_t filled = 0;
+  std::size_t chunk = 64 * 1024;
+};
+
+constexpr std::size_t kMaxBodyChunk = std::size_t{4} << 20;
+
+void readBodyChunk(std::unique_ptr<BodyRead> read);
+
+void bodyChunkRead(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
+  GError* rawError = nullptr;
+  const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &rawError);
+  GErrorPtr error(rawError);
+  WebKitURISchemeRequest* request = read->pending.request.get();
+  if (n < 0) {
+    failSchemeRequest(request, "Internal server error: could not create request.");
+    return;
   }
-  g_input_stream_close(body, nullptr, nullptr);
-  return true;
+  read->filled += static_cast<std::size_t>(n);
+  if (read->filled > kMaxSchemeBodyBytes) {
+    finishSchemeRequest(request, schemeFailure(bodyTooLargeText()));
+    return;
+  }
+  if (n > 0) {
+    readBodyChunk(std::move(read));
+    return;
+  }
+  read->pending.parsed.body.resize(read->filled);
+  g_input_stream_close_async(read->stream.get(), G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr);
+  auto state = read->state.lock();
+  if (!state || state->webviews.find(read->pending.webviewLabel) == nullptr) {
+    finishSchemeRequest(request, schemeFailure("failed to acquire webview reference"));
+    return;
+  }
+  answerParsedRequest(*state, read->pending);
+}
+
+void readBodyChunk(std::unique_ptr<BodyRead> read) {
+  Bytes& body = read->pending.parsed.body;
+  // Up to one byte past the cap, so that a larger body is seen as such.
+  const std::size_t want = std::min(read->chunk, kMaxSchemeBodyBytes + 1 - read->filled);
+  read->chunk = std::min(read->chunk * 2, kMaxBodyChunk);
+  body.resize(read->filled + want);
+  BodyRead* raw = read.release();
+  g_input_stream_read_async(raw->stream.get(), raw->pending.parsed.body.data() + raw->filled, want,
+                            G_PRIORITY_DEFAULT, nullptr, bodyChunkRead, raw);
+}
+
+// The declared length of the body, when the request states one.
+std::optional<std::uint64_t> declaredLength(const HeaderList& headers) {
+  const std::string* value = findHeader(headers, "Content-Length");
+  if (value == nullptr || value->empty() || value->size() > 19) return std::nullopt;
+  if (!std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  return std::stoull(*value);
 }
 
 HeaderList requestHeaders(WebKitURISchemeRequest* request) {
@@ -160,12 +287,16 @@ void handleSchemeRequest(WebKitURISchemeRequest* rawRequest, gpointer data) {
 
   PendingBody pending{std::move(request), record->label,
                       SchemeRequest{method, std::move(*path), requestHeaders(rawRequest), {}}};
-  auto body = GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(rawRequest));
-  if (body && !readBody(body.get(), pending.parsed.body)) {
-    failSchemeRequest(pending.request.get(), "Internal server error: could not create request.");
+  if (auto length = declaredLength(pending.parsed.headers); length && *length > kMaxSchemeBodyBytes) {
+    finishSchemeRequest(rawRequest, schemeFailure(bodyTooLargeText()));
     return;
   }
-  answerParsedRequest(*state, pending);
+  auto body = GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(rawRequest));
+  if (!body) {
+    answerParsedRequest(*state, pending);
+    return;
+  }
+  readBodyChunk(std::unique_ptr<BodyRead>(new BodyRead{state, std::move(pending), std::move(body)}));
 }
 
 // Posted messages.
@@ -175,6 +306,16 @@ struct MessageTarget {
   std::string webviewLabel;
 };
 
+// The length of a posted string in UTF-16 code units, read from the engine
+// without copying the string; 0 for other values (they are turned into short
+// texts).
+std::size_t messageLength(JSCValue* value) {
+  if (jsc_value_is_string(value) == FALSE) return 0;
+  auto length = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(value, "length"));
+  if (!length || jsc_value_is_number(length.get()) == FALSE) return 0;
+  return static_cast<std::size_t>(jsc_value_to_double(length.get()));
+}
+
 void handlePostedMessage(WebKitUserContentManager* /*manager*/, WebKitJavascriptResult* result, gpointer data) {
   const auto* target = static_cast<const MessageTarget*>(data);
   auto state = target->state.lock();
@@ -183,6 +324,10 @@ void handlePostedMessage(WebKitUserContentManager* /*manager*/, WebKitJavascript
   if (record == nullptr) return;
 
   JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (value != nullptr && messageLength(value) > kMaxPostedMessageLength) {
+    state->webviews.evaluateScript(target->webviewLabel, consoleErrorScript(postedMessageTooLargeText()));
+    return;
+  }
   GCharPtr text(value != nullptr ? jsc_value_to_string(value) : nullptr);
   const char* uri = webkit_web_view_get_uri(record->view);
   auto invocation = parsePostedMessage(text ? std::string_view(text.get()) : std::string_view(),
@@ -260,3 +405,4 @@ void Bridge::attach(std::string_view webviewLabel) {
 }
 
 }  // namespace trellune
+

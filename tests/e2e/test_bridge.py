@@ -174,8 +174,85 @@ def test_malformed_posted_messages_get_console_errors_and_the_shell_keeps_answer
         '{"cmd": "plugin:app|version", "callback": -1, "error": 2, "payload": {}, "__TRELLUNE_INVOKE_KEY__": "x"}',
         "[" * 100000 + "]" * 100000,
         "",
+        "\u00e9",  # the parser's error quotes the first byte of its UTF-8 form
     ]
     seen = driver.execute_async_script(POST_GARBAGE, texts)
     assert len(seen) == len(texts), seen
     assert all(text for text in seen), seen
     assert invoke(driver, "plugin:app|version") == ["ok", "0.1.0"]
+
+
+# Sends `count` wrong-key requests that the page never aborts and reports,
+# after a while, how many failed and how many are still waiting; then makes
+# a normal call.
+WRONG_KEY_FLOOD = """
+const [count, done] = arguments;
+const headers = { 'Content-Type': 'application/json', 'Trellune-Invoke-Key': 'AAAAAAAAAAAAAAAAAAAA',
+                  'Trellune-Callback': '1', 'Trellune-Error': '2' };
+const outcomes = { answered: 0, failed: 0 };
+for (let i = 0; i < count; i++) {
+  fetch('ipc://localhost/' + encodeURIComponent('plugin:app|version'), { method: 'POST', headers, body: '{}' })
+    .then(() => outcomes.answered++, () => outcomes.failed++);
+}
+setTimeout(() => window.__TRELLUNE_INTERNALS__.invoke('plugin:app|version').then((after) =>
+  done(Object.assign(outcomes, { waiting: count - outcomes.answered - outcomes.failed, after }))), 3000);
+"""
+
+
+def test_unanswered_wrong_key_requests_are_held_up_to_the_cap(driver):
+    # The shell holds 16 per web view unanswered; older ones fail as if the
+    # network had refused them, so the shell's memory stays bounded.
+    assert driver.execute_async_script(WRONG_KEY_FLOOD, 40) == {
+        "answered": 0, "failed": 24, "waiting": 16, "after": "0.1.0"}
+
+
+# Starts `count` invocations at once and reports how each settled, and how
+# many callbacks the page's registry still holds once all have.
+IN_FLIGHT = """
+const [count, done] = arguments;
+const internals = window.__TRELLUNE_INTERNALS__;
+const settled = new Array(count).fill(0);
+let ok = 0;
+Promise.all(Array.from({ length: count }, (_, i) => internals.invoke('plugin:app|version').then(
+  (value) => { settled[i]++; if (value === '0.1.0') ok++; }, () => { settled[i]++; })))
+  .then(() => setTimeout(() => done({ ok, once: settled.filter((c) => c === 1).length,
+                                      registry: internals.callbacks.size }), 500));
+"""
+
+
+@pytest.mark.parametrize("page", [
+    pytest.param(HOSTED_URL, id="scheme"),
+    pytest.param(HOSTED_URL + "fixtures/csp-no-ipc.html", id="posted-messages"),
+])
+def test_invocations_in_flight_each_settle_once(driver, page):
+    open_page(driver, page)
+    driver.set_script_timeout(120)
+    count = 10000
+    assert driver.execute_async_script(IN_FLIGHT, count) == {"ok": count, "once": count, "registry": 0}
+
+
+# Sends one body over each transport just past its cap, then a normal call.
+OVERSIZED = """
+const [cap, done] = arguments;
+const internals = window.__TRELLUNE_INTERNALS__;
+const headers = { 'Content-Type': 'application/octet-stream', 'Trellune-Invoke-Key': 'k',
+                  'Trellune-Callback': '1', 'Trellune-Error': '2' };
+(async () => {
+  const response = await fetch('ipc://localhost/' + encodeURIComponent('plugin:app|version'),
+                               { method: 'POST', headers, body: new Uint8Array(cap + 1) });
+  const scheme = [response.status, await response.text()];
+  const posted = await new Promise((resolve) => {
+    console.error = (...args) => resolve(args.map(String).join(' '));
+    window.webkit.messageHandlers.ipc.postMessage('x'.repeat(cap + 1));
+  });
+  done([scheme, posted, await internals.invoke('plugin:app|version')]);
+})().catch((e) => done(String(e)));
+"""
+
+
+def test_oversized_bodies_get_an_error_and_the_shell_keeps_answering(driver):
+    driver.set_script_timeout(60)
+    scheme, posted, after = driver.execute_async_script(OVERSIZED, 64 << 20)
+    assert scheme == [500, "request body too large: the limit is 64 MiB"]
+    assert posted == "posted message too large: the limit is 64 Mi characters"
+    assert after == "0.1.0"

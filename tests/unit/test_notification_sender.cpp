@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/gobject_ptr.hpp"
 #include "notify/notify_sender_gio.hpp"
 
 namespace trellune {
@@ -65,7 +66,7 @@ class SenderTest : public ::testing::Test {
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
            GDBusMethodInvocation* invocation, gpointer self) {
           auto* test = static_cast<SenderTest*>(self);
-          test->calls_.push_back(g_variant_print(parameters, FALSE));
+          test->calls_.emplace_back(GCharPtr(g_variant_print(parameters, FALSE)).get());
           if (test->answers_) {
             g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 7U));
           } else {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/posted_message.hpp"
 #include "bridge/reply.hpp"
 
 namespace trellune {
@@ -156,6 +157,11 @@ TEST(ChannelSend, ScriptsForReplyAndIndexedChannels) {
 
 TEST(ConsoleError, QuotesTheTextAsJson) {
   EXPECT_EQ(consoleErrorScript("bad \"x\"\n"), R"(console.error("bad \"x\"\n"))");
+  // A posted "\u00e9" fails to parse with an error that quotes its first byte alone.
+  auto parseError = parsePostedMessage("\xC3\xA9", "https://h.example/");
+  ASSERT_FALSE(parseError);
+  EXPECT_NE(consoleErrorScript(parseError.error()).find("\xEF\xBF\xBD"), std::string::npos) << parseError.error();
+  EXPECT_EQ(consoleErrorScript("last read: '\xC3'"), "console.error(\"last read: '\xEF\xBF\xBD'\")");
 }
 
 }  // namespace

@@ -116,6 +116,23 @@ TEST(SchemeRequest, JsonParseErrorIsTheParsersText) {
   EXPECT_NE(parsed.error().find("recursion limit"), std::string::npos) << parsed.error();
 }
 
+TEST(SchemeRequest, BodyOverTheCapIsRefusedWhateverItsType) {
+  for (const char* type : {"application/octet-stream", "application/json"}) {
+    auto request = validRequest();
+    request.headers[0].second = type;
+    request.body.assign(kMaxSchemeBodyBytes + 1, '1');
+    auto parsed = parseSchemeRequest(std::move(request));
+    ASSERT_FALSE(parsed) << type;
+    EXPECT_EQ(parsed.error(), "request body too large: the limit is 64 MiB") << type;
+  }
+  auto request = validRequest();
+  request.headers[0].second = "application/octet-stream";
+  request.body.assign(kMaxSchemeBodyBytes, 7);
+  auto parsed = parseSchemeRequest(std::move(request));
+  ASSERT_TRUE(parsed) << parsed.error();
+  EXPECT_EQ(std::get<Bytes>(parsed->body).size(), kMaxSchemeBodyBytes);
+}
+
 TEST(SchemeRequest, BodyKinds) {
   struct Row {
     const char* what;

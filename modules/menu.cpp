@@ -27,6 +27,7 @@ class MenuObject final : public Resource {
   MenuObject(ShellRuntime& runtime, MenuKind kind, std::uint32_t rid, std::string id)
       : runtime(runtime), kind(kind), rid(rid), id(std::move(id)) {}
   ~MenuObject() override {
+    for (const auto& child : children) child->forgetParent(this);
     if (handle != 0) runtime.menus().destroy(handle);
   }
   MenuObject(const MenuObject&) = delete;
@@ -36,6 +37,23 @@ class MenuObject final : public Resource {
   bool contains(const MenuObject& other) const {
     return std::any_of(children.begin(), children.end(),
                        [&](const auto& child) { return child.get() == &other || child->contains(other); });
+  }
+
+  // Levels from this object down to its deepest item, itself included.
+  std::size_t height() const {
+    std::size_t below = 0;
+    for (const auto& child : children) below = std::max(below, child->height());
+    return below + 1;
+  }
+  // Levels from the outermost menu that holds it down to this object.
+  std::size_t depth() const {
+    std::size_t above = 0;
+    for (const MenuObject* parent : parents) above = std::max(above, parent->depth());
+    return above + 1;
+  }
+  void forgetParent(const MenuObject* parent) {
+    auto it = std::find(parents.begin(), parents.end(), parent);
+    if (it != parents.end()) parents.erase(it);
   }
 
   Json reference() const { return Json::array({rid, id, menuKindName(kind)}); }
@@ -50,9 +68,20 @@ class MenuObject final : public Resource {
   bool checked = false;
   std::optional<BridgeChannel> channel;  // ends when the object goes
   std::vector<std::shared_ptr<MenuObject>> children;
+  // The menus that show it, once per place; they hold it, so they outlive
+  // their entry here.
+  std::vector<MenuObject*> parents;
 };
 
+// How deeply menus may nest, so that no page can make the shell recurse
+// without bound when it checks, builds or shows them.
+constexpr std::size_t kMaxMenuDepth = 32;
+
 using MenuPtr = std::shared_ptr<MenuObject>;
+
+std::string tooDeepText() {
+  return "menus nest at most " + std::to_string(kMaxMenuDepth) + " levels deep";
+}
 
 // What the module remembers across calls: the menu each window shows as its
 // own, and the application menu.
@@ -203,6 +232,7 @@ class Builder {
       if (element.created) {
         auto made = build(*element.created, element.created->handler);
         if (!made) return Error{made.error()};
+        if (parent->depth() + (*made)->height() > kMaxMenuDepth) return fail(tooDeepText());
         out.push_back(std::move(made).value());
         continue;
       }
@@ -217,6 +247,7 @@ class Builder {
       if (item == parent || item->contains(*parent))
         return fail("the " + kindText(item->kind) + " " + std::to_string(ref.rid) +
                     " cannot be an item of itself or of one of its own submenus");
+      if (parent->depth() + item->height() > kMaxMenuDepth) return fail(tooDeepText());
       out.push_back(std::move(item));
     }
     return out;
@@ -226,6 +257,7 @@ class Builder {
     position = std::min(position, parent.children.size());
     for (const auto& item : items) {
       parent.children.insert(parent.children.begin() + static_cast<std::ptrdiff_t>(position), item);
+      item->parents.push_back(&parent);
       parent.runtime.menus().insertChild(parent.handle, position, item->handle);
       ++position;
     }
@@ -305,6 +337,7 @@ CommandReply removeAt(MenuObject& menu, std::size_t position) {
   if (position >= menu.children.size()) return CommandReply::ok(nullptr);
   MenuPtr item = menu.children[position];
   menu.children.erase(menu.children.begin() + static_cast<std::ptrdiff_t>(position));
+  item->forgetParent(&menu);
   menu.runtime.menus().removeChild(menu.handle, position);
   return CommandReply::ok(item->reference());
 }

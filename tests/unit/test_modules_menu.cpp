@@ -259,6 +259,42 @@ TEST_F(MenuModule, AMenuCannotContainItselfDirectlyOrThroughASubmenu) {
   EXPECT_EQ(shell.nodes.size(), before.size());
 }
 
+TEST_F(MenuModule, NestingIsBoundedWhicheverWayTheChainGrows) {
+  // Growing downward: each new submenu goes into the deepest one.
+  std::uint32_t deepest = make("Menu", nullptr);
+  std::string kind = "Menu";
+  std::string refused;
+  for (int level = 0; level < 40 && refused.empty(); ++level) {
+    const auto next = make("Submenu", {{"text", "level"}});
+    auto reply = call(menus, "append", {{"rid", deepest}, {"kind", kind}, {"items", {{next, "Submenu"}}}});
+    if (reply.failed()) {
+      refused = Json::parse(reply.json).get<std::string>();
+      EXPECT_EQ(level, 31) << "a menu and 31 submenus fit";
+    }
+    deepest = next;
+    kind = "Submenu";
+  }
+  EXPECT_EQ(refused, "menus nest at most 32 levels deep");
+
+  // Growing upward: a deep chain cannot go into a menu that is itself deep.
+  std::uint32_t top = make("Submenu", {{"text", "top"}});
+  for (int level = 0; level < 20; ++level) {
+    const auto outer = make("Submenu", {{"text", "outer"}});
+    ok("append", {{"rid", outer}, {"kind", "Submenu"}, {"items", {{top, "Submenu"}}}});
+    top = outer;
+  }
+  std::uint32_t holder = make("Menu", nullptr);
+  std::string holderKind = "Menu";
+  for (int level = 0; level < 11; ++level) {
+    const auto next = make("Submenu", {{"text", "holder"}});
+    ok("append", {{"rid", holder}, {"kind", holderKind}, {"items", {{next, "Submenu"}}}});
+    holder = next;
+    holderKind = "Submenu";
+  }
+  EXPECT_EQ(error("append", {{"rid", holder}, {"kind", "Submenu"}, {"items", {{top, "Submenu"}}}}),
+            "menus nest at most 32 levels deep");
+}
+
 TEST_F(MenuModule, InsertRemoveAndGetFollowPositions) {
   const auto menu = make("Menu", Json::parse(R"({"items": [{"id": "b", "text": "B"},
                                                        {"text": "Sub", "items": [{"id": "deep", "text": "Deep"}]}]})"));

@@ -35,7 +35,6 @@ struct WindowManager::Entry {
 
 namespace {
 
-constexpr const char* kLabelKey = "trellune-label";
 // At most this long, the exit waits for the cookie mirrors to be written.
 constexpr guint kExitFlushSeconds = 3;
 
@@ -173,12 +172,6 @@ Status WindowManager::openConfiguredWindows(std::span<const WindowSpec> windowLi
   return okStatus();
 }
 
-WindowManager::Entry* WindowManager::entryOf(GtkWidget* window) {
-  for (auto& entry : windows_)
-    if (GTK_WIDGET(entry->window) == window) return entry.get();
-  return nullptr;
-}
-
 namespace {
 
 // Window signals: each reaches the page as a window event.
@@ -267,7 +260,6 @@ Status WindowManager::createWindow(const WindowSpec& windowSettings) {
   gtk_box_pack_end(GTK_BOX(content), GTK_WIDGET(view), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), content);
 
-  g_object_set_data_full(G_OBJECT(window), kLabelKey, g_strdup(label.c_str()), g_free);
   g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                      auto* e = static_cast<Entry*>(data);
                      auto& events = *e->events;

@@ -68,7 +68,6 @@ class WindowManager final : public WindowHost {
  private:
   Status createWindow(const WindowSpec& windowSettings);
   WebKitWebContext* contextFor(const std::optional<std::string>& dataFolder);
-  Entry* entryOf(GtkWidget* window);
   void windowDestroyed(Entry& entry);
   // Brings every cookie mirror up to date, then raises the exit request.
   void flushThenExit();

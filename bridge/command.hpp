@@ -155,10 +155,4 @@ CommandHandler syncHandler(F f) {
   return [f = std::move(f)](const CommandCall& call, Responder respond) { respond(f(call)); };
 }
 
-// Makes a Responder from any callable taking a CommandReply.
-template <class F>
-Responder makeResponder(F f) {
-  return Responder(UniqueFunction<void(CommandReply)>(std::move(f)));
-}
-
 }  // namespace trellune

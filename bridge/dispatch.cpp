@@ -52,7 +52,7 @@ bool dispatch(const CommandInvocation& invocation, const DispatchContext& contex
   // failure still settles the page's promise through this shared slot.
   auto slot = std::make_shared<Responder>(std::move(respond));
   try {
-    (*handler)(call, makeResponder([slot](CommandReply reply) { (*slot)(std::move(reply)); }));
+    (*handler)(call, Responder([slot](CommandReply reply) { (*slot)(std::move(reply)); }));
   } catch (const std::exception& e) {
     // A result that cannot be serialised, or any other handler failure.
     if (slot->pending()) (*slot)(CommandReply::error(e.what()));

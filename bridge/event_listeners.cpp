@@ -65,15 +65,6 @@ void EventListenerTable::removeWebview(std::string_view webviewLabel) {
   std::erase_if(listeners_, [&](const auto& entry) { return entry.second.webviewLabel == webviewLabel; });
 }
 
-std::vector<EventListener> EventListenerTable::matching(std::string_view event,
-                                                        const std::optional<EventTarget>& target) const {
-  std::vector<EventListener> out;
-  auto [first, last] = listeners_.equal_range(event);
-  for (auto it = first; it != last; ++it)
-    if (!target || targetMatches(it->second.target, *target)) out.push_back(it->second);
-  return out;
-}
-
 std::vector<EventListener> EventListenerTable::forWindow(std::string_view event, std::string_view windowLabel) const {
   std::vector<EventListener> out;
   auto [first, last] = listeners_.equal_range(event);

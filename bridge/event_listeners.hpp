@@ -46,9 +46,6 @@ class EventListenerTable {
   // Forgets every listener registered by the page of that web view.
   void removeWebview(std::string_view webviewLabel);
 
-  // The listeners of `event`: all of them, or those a `target` reaches.
-  std::vector<EventListener> matching(std::string_view event, const std::optional<EventTarget>& target) const;
-
   // The ids of the listeners of `event` that `reaches(listener)` accepts,
   // by the web view whose page registered them.
   template <class Predicate>

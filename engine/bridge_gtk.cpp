@@ -166,7 +166,7 @@ void answerParsedRequest(State& state, PendingBody& pending) {
   }
   // Kept here until the handler answers; a dropped invocation leaves it here.
   auto request = std::make_shared<RequestPtr>(std::move(pending.request));
-  const bool answered = dispatchFrom(state, pending.webviewLabel, *invocation, makeResponder([request](CommandReply reply) {
+  const bool answered = dispatchFrom(state, pending.webviewLabel, *invocation, Responder([request](CommandReply reply) {
     finishSchemeRequest(request->get(), schemeReply(std::move(reply)));
   }));
   if (!answered && state.webviews.find(pending.webviewLabel) != nullptr)
@@ -339,7 +339,7 @@ void handlePostedMessage(WebKitUserContentManager* /*manager*/, WebKitJavascript
   WeakState weak = state;
   auto address = replyAddress(*invocation);
   const std::string label = target->webviewLabel;
-  dispatchFrom(*state, label, *invocation, makeResponder([weak, address, label](CommandReply reply) {
+  dispatchFrom(*state, label, *invocation, Responder([weak, address, label](CommandReply reply) {
     auto alive = weak.lock();
     if (!alive) return;
     alive->webviews.evaluateScript(label, postedReplyScript(address, std::move(reply), alive->runtime.channelData()));

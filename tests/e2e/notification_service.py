@@ -22,7 +22,10 @@ import time
 import gi
 
 gi.require_version("Gio", "2.0")
-from gi.repository import Gio, GLib  # noqa: E402
+from gi.repository import GLib  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bus_service import connect, export  # noqa: E402
 
 NAME = "org.freedesktop.Notifications"
 PATH = "/org/freedesktop/Notifications"
@@ -78,17 +81,8 @@ def main() -> int:
         else:
             invocation.return_value(GLib.Variant("(ssss)", ("recorder", "tests", "1", "1.2")))
 
-    connection = Gio.DBusConnection.new_for_address_sync(
-        args.address,
-        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
-        None, None)
-    info = Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0]
-    connection.register_object(PATH, info, on_call, None, None)
-    reply = connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                 "RequestName", GLib.Variant("(su)", (NAME, 4)), None,
-                                 Gio.DBusCallFlags.NONE, -1, None)
-    if reply.unpack()[0] != 1:
-        print(f"could not own {NAME}", file=sys.stderr)
+    connection = connect(args.address)  # kept for as long as the service runs
+    if not export(connection, XML, PATH, on_call, NAME):
         return 1
     print("ready", flush=True)
     GLib.MainLoop().run()

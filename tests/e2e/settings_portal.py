@@ -17,7 +17,10 @@ import sys
 import gi
 
 gi.require_version("Gio", "2.0")
-from gi.repository import Gio, GLib  # noqa: E402
+from gi.repository import GLib  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bus_service import connect, export  # noqa: E402
 
 NAME = "org.freedesktop.portal.Desktop"
 PATH = "/org/freedesktop/portal/desktop"
@@ -33,10 +36,7 @@ XML = f"""<node><interface name="{INTERFACE}">
 
 def main() -> int:
     scheme = [int(sys.argv[1])]
-    connection = Gio.DBusConnection.new_for_address_sync(
-        os.environ["DBUS_SESSION_BUS_ADDRESS"],
-        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
-        None, None)
+    connection = connect(os.environ["DBUS_SESSION_BUS_ADDRESS"])
 
     def on_call(connection, sender, path, interface, method, parameters, invocation):
         namespace, key = parameters.unpack()
@@ -46,13 +46,7 @@ def main() -> int:
         # Read answers the value wrapped in one more variant.
         invocation.return_value(GLib.Variant("(v)", (GLib.Variant("v", GLib.Variant("u", scheme[0])),)))
 
-    info = Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0]
-    connection.register_object(PATH, info, on_call, None, None)
-    reply = connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                 "RequestName", GLib.Variant("(su)", (NAME, 4)), None,
-                                 Gio.DBusCallFlags.NONE, -1, None)
-    if reply.unpack()[0] != 1:
-        print(f"could not own {NAME}", file=sys.stderr)
+    if not export(connection, XML, PATH, on_call, NAME):
         return 1
 
     def on_line(channel, condition):

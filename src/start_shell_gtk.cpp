@@ -15,6 +15,7 @@
 #include "bridge/invoke_key.hpp"
 #include "bridge/module_list.hpp"
 #include "bridge/runtime.hpp"
+#include "config/identifiers.hpp"
 #include "engine/asset_scheme_gtk.hpp"
 #include "engine/bridge_gtk.hpp"
 #include "engine/webview_registry_gtk.hpp"
@@ -95,12 +96,19 @@ class Shell {
         runtime_(*context_.identity) {}
 
   void connectWindowSystem() {
+    // The identifier names the program to the desktop: it becomes the X11
+    // window class (both halves of WM_CLASS) and the Wayland application id,
+    // which is how docks and switchers match the window to its desktop entry.
+    const std::string identifier(ids::kIdentifier);
+    g_set_prgname(identifier.c_str());
     GError* raw = nullptr;
     if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &raw)) {
       GErrorPtr error(raw);
       fatal("main",
             std::string("Failed to initialize gtk backend!: ") + (error ? error->message : "cannot open display"));
     }
+    // Set after initialisation, which derives a capitalised class of its own.
+    gdk_set_program_class(identifier.c_str());
     // No application id: every launch is an independent process.
     app_ = GObjectPtr<GtkApplication>::adopt(gtk_application_new(nullptr, G_APPLICATION_DEFAULT_FLAGS));
     if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &raw)) {

@@ -28,3 +28,16 @@ target_link_libraries(startup_failure_probe PRIVATE trellune_startup)
 add_test(NAME typings
          COMMAND sh ${CMAKE_SOURCE_DIR}/tests/typings/check.sh ${CMAKE_BINARY_DIR}/typings)
 set_tests_properties(typings PROPERTIES TIMEOUT 600 LABELS typings)
+
+# The packages (Debian package, AppDir) are built once as the fixture
+# "packages"; the installed layout, the validators of the desktop entry and
+# the metadata, the icon lookup and the recorded formats are checked on them.
+add_test(NAME packages
+         COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target packages)
+set_tests_properties(packages PROPERTIES TIMEOUT 900 FIXTURES_SETUP packages LABELS packaging RUN_SERIAL TRUE)
+add_test(NAME packaging_checks
+         COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider ${CMAKE_SOURCE_DIR}/tests/packaging
+                 --build ${CMAKE_BINARY_DIR}
+         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+set_tests_properties(packaging_checks PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED packages LABELS packaging
+                     ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")

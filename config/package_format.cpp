@@ -47,4 +47,19 @@ std::optional<std::string_view> bundleTypeOf(std::string_view recorded) {
 
 std::optional<std::string_view> bundleType() { return bundleTypeOf(recordedPackageFormat()); }
 
+Status recordPackageFormat(std::string& image, std::string_view format) {
+  if (format.empty() || format.size() > kFormatSize || format.find('\0') != std::string_view::npos)
+    return Error{"a package format is 1 to 16 bytes without NUL"};
+  const std::string_view tag = packageFormatTag();
+  const auto at = image.find(tag);
+  if (at == std::string::npos) return Error{"no package format marker in the executable"};
+  if (image.find(tag, at + 1) != std::string::npos)
+    return Error{"the package format marker occurs more than once in the executable"};
+  if (image.size() - at < kTagSize + kFormatSize) return Error{"the package format marker is cut short"};
+  std::string field(format);
+  field.resize(kFormatSize, '\0');
+  image.replace(at + kTagSize, kFormatSize, field);
+  return Unit{};
+}
+
 }  // namespace trellune

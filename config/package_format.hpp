@@ -6,11 +6,8 @@
 // followed by the format in 16 bytes, NUL padded. The tag occurs exactly
 // once in the executable, so a packaging step finds it by searching the file
 // for the tag and writes the new format, padded with NULs to 16 bytes, just
-// after it. For example, to record "deb":
-//
-//   off=$(grep -obUaF 'TRELLUNE_PKGFMT=' trellune | head -n1 | cut -d: -f1)
-//   printf 'deb\0\0\0\0\0\0\0\0\0\0\0\0\0' |
-//     dd of=trellune bs=1 seek=$((off + 16)) conv=notrunc status=none
+// after it; `recordPackageFormat` does that to an executable's bytes, and the
+// build's packaging steps run it through tools/set_package_format.
 //
 // The executable reads the marker through a compiler barrier at run time,
 // so the patched bytes are what it reports.
@@ -19,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/result.hpp"
 
 namespace trellune {
 
@@ -35,5 +34,10 @@ std::optional<std::string_view> bundleTypeOf(std::string_view recorded);
 
 // The bundle type of this executable's marker.
 std::optional<std::string_view> bundleType();
+
+// Writes `format` into the marker of the executable `image`. Fails, leaving
+// `image` as it was, when the tag does not occur exactly once or when the
+// format is empty, longer than 16 bytes or holds a NUL.
+Status recordPackageFormat(std::string& image, std::string_view format);
 
 }  // namespace trellune

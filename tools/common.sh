@@ -56,5 +56,5 @@ sanitized_unit_tests() {
   cmake --build "$build" -j"$jobs" --target unit_tests
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1} \
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-    ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE e2e
+    ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE 'e2e|packaging'
 }

@@ -69,6 +69,33 @@ TEST(PackageFormat, ShippedMarkerRecordsAppImage) {
   EXPECT_EQ(bundleType(), std::optional<std::string_view>("appimage"));
 }
 
+TEST(PackageFormat, RecordingWritesTheFieldOrLeavesTheImage) {
+  const std::string tag(packageFormatTag());
+  const std::string marked = "head" + tag + std::string("appimage\0\0\0\0\0\0\0\0", 16) + "tail";
+  struct Row {
+    const char* name;
+    std::string image;
+    std::string format;
+    std::string expected;  // the image afterwards, or empty when refused
+  };
+  const Row rows[] = {
+      {"deb", marked, "deb", "head" + tag + std::string("deb", 3) + std::string(13, '\0') + "tail"},
+      {"sixteen bytes fill the field", marked, "abcdefghijklmnop", "head" + tag + "abcdefghijklmnoptail"},
+      {"seventeen bytes do not fit", marked, "abcdefghijklmnopq", ""},
+      {"empty format", marked, "", ""},
+      {"NUL inside", marked, std::string("de\0b", 4), ""},
+      {"no marker", "just bytes", "deb", ""},
+      {"two markers", marked + marked, "deb", ""},
+      {"marker cut short", "head" + tag + "app", "deb", ""},
+  };
+  for (const auto& row : rows) {
+    std::string image = row.image;
+    auto status = recordPackageFormat(image, row.format);
+    EXPECT_EQ(status.ok(), !row.expected.empty()) << row.name;
+    EXPECT_EQ(image, row.expected.empty() ? row.image : row.expected) << row.name;
+  }
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -97,9 +124,7 @@ TEST(PackageFormat, PatchedExecutableReportsNewFormat) {
   const std::string copy = std::string(dir) + "/patched";
   auto runPatched = [&](std::string_view format) {
     std::string patched = image;
-    std::string field(format);
-    field.resize(16, '\0');
-    patched.replace(at + tag.size(), 16, field);
+    EXPECT_TRUE(recordPackageFormat(patched, format).ok());
     g_file_set_contents(copy.c_str(), patched.data(), static_cast<gssize>(patched.size()), nullptr);
     g_chmod(copy.c_str(), 0700);
     const gchar* argv[] = {copy.c_str(), "--gtest_filter=PackageFormat.Probe", nullptr};

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and makes the packages in build/packages:
+# the Debian package (trellune_<version>_<arch>.deb), the AppDir
+# (Trellune.AppDir, runnable through its AppRun) and, where appimagetool is
+# installed, the AppImage made from that AppDir.
+set -euo pipefail
+# shellcheck source=tools/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+require_root
+install_packages
+build_all
+cmake --build "$TRELLUNE_BUILD" --target packages
+find "$TRELLUNE_BUILD/packages" -maxdepth 1 \( -name '*.deb' -o -name '*.AppDir' -o -name '*.AppImage' \) |
+  sort

@@ -30,6 +30,13 @@ def test_window_title_is_trellune(window):
     assert '"Trellune"' in window.xprop("_NET_WM_NAME")
 
 
+def test_window_class_is_the_identifier_that_the_desktop_entry_names(window):
+    # Both halves of WM_CLASS, so a dock matches the window to
+    # fr.trellune.desktop.desktop (StartupWMClass) whichever half it reads.
+    assert window.xprop("WM_CLASS").split("=", 1)[1].strip() == \
+        '"fr.trellune.desktop", "fr.trellune.desktop"'
+
+
 def test_window_inner_size_is_1360_by_860(window):
     geometry = window.xwininfo()
     assert (geometry.width, geometry.height) == EXPECTED_INNER

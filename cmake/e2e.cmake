@@ -17,6 +17,23 @@ foreach(e2e_file ${TRELLUNE_E2E_FILES})
     ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
 endforeach()
 
+# test_packages.py runs the Debian package installed into a fresh Debian 12
+# system. tools/package_root.py installs it there first, outside the sandbox
+# (apt needs the network), once the fixture "packages" has built it; it
+# keeps the base system and the downloaded archives in the build folder for
+# the next run, but installs into a fresh copy every time.
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE TRELLUNE_DEB_ARCH
+                OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+add_test(NAME e2e_package_root
+         COMMAND ${TRELLUNE_E2E_PYTHON} ${CMAKE_SOURCE_DIR}/tools/package_root.py
+                 --deb ${CMAKE_BINARY_DIR}/packages/${CPACK_PACKAGE_NAME}_${PROJECT_VERSION}_${TRELLUNE_DEB_ARCH}.deb
+                 --dir ${CMAKE_BINARY_DIR}/package-root)
+set_tests_properties(e2e_package_root PROPERTIES
+  TIMEOUT 1800 LABELS e2e FIXTURES_SETUP package_root FIXTURES_REQUIRED packages)
+if(TEST e2e_test_packages)
+  set_tests_properties(e2e_test_packages PROPERTIES FIXTURES_REQUIRED "packages;package_root")
+endif()
+
 # The benchmark's baseline: a bare WebKitGTK window (bench/startup.py).
 add_executable(bare_webview ${CMAKE_SOURCE_DIR}/bench/bare_webview.c)
 target_link_libraries(bare_webview PRIVATE PkgConfig::GUI)

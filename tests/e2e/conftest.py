@@ -4,12 +4,27 @@ Run as root (namespaces and bind mounts need it), with Debian's interpreter:
 
     /usr/bin/python3 -m pytest tests/e2e --shell build/trellune
 
-(`--shell` defaults to $TRELLUNE_SHELL, then to build/trellune.) At start-up
-the pytest process itself moves into private mount and network namespaces
-(tools/sandbox): one Xvfb for the whole run, the test names of the hosting
-domain resolving to 127.0.0.1, a throw-away CA trusted through the system
-bundle, the fixture site (webapp/) on https :443 and :8443 and http :80, and
-a private session bus. Nothing on the host changes.
+(`--shell` defaults to $TRELLUNE_SHELL, then to build/trellune.) The tests of
+the installed packages (test_packages.py) also read
+
+    --packages DIR       the packages the build made (default $TRELLUNE_PACKAGES,
+                         then `packages/` beside the shell): trellune_*.deb and
+                         Trellune.AppDir/
+    --package-root DIR   the folder of tools/package_root.py, which installed
+                         that .deb into a fresh Debian 12 system in DIR/root
+                         (default $TRELLUNE_PACKAGE_ROOT, then `package-root/`
+                         beside the shell); run it first, outside the sandbox:
+                         it needs the network
+
+    /usr/bin/python3 tools/package_root.py --deb build/packages/trellune_0.1.0_amd64.deb \
+        --dir build/package-root
+    /usr/bin/python3 -m pytest tests/e2e/test_packages.py --shell build/trellune
+
+At start-up the pytest process itself moves into private mount and network
+namespaces (tools/sandbox): one Xvfb for the whole run, the test names of the
+hosting domain resolving to 127.0.0.1, a throw-away CA trusted through the
+system bundle, the fixture site (webapp/) on https :443 and :8443 and http :80,
+and a private session bus. Nothing on the host changes.
 
 Fixtures
 --------
@@ -75,6 +90,12 @@ def pytest_addoption(parser):
     parser.addoption("--shell", default=os.environ.get("TRELLUNE_SHELL",
                                                        str(ROOT / "build" / "trellune")),
                      help="path of the built shell (default: $TRELLUNE_SHELL or build/trellune)")
+    parser.addoption("--packages", default=os.environ.get("TRELLUNE_PACKAGES"),
+                     help="folder of the built packages (default: $TRELLUNE_PACKAGES or packages/ "
+                          "beside the shell)")
+    parser.addoption("--package-root", default=os.environ.get("TRELLUNE_PACKAGE_ROOT"),
+                     help="folder of tools/package_root.py (default: $TRELLUNE_PACKAGE_ROOT or "
+                          "package-root/ beside the shell)")
 
 
 def pytest_configure(config):

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/main_thread.hpp"
+#include "engine/client_area_gtk.hpp"
 
 namespace trellune {
 
@@ -95,13 +96,11 @@ std::optional<WebviewBounds> WebviewRegistry::webviewBounds(std::string_view lab
   GtkAllocation allocation{};
   gtk_widget_get_allocation(widget, &allocation);
   const int scale = gtk_widget_get_scale_factor(widget);
-  // The position inside the window's client area.
-  int x = 0;
-  int y = 0;
-  if (GtkWidget* top = gtk_widget_get_toplevel(widget); top != nullptr && gtk_widget_is_toplevel(top))
-    gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
+  // The position inside the window's client area, below a title bar that the
+  // toolkit draws.
+  const GdkPoint position = positionInClientArea(widget);
   return WebviewBounds{
-      PhysicalPosition{x * scale, y * scale},
+      PhysicalPosition{position.x * scale, position.y * scale},
       PhysicalSize{static_cast<std::uint32_t>(std::max(0, allocation.width) * scale),
                    static_cast<std::uint32_t>(std::max(0, allocation.height) * scale)},
   };

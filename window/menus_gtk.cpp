@@ -9,6 +9,7 @@
 
 #include "assets/window_icon.hpp"
 #include "base/main_thread.hpp"
+#include "engine/client_area_gtk.hpp"
 
 namespace trellune {
 
@@ -346,9 +347,12 @@ bool MenusGtk::popup(MenuHandle handle, std::string_view windowLabel, std::optio
   GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
   GdkRectangle rect{0, 0, 1, 1};
   if (at) {
+    // `at` is in the client area; the menu is placed on the window's surface,
+    // which also holds a title bar and shadow that the toolkit draws.
     const double scale = at->physical ? std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window))) : 1;
-    rect.x = static_cast<int>(at->x / scale);
-    rect.y = static_cast<int>(at->y / scale);
+    const GdkPoint origin = clientAreaOrigin(window);
+    rect.x = origin.x + static_cast<int>(at->x / scale);
+    rect.y = origin.y + static_cast<int>(at->y / scale);
   } else if (pointer != nullptr) {
     gdk_window_get_device_position(surface, pointer, &rect.x, &rect.y, nullptr);
   }

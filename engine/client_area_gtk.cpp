@@ -1,0 +1,22 @@
+#include "engine/client_area_gtk.hpp"
+
+namespace trellune {
+
+GdkPoint clientAreaOrigin(GtkWindow* window) {
+  GdkPoint origin{0, 0};
+  GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
+  if (content == nullptr || !gtk_widget_translate_coordinates(content, GTK_WIDGET(window), 0, 0, &origin.x, &origin.y))
+    return GdkPoint{0, 0};
+  return origin;
+}
+
+GdkPoint positionInClientArea(GtkWidget* widget) {
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  if (top == nullptr || !gtk_widget_is_toplevel(top) || !GTK_IS_WINDOW(top)) return GdkPoint{0, 0};
+  GdkPoint position{0, 0};
+  if (!gtk_widget_translate_coordinates(widget, top, 0, 0, &position.x, &position.y)) return GdkPoint{0, 0};
+  const GdkPoint origin = clientAreaOrigin(GTK_WINDOW(top));
+  return GdkPoint{position.x - origin.x, position.y - origin.y};
+}
+
+}  // namespace trellune

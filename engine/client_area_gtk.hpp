@@ -1,0 +1,20 @@
+// Where a top-level window's client area starts inside the window's own
+// surface. With decorations drawn by the toolkit (its title bar and shadow,
+// as under Wayland) the surface is larger than the client area; with
+// decorations drawn by the desktop the two start at the same point.
+#pragma once
+
+#include <gtk/gtk.h>
+
+namespace trellune {
+
+// The client area is the window's child: the content below any title bar
+// that the toolkit draws. Its top-left corner in the coordinates of the
+// window's surface, in logical pixels; 0, 0 for a window without a child.
+GdkPoint clientAreaOrigin(GtkWindow* window);
+
+// `widget`'s top-left corner in the client area of its top-level window, in
+// logical pixels; 0, 0 when it is not inside a realized top-level window.
+GdkPoint positionInClientArea(GtkWidget* widget);
+
+}  // namespace trellune

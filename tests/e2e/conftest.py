@@ -24,13 +24,29 @@ At start-up the pytest process itself moves into private mount and network
 namespaces (tools/sandbox): one Xvfb for the whole run, the test names of the
 hosting domain resolving to 127.0.0.1, a throw-away CA trusted through the
 system bundle, the fixture site (webapp/) on https :443 and :8443 and http :80,
-and a private session bus. Nothing on the host changes.
+and a private session bus; a headless Wayland compositor (weston) joins them
+the first time a test runs the shell under Wayland. Nothing on the host
+changes.
+
+Display backends
+----------------
+The shell runs under X11 by default. The window tests that make sense there
+run under both X11 and Wayland: a test marked `@BOTH_BACKENDS` (or
+`@pytest.mark.backends("x11", "wayland")`) runs once per backend, with ids
+like `test_x[wayland]`, and its `driver`, `launch_shell` and `start_webdriver`
+start the shell under that backend. Tests that need X tools (xprop, xwininfo,
+xdotool, file drags, a window manager, close requests, screenshots) stay on
+X11: a Wayland client cannot see or drive other clients' windows, and the
+headless compositor has no input devices. Where the answers differ by nature
+(Wayland has no global positions), tests read them from `DISPLAY_FACTS`.
 
 Fixtures
 --------
 sandbox          (session) the `Sandbox`: .display, .bus_address, .site, .workdir,
                  .https_offline() (a context manager during which the hosted
-                 address refuses connections), .env(home=...).
+                 address refuses connections), .env(home=..., backend=...),
+                 .wayland_display() (the compositor's socket, started on first use).
+backend          "x11", or the backend of this run of a `backends`-marked test.
 shell_binary     (session) Path of the shell under test.
 fixture_server   the `FixtureSite`; routes and the request log are reset after
                  each test. Main calls:
@@ -45,12 +61,13 @@ data_home        a fresh XDG_DATA_HOME for this test (the shell keeps its web da
                  in data_home / "fr.trellune.desktop").
 process_group    the test's `ProcessGroup`; everything the fixtures start joins it
                  and the whole group is ended when the test ends, whatever happened.
-launch_shell     a `ShellLauncher` for direct starts:
+launch_shell     a `ShellLauncher` for direct starts, under the test's backend:
                    s = launch_shell.launch()                   # env of the sandbox
-                   s = launch_shell.launch(display=None)       # no DISPLAY
+                   s = launch_shell.launch(display=None)       # no display to open
                    s = launch_shell.launch(extra={"VAR": "1"})
                    s.wait_window() -> XWindow; s.request_close() (WM_DELETE_WINDOW);
                    s.wait_exit(timeout) -> status; s.stderr(); s.alive(); s.windows()
+                 (the window calls are X11 only).
 shell            a shell already started directly, its window mapped (ShellProcess).
 XWindow          .title(), .min_size(), .icons(), .xwininfo() -> Geometry,
                  .xprop("_NET_WM_NAME"), .request_close(), .key("ctrl+plus").
@@ -58,10 +75,10 @@ driver           a selenium WebDriver session whose browser is the shell (starte
                  by WebKitWebDriver with TRELLUNE_WEBVIEW_AUTOMATION=true), on the
                  hosted page once it has loaded. Use driver.execute_async_script
                  to run code in the page. driver.shell is a `DrivenShell` with the
-                 shell's .pid and .window() (its X window).
+                 shell's .pid, .backend, .alive() and, under X11, .window() (its X window).
 start_webdriver  a function(automation=True, extra=None) -> (process, port) that starts
-                 another WebKitWebDriver in the test's group; pair it with
-                 tools/sandbox's webdriver_session(port, shell_binary).
+                 another WebKitWebDriver in the test's group, under the test's backend;
+                 pair it with tools/sandbox's webdriver_session(port, shell_binary).
 
 When a test fails, the standard error of every shell it started directly is
 added to the report.
@@ -80,10 +97,24 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools"))
 
 from sandbox import (  # noqa: E402
-    HOSTED_URL, ProcessGroup, Sandbox, SandboxError, ShellLauncher, start_webdriver as _start_wd,
-    toplevels_of, wait_hosted_page, webdriver_session)
+    BACKENDS, HOSTED_URL, ProcessGroup, Sandbox, SandboxError, ShellLauncher,
+    start_webdriver as _start_wd, toplevels_of, wait_hosted_page, webdriver_session)
 
 _SANDBOX_KEY = pytest.StashKey[Sandbox]()
+
+# Runs a test under X11 and under Wayland.
+BOTH_BACKENDS = pytest.mark.backends("x11", "wayland")
+
+# What differs between the backends, as the tests see it. `global_positions`:
+# under Wayland a client has no global coordinates, so every position it
+# reads of its own window is 0, 0. `input`: under X11 the tests press keys and
+# move and click the pointer (xdotool); the headless compositor has no input
+# devices at all, so nothing can be typed or clicked, the pointer position
+# reads 0, 0 and no window has the keyboard focus.
+DISPLAY_FACTS = {
+    "x11": {"global_positions": True, "input": True},
+    "wayland": {"global_positions": False, "input": False},
+}
 
 
 def pytest_addoption(parser):
@@ -99,6 +130,8 @@ def pytest_addoption(parser):
 
 
 def pytest_configure(config):
+    config.addinivalue_line("markers", "backends(*names): run the test once under each display "
+                            "backend named (x11, wayland); unmarked tests run under x11")
     # The namespaces must be entered while the process is still single-threaded,
     # so before any fixture (the fixture site starts threads).
     if config.option.collectonly or config.option.help:
@@ -113,6 +146,20 @@ def pytest_unconfigure(config):
     sandbox = config.stash.get(_SANDBOX_KEY, None)
     if sandbox:
         sandbox.close()
+
+
+def pytest_generate_tests(metafunc):
+    marker = metafunc.definition.get_closest_marker("backends")
+    if marker is None:
+        return
+    unknown = [name for name in marker.args if name not in BACKENDS]
+    if unknown or not marker.args:
+        raise pytest.UsageError(f"{metafunc.definition.nodeid}: backends() takes names of {BACKENDS}, "
+                                f"got {marker.args}")
+    if "backend" not in metafunc.fixturenames:
+        raise pytest.UsageError(f"{metafunc.definition.nodeid} is marked with backends() but starts "
+                                "no shell (it uses none of backend, driver, launch_shell, start_webdriver)")
+    metafunc.parametrize("backend", marker.args, indirect=True)
 
 
 @pytest.hookimpl(hookwrapper=True)
@@ -137,6 +184,11 @@ def shell_binary(pytestconfig) -> Path:
     if not os.access(binary, os.X_OK):
         pytest.fail(f"the shell binary {binary} does not exist; build it first", pytrace=False)
     return binary
+
+
+@pytest.fixture
+def backend(request) -> str:
+    return getattr(request, "param", "x11")
 
 
 @pytest.fixture
@@ -166,8 +218,8 @@ def logdir(sandbox, request) -> Path:
 
 @pytest.fixture
 def launch_shell(sandbox, process_group, shell_binary, logdir, data_home, request,
-                 fixture_server) -> ShellLauncher:
-    launcher = ShellLauncher(sandbox, process_group, shell_binary, logdir, data_home)
+                 fixture_server, backend) -> ShellLauncher:
+    launcher = ShellLauncher(sandbox, process_group, shell_binary, logdir, data_home, backend)
     request.node._trellune_launchers = getattr(request.node, "_trellune_launchers", []) + [launcher]
     return launcher
 
@@ -180,13 +232,25 @@ def shell(launch_shell):
 
 
 class DrivenShell:
-    """The shell process that WebKitWebDriver started for a session."""
+    """The shell process that WebKitWebDriver started for a session.
 
-    def __init__(self, display: str, pid: int):
+    Its windows can be looked at from outside under X11 only."""
+
+    def __init__(self, display: str, pid: int, backend: str = "x11"):
         self.display = display
         self.pid = pid
+        self.backend = backend
+
+    def alive(self) -> bool:
+        try:
+            state = Path(f"/proc/{self.pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            return False
+        return state not in ("Z", "X")
 
     def windows(self):
+        if self.backend != "x11":
+            raise RuntimeError(f"windows() looks at X windows; this shell runs under {self.backend}")
         return toplevels_of(self.display, self.pid)
 
     def window(self, timeout: float = 10.0):
@@ -214,23 +278,24 @@ def browser_of(driver_pid: int) -> int:
 
 
 @pytest.fixture
-def start_webdriver(sandbox, process_group, logdir):
+def start_webdriver(sandbox, process_group, logdir, backend):
     home = sandbox.new_home()
 
     def start(automation: bool = True, extra: dict | None = None):
-        env = sandbox.env(home=home, data_home=home / "data", automation=automation, extra=extra)
+        env = sandbox.env(home=home, data_home=home / "data", backend=backend, automation=automation,
+                          extra=extra)
         return _start_wd(sandbox, process_group, env=env, logdir=logdir)
 
     return start
 
 
 @pytest.fixture
-def driver(sandbox, shell_binary, start_webdriver, fixture_server):
+def driver(sandbox, shell_binary, start_webdriver, fixture_server, backend):
     process, port = start_webdriver(automation=True)
     session = webdriver_session(port, shell_binary)
     try:
         wait_hosted_page(session)
-        session.shell = DrivenShell(sandbox.display, browser_of(process.pid))
+        session.shell = DrivenShell(sandbox.display, browser_of(process.pid), backend)
         yield session
     finally:
         try:
@@ -239,4 +304,4 @@ def driver(sandbox, shell_binary, start_webdriver, fixture_server):
             pass
 
 
-__all__ = ["HOSTED_URL", "browser_of"]
+__all__ = ["BOTH_BACKENDS", "DISPLAY_FACTS", "HOSTED_URL", "browser_of"]

@@ -1,13 +1,13 @@
 """Test and demo harness: the shell in a private namespace, facing a fixture site."""
 
 from .launch import ShellLauncher, ShellProcess, start_webdriver, wait_hosted_page, webdriver_session
-from .sandbox import (ALT_HTTPS_PORT, HOSTED_URL, HTTP_PORT, HTTPS_PORT, ROOT, TEST_NAMES, WEBAPP,
-                      ProcessGroup, Sandbox, SandboxError, free_port)
+from .sandbox import (ALT_HTTPS_PORT, BACKENDS, HOSTED_URL, HTTP_PORT, HTTPS_PORT, ROOT, TEST_NAMES,
+                      WEBAPP, ProcessGroup, Sandbox, SandboxError, free_port)
 from .site import FixtureSite, Request, Response
 from .xwindow import XWindow, screenshot, toplevels_of, wait_for_toplevel
 
 __all__ = [
-    "ALT_HTTPS_PORT", "HOSTED_URL", "HTTP_PORT", "HTTPS_PORT", "ROOT", "TEST_NAMES", "WEBAPP",
+    "ALT_HTTPS_PORT", "BACKENDS", "HOSTED_URL", "HTTP_PORT", "HTTPS_PORT", "ROOT", "TEST_NAMES", "WEBAPP",
     "FixtureSite", "ProcessGroup", "Request", "Response", "Sandbox", "SandboxError",
     "ShellLauncher", "ShellProcess", "XWindow", "free_port", "screenshot", "start_webdriver",
     "toplevels_of", "wait_for_toplevel", "wait_hosted_page", "webdriver_session",

@@ -12,12 +12,16 @@ from .xwindow import XWindow, wait_for_toplevel, toplevels_of
 
 
 class ShellProcess:
-    """One directly started shell: its process, its output and its window."""
+    """One directly started shell: its process, its output and its window.
+
+    The window queries look at X windows; under Wayland (`backend`) a client
+    cannot see another's windows, and they refuse."""
 
     def __init__(self, sandbox: Sandbox, group: ProcessGroup, binary: Path, env: dict,
-                 logdir: Path, args: Optional[list[str]] = None):
+                 logdir: Path, args: Optional[list[str]] = None, backend: str = "x11"):
         self.sandbox = sandbox
         self.env = env
+        self.backend = backend
         logdir.mkdir(parents=True, exist_ok=True)
         stamp = f"{time.monotonic_ns()}"
         self.stdout_path = logdir / f"shell-{stamp}.out"
@@ -37,13 +41,19 @@ class ShellProcess:
     def alive(self) -> bool:
         return self.proc.poll() is None
 
+    def _x11_only(self, what: str):
+        if self.backend != "x11":
+            raise RuntimeError(f"{what} looks at X windows; this shell runs under {self.backend}")
+
     def wait_window(self, timeout: float = 20.0) -> XWindow:
         """The shell's top-level window, once it is mapped."""
+        self._x11_only("wait_window")
         if self._window is None:
             self._window = wait_for_toplevel(self.display, self.pid, timeout, self.alive)
         return self._window
 
     def windows(self) -> list[XWindow]:
+        self._x11_only("windows")
         return toplevels_of(self.display, self.pid)
 
     @property
@@ -71,11 +81,13 @@ class ShellProcess:
 
 
 class ShellLauncher:
-    """Starts shells for one test, all in that test's process group."""
+    """Starts shells for one test, all in that test's process group, under
+    `backend` ("x11" or "wayland") unless a launch names another."""
 
     def __init__(self, sandbox: Sandbox, group: ProcessGroup, binary: Path, logdir: Path,
-                 data_home: Path):
+                 data_home: Path, backend: str = "x11"):
         self.sandbox = sandbox
+        self.backend = backend
         self.group = group
         self.binary = Path(binary)
         self.logdir = logdir
@@ -84,18 +96,22 @@ class ShellLauncher:
         self.launched: list[ShellProcess] = []
 
     def env(self, *, display: Optional[str] = "", automation: bool = False,
-            extra: Optional[dict] = None, data_home: Optional[Path] = None) -> dict:
+            extra: Optional[dict] = None, data_home: Optional[Path] = None,
+            backend: Optional[str] = None) -> dict:
         return self.sandbox.env(home=self.home, data_home=data_home or self.data_home,
-                                display=display, automation=automation, extra=extra)
+                                display=display, backend=backend or self.backend,
+                                automation=automation, extra=extra)
 
     def launch(self, *, env: Optional[dict] = None, args: Optional[list[str]] = None,
                binary: Optional[Path] = None, **env_options) -> ShellProcess:
         """Starts the shell (or `binary`, for instance a test build of it).
 
-        `env_options` go to `env()` (display=None drops DISPLAY)."""
+        `env_options` go to `env()` (display=None leaves it without a display,
+        backend="wayland" starts it under the sandbox's compositor)."""
+        backend = env_options.get("backend") or self.backend
         shell = ShellProcess(self.sandbox, self.group, Path(binary or self.binary),
                              env if env is not None else self.env(**env_options),
-                             self.logdir, args)
+                             self.logdir, args, backend=backend)
         self.launched.append(shell)
         return shell
 

@@ -6,9 +6,11 @@ an X display (a private Xvfb started before entering, or the user's own),
 loopback plus one unused TEST-NET address so the resolver answers, a hosts
 file that points the test names at 127.0.0.1, a throw-away CA whose
 certificate is added to the system bundle, the fixture site on 443, 80 and
-8443, and a private D-Bus session bus. Everything it changes lives in the
-namespaces and ends with the process; nothing on the host is touched apart
-from a scratch folder under /tmp, removed at the end even if the process dies.
+8443, and a private D-Bus session bus. A headless Wayland compositor starts
+the first time a process asks for the Wayland backend, and stays for the rest
+of the run. Everything it changes lives in the namespaces and ends with the
+process; nothing on the host is touched apart from a scratch folder under
+/tmp, removed at the end even if the process dies.
 
 `ProcessGroup` starts the processes of one test in one process group and
 ends that whole group afterwards, whatever happened.
@@ -83,6 +85,41 @@ def start_xvfb(group: "ProcessGroup", size: str = "1920x1080x24") -> tuple[subpr
     return proc, f":{number}"
 
 
+WAYLAND_SOCKET = "wayland-trellune"
+# The display backends a process in the sandbox can use; "x11" is the default.
+BACKENDS = ("x11", "wayland")
+
+
+def start_weston(group: "ProcessGroup", runtime: Path, log: Path, size: tuple[int, int] = (1920, 1080),
+                 timeout: float = 15.0) -> subprocess.Popen:
+    """Starts a headless Wayland compositor whose socket, WAYLAND_SOCKET, lives
+    in `runtime` (its XDG_RUNTIME_DIR); returns once the socket takes clients.
+
+    The headless backend draws nothing (no renderer, which the tests do not
+    need), has one output of `size` and no input devices. Its desktop shell
+    places and maximizes the windows but draws no title bars: each client
+    draws its own, as on most Wayland desktops."""
+    runtime.mkdir(mode=0o700, parents=True, exist_ok=True)
+    env = {"PATH": os.environ.get("PATH", "/usr/sbin:/usr/bin:/sbin:/bin"), "HOME": str(runtime.parent),
+           "XDG_RUNTIME_DIR": str(runtime)}
+    proc = group.spawn(
+        ["weston", "--backend=headless-backend.so", f"--socket={WAYLAND_SOCKET}", "--idle-time=0",
+         f"--width={size[0]}", f"--height={size[1]}", "--no-config", f"--log={log}"],
+        env=env)
+    path = runtime / WAYLAND_SOCKET
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if proc.poll() is not None:
+            break
+        with socket.socket(socket.AF_UNIX) as s:
+            if path.exists() and s.connect_ex(str(path)) == 0:
+                return proc
+        time.sleep(0.05)
+    proc.kill()
+    report = log.read_text(errors="replace")[-3000:] if log.exists() else ""
+    raise SandboxError(f"weston did not open {path} within {timeout}s:\n{report}")
+
+
 class Sandbox:
     """The namespaces, display, name resolution, certificates, site and bus of one run."""
 
@@ -90,8 +127,9 @@ class Sandbox:
         self.requested_display = display
         self.roots = roots or [WEBAPP]
         self.display: str = ""
-        self.services: Optional[ProcessGroup] = None  # Xvfb and the bus
+        self.services: Optional[ProcessGroup] = None  # Xvfb, the bus and the compositor
         self.xvfb: Optional[subprocess.Popen] = None
+        self.weston: Optional[subprocess.Popen] = None
         self.bus: Optional[subprocess.Popen] = None
         self.bus_address = ""
         self.workdir = Path()
@@ -214,15 +252,31 @@ class Sandbox:
 
         return _Offline()
 
+    @property
+    def wayland_runtime(self) -> Path:
+        """The runtime folder that holds the compositor's socket."""
+        return self.workdir / "wayland-runtime"
+
+    def wayland_display(self) -> str:
+        """The compositor's socket name (in `wayland_runtime`), started on first use."""
+        if self.weston is None or self.weston.poll() is not None:
+            self.weston = start_weston(self.services, self.wayland_runtime, self.workdir / "weston.log")
+        return WAYLAND_SOCKET
+
     def new_home(self, name: str = "home") -> Path:
         """A fresh, empty folder for HOME / XDG_DATA_HOME of one launch or test."""
         return Path(tempfile.mkdtemp(prefix=f"{name}-", dir=self.workdir))
 
     def env(self, *, home: Path, data_home: Optional[Path] = None, display: Optional[str] = "",
-            automation: bool = False, extra: Optional[dict] = None) -> dict:
+            backend: str = "x11", automation: bool = False, extra: Optional[dict] = None) -> dict:
         """The environment of a process in the sandbox: display, bus, and private folders.
 
-        `display=None` removes DISPLAY; the default is the sandbox's display."""
+        `backend` "x11": DISPLAY is `display`, by default the sandbox's X display.
+        `backend` "wayland": GDK_BACKEND=wayland, WAYLAND_DISPLAY and the runtime
+        folder of the sandbox's compositor, and no DISPLAY. Either way
+        `display=None` leaves the process without a display to open."""
+        if backend not in BACKENDS:
+            raise ValueError(f"unknown display backend {backend!r}; expected one of {BACKENDS}")
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("XDG_", "DBUS_", "WAYLAND_", "TRELLUNE_", "GTK_", "GDK_"))
                and k not in ("DISPLAY", "XAUTHORITY", "HOME", "PYTEST_CURRENT_TEST")}
@@ -240,7 +294,12 @@ class Sandbox:
             "NO_AT_BRIDGE": "1",
             "GSETTINGS_BACKEND": "memory",
         })
-        if display is not None:
+        if backend == "wayland":
+            env["GDK_BACKEND"] = "wayland"
+            if display is not None:
+                env["WAYLAND_DISPLAY"] = self.wayland_display()
+                env["XDG_RUNTIME_DIR"] = str(self.wayland_runtime)
+        elif display is not None:
             env["DISPLAY"] = display or self.display
             if self.requested_display and os.environ.get("XAUTHORITY"):
                 env["XAUTHORITY"] = os.environ["XAUTHORITY"]

@@ -1,6 +1,8 @@
 """Events, window events, window queries, drag regions and file drops, from
 the hosted page and from outside (X clients), with a window manager running
-on the test's display so that maximizing and focus behave as on a desktop."""
+on the test's display so that maximizing and focus behave as on a desktop.
+The tests driven from the page alone also run under Wayland, where the
+compositor manages the window."""
 
 from __future__ import annotations
 
@@ -14,8 +16,10 @@ from pathlib import Path
 
 import pytest
 
-from conftest import HOSTED_URL
+from conftest import BOTH_BACKENDS, DISPLAY_FACTS, HOSTED_URL
+from sandbox import wait_hosted_page, webdriver_session
 from sandbox.xdnd import FileDrag
+from sandbox.xwindow import Geometry
 
 ACL = "Command {} not allowed by ACL"
 NAME_ERROR = "only alphanumeric, '-', '/', ':', '_' permitted for event names: "
@@ -51,7 +55,15 @@ def window_manager(sandbox):
 
 
 @pytest.fixture
-def page(window_manager, driver):
+def managed(request, backend):
+    """Windows managed as on a desktop: under X11 by this file's window
+    manager, under Wayland by the compositor itself."""
+    if backend == "x11":
+        request.getfixturevalue("window_manager")
+
+
+@pytest.fixture
+def page(managed, driver):
     return driver
 
 
@@ -91,6 +103,7 @@ def open_page(driver, url):
         time.sleep(0.05)
 
 
+@BOTH_BACKENDS
 def test_listen_emit_once_and_unlisten(page):
     status, first = listen(page, "ping")
     assert status == "ok" and isinstance(first, int)
@@ -109,6 +122,7 @@ def test_listen_emit_once_and_unlisten(page):
     assert [e["id"] for e in events(page, "ping")[2:]] == [first + 1]
 
 
+@BOTH_BACKENDS
 def test_emit_to_reaches_only_matching_targets(page):
     listen(page, "to", {"kind": "AnyLabel", "label": "main"})
     listen(page, "to", {"kind": "Window", "label": "other"})
@@ -156,6 +170,23 @@ def test_resize_from_outside_reaches_the_page_in_physical_pixels(page):
     assert invoke(page, "plugin:window|inner_size") == ["ok", {"width": 1100, "height": 700}]
 
 
+@BOTH_BACKENDS
+def test_the_maximize_toggle_from_the_page_resizes_the_window_and_tells_the_page(page):
+    listen(page, "trellune://resize")
+    assert invoke(page, "plugin:window|internal_toggle_maximize") == ["ok", None]
+    assert wait_maximized(page, True), "the window did not maximize"
+    _, grown = invoke(page, "plugin:window|inner_size")
+    assert 1360 < grown["width"] <= 1920 and 860 < grown["height"] <= 1080, grown
+    wait_events(page, "trellune://resize", where=lambda e: e["payload"] == grown)
+    assert page.execute_script("return [innerWidth, innerHeight]") == [grown["width"], grown["height"]]
+
+    assert invoke(page, "plugin:window|internal_toggle_maximize") == ["ok", None]
+    assert wait_maximized(page, False), "the window stayed maximized"
+    restored = {"width": 1360, "height": 860}
+    wait_events(page, "trellune://resize", where=lambda e: e["payload"] == restored)
+    assert invoke(page, "plugin:window|inner_size") == ["ok", restored]
+
+
 def test_focus_and_blur(page):
     listen(page, "trellune://focus")
     listen(page, "trellune://blur")
@@ -179,13 +210,27 @@ def test_focus_and_blur(page):
         os.killpg(other.pid, signal.SIGTERM)
 
 
-def test_window_queries_match_the_x_server(page):
-    window = page.shell.window()
-    geometry = window.xwininfo()
+def client_area(page, backend) -> Geometry:
+    """The window's client area as the display places it. Without global
+    positions (Wayland) it is at 0, 0, with the size the shell asked for."""
+    if DISPLAY_FACTS[backend]["global_positions"]:
+        return page.shell.window().xwininfo()
+    return Geometry(0, 0, 1360, 860)
+
+
+@BOTH_BACKENDS
+def test_window_queries_match_the_display(page, backend):
+    geometry = client_area(page, backend)
     assert invoke(page, "plugin:window|inner_size") == ["ok", {"width": geometry.width, "height": geometry.height}]
     assert invoke(page, "plugin:window|inner_position") == ["ok", {"x": geometry.x, "y": geometry.y}]
     status, outer = invoke(page, "plugin:window|outer_size")
+    # The frame holds a title bar: the desktop's under X11, the toolkit's under Wayland.
     assert status == "ok" and outer["width"] >= geometry.width and outer["height"] > geometry.height
+    status, frame = invoke(page, "plugin:window|outer_position")
+    if DISPLAY_FACTS[backend]["global_positions"]:
+        assert status == "ok" and frame["x"] <= geometry.x and frame["y"] < geometry.y
+    else:
+        assert [status, frame] == ["ok", {"x": 0, "y": 0}]
     for label in ({"label": "main"}, {"label": ""}, None):
         assert invoke(page, "plugin:window|title", label) == ["ok", "Trellune"]
     assert invoke(page, "plugin:window|title", {"label": "nope"}) == ["error", "window not found"]
@@ -197,6 +242,8 @@ def test_window_queries_match_the_x_server(page):
     assert invoke(page, "plugin:webview|get_all_webviews") == ["ok", [{"windowLabel": "main", "label": "main"}]]
     assert invoke(page, "plugin:webview|webview_size", {"label": "main"}) == [
         "ok", {"width": geometry.width, "height": geometry.height}]
+    # The web view fills the client area, whatever title bar the window has.
+    assert invoke(page, "plugin:webview|webview_position", {"label": "main"}) == ["ok", {"x": 0, "y": 0}]
     assert invoke(page, "plugin:webview|internal_toggle_devtools") == ["error", "Command internal_toggle_devtools not found"]
     assert invoke(page, "plugin:window|activity_name") == ["error", "Command activity_name not found"]
 
@@ -211,9 +258,12 @@ window.__TRELLUNE_INTERNALS__.invoke('plugin:window|available_monitors')
     assert invoke(page, "plugin:window|monitor_from_point", {"x": 10, "y": 10})[1]["position"] == {"x": 0, "y": 0}
     assert invoke(page, "plugin:window|monitor_from_point", {"x": 5000, "y": 10}) == ["ok", None]
 
-    xdotool(window.display_name, "mousemove", "123", "456")
-    time.sleep(0.2)
-    assert invoke(page, "plugin:window|cursor_position") == ["ok", {"x": 123.0, "y": 456.0}]
+    if DISPLAY_FACTS[backend]["input"]:
+        xdotool(page.shell.display, "mousemove", "123", "456")
+        time.sleep(0.2)
+        assert invoke(page, "plugin:window|cursor_position") == ["ok", {"x": 123.0, "y": 456.0}]
+    else:
+        assert invoke(page, "plugin:window|cursor_position") == ["ok", {"x": 0.0, "y": 0.0}]
 
 
 def test_tray_commands_pass_the_grant_and_find_no_module(page):
@@ -338,22 +388,28 @@ def test_close_with_a_listener_keeps_the_window_until_the_page_reloads(page):
     assert not page.shell.windows(), "the window stayed open after the listener's page went away"
 
 
-def test_webdriver_close_window_closes_it_and_quit_succeeds(window_manager, sandbox, shell_binary, start_webdriver):
-    from sandbox import webdriver_session, wait_hosted_page
+@BOTH_BACKENDS
+def test_webdriver_close_window_closes_it_and_quit_succeeds(managed, backend, sandbox, shell_binary,
+                                                           start_webdriver):
     from conftest import DrivenShell, browser_of
 
     process, port = start_webdriver(automation=True)
     session = webdriver_session(port, shell_binary)
     wait_hosted_page(session)
-    shell = DrivenShell(sandbox.display, browser_of(process.pid))
-    shell.window()
+    shell = DrivenShell(sandbox.display, browser_of(process.pid), backend)
+
+    # Under Wayland the closed window shows in the process: it ends with its only window.
+    def is_open():
+        return shell.windows() if backend == "x11" else shell.alive()
+
+    assert is_open()
     # A page that vetoes close requests does not hold back automation.
     session.execute_async_script(LISTEN, "trellune://close-requested", {"kind": "Any"})
     session.close()
     deadline = time.monotonic() + 10
-    while shell.windows() and time.monotonic() < deadline:
+    while is_open() and time.monotonic() < deadline:
         time.sleep(0.1)
-    assert not shell.windows(), "Close Window left the window open"
+    assert not is_open(), "Close Window left the window open"
     session.quit()
 
 
@@ -370,7 +426,9 @@ def dark_portal(sandbox, process_group):
     return proc
 
 
-def test_theme_follows_the_desktop_portal(dark_portal, window_manager, driver):
+@BOTH_BACKENDS
+def test_theme_follows_the_desktop_portal(dark_portal, page):
+    driver = page
     assert invoke(driver, "plugin:window|theme") == ["ok", "dark"]
     listen(driver, "trellune://theme-changed")
     dark_portal.stdin.write(b"2\n")

@@ -1,7 +1,8 @@
 """Native menus built by the hosted page: the window's menu bar, context
 menus, item activations on their channels, and menus released with their
 resources. The page drives the commands with raw invocations and raw
-channels, as the page API would."""
+channels, as the page API would. What the page alone does with the menu bar
+also runs under Wayland; clicks, keys and looking at open menus need X."""
 
 from __future__ import annotations
 
@@ -10,6 +11,8 @@ import subprocess
 import time
 
 from Xlib import X, display as xdisplay, error as xerror
+
+from conftest import BOTH_BACKENDS
 
 WINDOW_HEIGHT = 860
 
@@ -81,8 +84,9 @@ def make_menu(driver, items_js: str) -> list:
     return created[1]
 
 
-def test_window_menu_bar_sits_above_the_web_view_and_a_click_reaches_the_item_channel(driver):
-    window = driver.shell.window()
+def show_window_menu(driver) -> tuple[int, int]:
+    """Makes the window's menu bar of a "Ping" item and a "More" submenu;
+    answers the menu's resource id and the bar's height."""
     created = run(driver, """
       const pixels = Array.from({length: 16 * 16}, () => [200, 30, 30, 255]).flat();
       const image = await invoke('plugin:image|new', {rgba: pixels, width: 16, height: 16});
@@ -99,11 +103,30 @@ def test_window_menu_bar_sits_above_the_web_view_and_a_click_reaches_the_item_ch
     after = wait_for(lambda: (h := driver.execute_script("return innerHeight")) != before and h, "the page to shrink")
     bar = before - after
     assert 10 < bar < 60, f"the menu bar should take a strip of the window, took {bar}px"
+    return rid, bar
+
+
+@BOTH_BACKENDS
+def test_window_menu_bar_sits_above_the_web_view_and_goes_with_its_menu(driver, backend):
+    rid, bar = show_window_menu(driver)
     # The window keeps its size; the web view fills everything under the bar.
-    assert window.xwininfo().height == WINDOW_HEIGHT
+    assert invoke(driver, "plugin:window|inner_size") == ["ok", {"width": 1360, "height": WINDOW_HEIGHT}]
+    if backend == "x11":
+        assert driver.shell.window().xwininfo().height == WINDOW_HEIGHT
     position = invoke(driver, "plugin:webview|webview_position", {"label": "main"})
     assert position == ["ok", {"x": 0, "y": bar}]
     assert invoke(driver, "plugin:menu|items", {"rid": rid, "kind": "Menu"})[1][1][2] == "Submenu"
+
+    # Closing the menu takes its bar away; the web view fills the window again.
+    assert invoke(driver, "plugin:resources|close", {"rid": rid}) == ["ok", None]
+    wait_for(lambda: driver.execute_script("return innerHeight") == WINDOW_HEIGHT, "the bar to go")
+    assert ["menu", {"end": True, "index": 0}] in wait_for(lambda: events(driver), "the menu channel's end")
+    assert invoke(driver, "plugin:webview|webview_position", {"label": "main"}) == ["ok", {"x": 0, "y": 0}]
+
+
+def test_a_click_and_an_accelerator_on_the_menu_bar_reach_the_item_channel(driver):
+    rid, bar = show_window_menu(driver)
+    window = driver.shell.window()
 
     # "Ping" is the bar's first entry: a click on it is an activation. The
     # toolkit takes a release that follows the press at once as the opening
@@ -125,11 +148,6 @@ def test_window_menu_bar_sits_above_the_web_view_and_a_click_reaches_the_item_ch
     window.key("ctrl+shift+k")
     assert wait_for(lambda: len([e for e in events(driver) if e[0] == "ping"]) == 3 and events(driver),
                     "the accelerator")[-1] == ["ping", {"message": "ping", "index": 2}]
-
-    # Closing the menu takes its bar away; the web view fills the window again.
-    assert invoke(driver, "plugin:resources|close", {"rid": rid}) == ["ok", None]
-    wait_for(lambda: driver.execute_script("return innerHeight") == WINDOW_HEIGHT, "the bar to go")
-    assert ["menu", {"end": True, "index": 0}] in wait_for(lambda: events(driver), "the menu channel's end")
 
 
 def test_popup_at_a_position_and_a_check_item_toggled_by_the_user_and_by_the_page(driver):

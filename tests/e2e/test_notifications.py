@@ -13,7 +13,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import HOSTED_URL
+from conftest import BOTH_BACKENDS, HOSTED_URL
 
 SERVICE = Path(__file__).resolve().parent / "notification_service.py"
 ACL = "Command {} not allowed by ACL"
@@ -89,6 +89,7 @@ def expected_call(name: str, summary: str, body: str = "", icon: str | None = No
     return [name, 0, icon if icon is not None else name, summary, body, [], hints or {}, -1]
 
 
+@BOTH_BACKENDS
 def test_constructed_notification_arrives_with_the_eight_arguments(driver, recorder, shell_binary):
     result = run(driver, """
       const options = { body: 'All green' };

@@ -12,7 +12,7 @@ import time
 
 import pytest
 
-from conftest import HOSTED_URL
+from conftest import BOTH_BACKENDS, HOSTED_URL
 from sandbox.xdnd import FileDrag
 
 ACL = "Command {} not allowed by ACL"
@@ -219,6 +219,7 @@ def test_dpi_classes_convert_and_serialise(driver):
                                           {"Physical": {"x": 10, "y": 20}}]
 
 
+@BOTH_BACKENDS
 def test_dpi_values_round_trip_through_the_shell(driver):
     # The serialised forms are what the shell receives: an emitted Size comes
     # back in its tagged form and rebuilds an equal value.
@@ -243,6 +244,7 @@ def test_dpi_values_round_trip_through_the_shell(driver):
     assert got["again"] == [1360, 860]
 
 
+@BOTH_BACKENDS
 def test_current_window_inner_size_and_refused_setter(driver):
     got = ok(driver, """
         const w = T.window.getCurrentWindow();
@@ -309,6 +311,7 @@ def test_path_answers_from_the_shell(driver):
     assert got["noParent"] == "path does not have a parent"
 
 
+@BOTH_BACKENDS
 def test_webviews_and_webview_windows(driver):
     got = ok(driver, """
         const all = await T.webview.getAllWebviews();
@@ -539,6 +542,7 @@ def test_mocks_replace_the_shell_and_clear_mocks_restores_it(driver):
     assert got["after"] == ["Trellune", "main", "asset://localhost/%2Fa%20b", ["main"]]
 
 
+@BOTH_BACKENDS
 def test_bridge_demo_page_answers_every_admitted_button(driver):
     # The demo's buttons, pressed one at a time; the admitted ones must all
     # log an answer (the menu ones once the shell's menu module answers).

@@ -2,10 +2,12 @@
 
 from __future__ import annotations
 
+import time
+
 import pytest
 
-from conftest import browser_of
-from sandbox import webdriver_session
+from conftest import BOTH_BACKENDS, browser_of
+from sandbox import wait_hosted_page, webdriver_session
 
 
 def test_close_request_ends_the_process_with_status_0(shell):
@@ -13,6 +15,33 @@ def test_close_request_ends_the_process_with_status_0(shell):
     assert shell.wait_exit(15) == 0, shell.stderr()
 
 
+@BOTH_BACKENDS
+def test_closing_the_driven_window_ends_the_process_with_status_0(start_webdriver, shell_binary, tmp_path):
+    # WebKitWebDriver starts the browser itself and keeps its exit status; a
+    # wrapper between them writes it down.
+    status = tmp_path / "status"
+    wrapper = tmp_path / "shell-recording-its-status"
+    wrapper.write_text(f'#!/bin/sh\n"{shell_binary}" "$@"\necho $? > "{status}"\n')
+    wrapper.chmod(0o755)
+    _, port = start_webdriver(automation=True)
+    session = webdriver_session(port, wrapper)
+    try:
+        wait_hosted_page(session)
+        assert session.execute_script("return [innerWidth, innerHeight]") == [1360, 860]
+        session.close()
+        deadline = time.monotonic() + 15
+        while not (status.exists() and status.read_text().strip()) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        assert status.exists(), "the shell still runs after its only window closed"
+        assert status.read_text().strip() == "0"
+    finally:
+        try:
+            session.quit()
+        except Exception:  # the browser is gone; the test's group ends the driver
+            pass
+
+
+@BOTH_BACKENDS
 def test_without_a_display_the_shell_exits_101_with_the_gtk_report(launch_shell):
     started = launch_shell.launch(display=None)
     assert started.wait_exit(15) == 101

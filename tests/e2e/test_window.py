@@ -8,7 +8,7 @@ import time
 import pytest
 from selenium.common.exceptions import WebDriverException
 
-from conftest import HOSTED_URL, browser_of
+from conftest import BOTH_BACKENDS, HOSTED_URL, browser_of
 from sandbox import ProcessGroup, ShellLauncher, webdriver_session
 
 EXPECTED_INNER = (1360, 860)
@@ -59,6 +59,7 @@ def test_window_icon_is_the_32px_dark_navy_mark(window):
     assert all(p >> 24 == 0xFF for p in pixels), "every icon pixel should be opaque"
 
 
+@BOTH_BACKENDS
 def test_hosted_page_sees_inner_size_1360_by_860(driver):
     assert driver.current_url == HOSTED_URL
     assert driver.execute_script("return [innerWidth, innerHeight]") == list(EXPECTED_INNER)

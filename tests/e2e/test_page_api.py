@@ -342,13 +342,16 @@ def test_refused_and_failing_members_reject_with_the_shell_text(driver):
           w.once('trellune://created', () => resolve('created'));
           w.once('trellune://error', (e) => resolve(['error', e.id, String(e.payload)]));
         });
-        const before = window.__TRELLUNE_INTERNALS__.callbacks.size;
+        // The once listeners above let go of their callbacks a moment later: the
+        // leak check looks for callbacks that are new, not at the count.
+        const before = new Set(window.__TRELLUNE_INTERNALS__.callbacks.keys());
         const backButton = await outcome(T.app.onBackButtonPress(() => {}));
+        const added = [...window.__TRELLUNE_INTERNALS__.callbacks.keys()].filter((id) => !before.has(id));
         return {
           app: [await T.app.getName(), await T.app.getVersion(), await T.app.getBundleType(),
                 await T.app.supportsMultipleWindows(), typeof await T.app.getShellVersion()],
           exit: await outcome(T.app.exit(3)),
-          backButton, leaked: window.__TRELLUNE_INTERNALS__.callbacks.size - before,
+          backButton, leaked: added.length,
           created,
           tray: await outcome(T.tray.TrayIcon.new({ tooltip: 't' })),
           activity: await outcome(T.window.getCurrentWindow().activityName()),

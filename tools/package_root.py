@@ -123,11 +123,8 @@ def make_base(directory: Path) -> tuple[Path, bool]:
 
 
 def sha256(path: Path) -> str:
-    digest = hashlib.sha256()
     with open(path, "rb") as f:
-        for block in iter(lambda: f.read(1 << 20), b""):
-            digest.update(block)
-    return digest.hexdigest()
+        return hashlib.file_digest(f, "sha256").hexdigest()
 
 
 def install(deb: Path, directory: Path) -> dict:

@@ -40,11 +40,8 @@ BINDS = ["/proc", "/sys", "/dev", "/tmp", "/etc/hosts", "/etc/ssl/certs/ca-certi
 
 
 def sha256(path: Path) -> str:
-    digest = hashlib.sha256()
     with open(path, "rb") as f:
-        for block in iter(lambda: f.read(1 << 20), b""):
-            digest.update(block)
-    return digest.hexdigest()
+        return hashlib.file_digest(f, "sha256").hexdigest()
 
 
 def beside_shell(pytestconfig, shell_binary: Path, option: str, default: str) -> Path:

@@ -1,8 +1,11 @@
 #include "window/window_manager_gtk.hpp"
 
+#include <gdk/gdkwayland.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "assets/local_asset.hpp"
@@ -78,6 +81,32 @@ PhysicalPosition innerPositionOf(GtkWindow* window) {
   if (gdk != nullptr) gdk_window_get_origin(gdk, &x, &y);
   const int scale = scaleOf(GTK_WIDGET(window));
   return PhysicalPosition{x * scale, y * scale};
+}
+
+// With decorations that the toolkit draws (every window under Wayland), the
+// window's surface also holds an invisible shadow around them. The visible
+// frame is then where the surface's children are (the title bar and the
+// content), in the surface's coordinates; nullopt when the desktop draws the
+// decorations, whose frame extents are then exact.
+std::optional<GdkRectangle> toolkitFrameOf(GtkWindow* window) {
+  if (!gtk_style_context_has_class(gtk_widget_get_style_context(GTK_WIDGET(window)), "csd")) return std::nullopt;
+  std::optional<GdkRectangle> frame;
+  // forall, not foreach: the title bar is an internal child of the window.
+  gtk_container_forall(
+      GTK_CONTAINER(window),
+      [](GtkWidget* child, gpointer data) {
+        if (!gtk_widget_get_visible(child)) return;
+        auto& frame = *static_cast<std::optional<GdkRectangle>*>(data);
+        GtkAllocation allocation{};
+        gtk_widget_get_allocation(child, &allocation);
+        if (allocation.width <= 1 && allocation.height <= 1) return;  // not allocated yet
+        if (frame)
+          gdk_rectangle_union(&*frame, &allocation, &*frame);
+        else
+          frame = allocation;
+      },
+      &frame);
+  return frame;
 }
 
 Monitor monitorOf(GdkMonitor* monitor) {
@@ -412,6 +441,15 @@ std::optional<WindowState> WindowManager::windowState(std::string_view label) co
   if (gdk != nullptr) {
     GdkRectangle frame{};
     gdk_window_get_frame_extents(gdk, &frame);
+    if (const auto visible = toolkitFrameOf(window)) {
+      // A Wayland surface has no known place on the screen: it stays at 0, 0.
+      if (!GDK_IS_WAYLAND_WINDOW(gdk)) {
+        frame.x += visible->x;
+        frame.y += visible->y;
+      }
+      frame.width = visible->width;
+      frame.height = visible->height;
+    }
     out.outerPosition = PhysicalPosition{frame.x * scale, frame.y * scale};
     out.outerSize = PhysicalSize{static_cast<std::uint32_t>(std::max(0, frame.width) * scale),
                                  static_cast<std::uint32_t>(std::max(0, frame.height) * scale)};

@@ -224,8 +224,11 @@ def test_window_queries_match_the_display(page, backend):
     assert invoke(page, "plugin:window|inner_size") == ["ok", {"width": geometry.width, "height": geometry.height}]
     assert invoke(page, "plugin:window|inner_position") == ["ok", {"x": geometry.x, "y": geometry.y}]
     status, outer = invoke(page, "plugin:window|outer_size")
-    # The frame holds a title bar: the desktop's under X11, the toolkit's under Wayland.
+    # The frame holds a title bar: the desktop's under X11, the toolkit's under
+    # Wayland, where the toolkit's invisible shadow around it does not count.
     assert status == "ok" and outer["width"] >= geometry.width and outer["height"] > geometry.height
+    if not DISPLAY_FACTS[backend]["global_positions"]:
+        assert outer["width"] == geometry.width and outer["height"] < geometry.height + 80, outer
     status, frame = invoke(page, "plugin:window|outer_position")
     if DISPLAY_FACTS[backend]["global_positions"]:
         assert status == "ok" and frame["x"] <= geometry.x and frame["y"] < geometry.y

@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import re
 import time
 
 import pytest
@@ -46,6 +47,15 @@ def test_without_a_display_the_shell_exits_101_with_the_gtk_report(launch_shell)
     started = launch_shell.launch(display=None)
     assert started.wait_exit(15) == 101
     assert "Failed to initialize gtk backend!" in started.stderr()
+
+
+def test_under_wayland_the_application_id_is_the_identifier(launch_shell, fixture_server):
+    # The compositor matches the window to fr.trellune.desktop.desktop by this
+    # id; the client's own protocol log shows what it asked for.
+    started = launch_shell.launch(backend="wayland", extra={"WAYLAND_DEBUG": "client"})
+    fixture_server.wait_for("/api/session", timeout=20)
+    app_ids = re.findall(r'xdg_toplevel@\d+\.set_app_id\("([^"]*)"\)', started.stderr())
+    assert app_ids and set(app_ids) == {"fr.trellune.desktop"}, app_ids
 
 
 def test_a_second_start_opens_an_independent_window(launch_shell):

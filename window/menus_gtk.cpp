@@ -391,6 +391,19 @@ bool MenusGtk::setWindowMenu(std::string_view windowLabel, std::optional<MenuHan
                      static_cast<MenusGtk*>(self)->widgetDestroyed(w);
                    }),
                    this);
+  // A click on a plain item of the bar chooses it, however quick. The
+  // toolkit takes a release that follows the press at once as the opening
+  // of the bar, which suits an item with a menu but leaves a plain item only
+  // selected; this handler runs first and chooses it.
+  g_signal_connect(bar, "button-release-event", G_CALLBACK(+[](GtkWidget* shell, GdkEventButton*, gpointer) -> gboolean {
+                     GtkWidget* item = gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(shell));
+                     if (item == nullptr || !GTK_IS_MENU_ITEM(item) ||
+                         gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)) != nullptr || !gtk_widget_is_sensitive(item))
+                       return FALSE;
+                     gtk_menu_shell_activate_item(GTK_MENU_SHELL(shell), item, TRUE);
+                     return TRUE;
+                   }),
+                   nullptr);
   fillShell(bar, node);
   gtk_box_pack_start(GTK_BOX(content), bar, FALSE, FALSE, 0);
   gtk_box_reorder_child(GTK_BOX(content), bar, 0);

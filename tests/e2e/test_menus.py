@@ -128,13 +128,12 @@ def test_a_click_and_an_accelerator_on_the_menu_bar_reach_the_item_channel(drive
     rid, bar = show_window_menu(driver)
     window = driver.shell.window()
 
-    # "Ping" is the bar's first entry: a click on it is an activation. The
-    # toolkit takes a release that follows the press at once as the opening
-    # of the bar, so the button is held down for a moment, as a hand does.
+    # "Ping" is the bar's first entry: a click on it is one activation,
+    # whether the button comes up at once or after a moment.
     geometry = window.xwininfo()
-    for _ in range(2):
+    for held in ("0", "0.7"):
         xdotool(driver.shell.display, "mousemove", str(geometry.x + 14), str(geometry.y + bar // 2),
-                "mousedown", "1", "sleep", "0.7", "mouseup", "1")
+                "mousedown", "1", "sleep", held, "mouseup", "1")
         time.sleep(0.5)
     received = wait_for(lambda: [e for e in events(driver) if e[0] == "ping"][:2] if
                         len([e for e in events(driver) if e[0] == "ping"]) >= 2 else None, "two activations")

@@ -10,6 +10,7 @@
 #include "assets/window_icon.hpp"
 #include "base/main_thread.hpp"
 #include "engine/client_area_gtk.hpp"
+#include "host/menu_text.hpp"
 
 namespace trellune {
 
@@ -157,7 +158,7 @@ void MenusGtk::setText(MenuHandle handle, const std::string& text) {
   if (it == nodes_.end()) return;
   it->second.text = text;
   for (GtkWidget* item : it->second.items)
-    if (GtkWidget* label = labelOf(item)) gtk_label_set_text(GTK_LABEL(label), text.c_str());
+    if (GtkWidget* label = labelOf(item)) gtk_label_set_text_with_mnemonic(GTK_LABEL(label), mnemonicLabel(text).c_str());
 }
 
 void MenusGtk::setEnabled(MenuHandle handle, bool enabled) {
@@ -221,7 +222,7 @@ GtkWidget* MenusGtk::buildItem(MenuHandle handle) {
       item = gtk_separator_menu_item_new();
       break;
     case MenuNodeKind::Check:
-      item = gtk_check_menu_item_new_with_label(node.text.c_str());
+      item = gtk_check_menu_item_new_with_mnemonic(mnemonicLabel(node.text).c_str());
       gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), node.checked);
       break;
     case MenuNodeKind::Icon: {
@@ -229,7 +230,8 @@ GtkWidget* MenusGtk::buildItem(MenuHandle handle) {
       GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
       GtkWidget* image = gtk_image_new();
       gtk_widget_set_size_request(image, kIconSize, kIconSize);
-      GtkWidget* label = gtk_accel_label_new(node.text.c_str());
+      GtkWidget* label = gtk_accel_label_new("");
+      gtk_label_set_text_with_mnemonic(GTK_LABEL(label), mnemonicLabel(node.text).c_str());
       gtk_label_set_xalign(GTK_LABEL(label), 0);
       gtk_accel_label_set_accel_widget(GTK_ACCEL_LABEL(label), item);
       gtk_box_pack_start(GTK_BOX(box), image, FALSE, FALSE, 0);
@@ -243,7 +245,7 @@ GtkWidget* MenusGtk::buildItem(MenuHandle handle) {
     case MenuNodeKind::Menu:  // a menu is never an item; the module refuses it
     case MenuNodeKind::Submenu:
     case MenuNodeKind::Item:
-      item = gtk_menu_item_new_with_label(node.text.c_str());
+      item = gtk_menu_item_new_with_mnemonic(mnemonicLabel(node.text).c_str());
       break;
   }
   if (labelOf(item) == nullptr && node.kind != MenuNodeKind::Separator)

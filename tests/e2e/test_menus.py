@@ -85,13 +85,13 @@ def make_menu(driver, items_js: str) -> list:
 
 
 def show_window_menu(driver) -> tuple[int, int]:
-    """Makes the window's menu bar of a "Ping" item and a "More" submenu;
+    """Makes the window's menu bar of a "Ping" item (access key P) and a "More" submenu;
     answers the menu's resource id and the bar's height."""
     created = run(driver, """
       const pixels = Array.from({length: 16 * 16}, () => [200, 30, 30, 255]).flat();
       const image = await invoke('plugin:image|new', {rgba: pixels, width: 16, height: 16});
       return await invoke('plugin:menu|new', {kind: 'Menu', handler: channel('menu'), options: {items: [
-        {id: 'ping', text: 'Ping', handler: channel('ping')},
+        {id: 'ping', text: '&Ping', handler: channel('ping')},
         {text: 'More', items: [{id: 'wrap', text: 'Wrap', checked: false, handler: channel('wrap')},
                                {id: 'logo', text: 'Logo', icon: image[1], handler: channel('logo')}]}]}});""")
     assert created[0] == "ok", created
@@ -140,13 +140,20 @@ def test_a_click_and_an_accelerator_on_the_menu_bar_reach_the_item_channel(drive
     assert received == [["ping", {"message": "ping", "index": 0}], ["ping", {"message": "ping", "index": 1}]]
     assert not [e for e in events(driver) if e[0] == "menu"], "the menu's channel heard its item's activation"
 
-    # An accelerator set by the page activates the item from the keyboard.
+    # "&" in the text gives the item its access key: Alt+P chooses it, and
+    # the page reads back the text it gave.
+    window.key("alt+p")
+    assert wait_for(lambda: len([e for e in events(driver) if e[0] == "ping"]) == 3 and events(driver),
+                    "the access key")[-1] == ["ping", {"message": "ping", "index": 2}]
     ping = invoke(driver, "plugin:menu|get", {"rid": rid, "kind": "Menu", "id": "ping"})[1]
+    assert invoke(driver, "plugin:menu|text", {"rid": ping[0], "kind": "MenuItem"}) == ["ok", "&Ping"]
+
+    # An accelerator set by the page activates the item from the keyboard.
     assert invoke(driver, "plugin:menu|set_accelerator",
                   {"rid": ping[0], "kind": "MenuItem", "accelerator": "CmdOrCtrl+Shift+K"}) == ["ok", None]
     window.key("ctrl+shift+k")
-    assert wait_for(lambda: len([e for e in events(driver) if e[0] == "ping"]) == 3 and events(driver),
-                    "the accelerator")[-1] == ["ping", {"message": "ping", "index": 2}]
+    assert wait_for(lambda: len([e for e in events(driver) if e[0] == "ping"]) == 4 and events(driver),
+                    "the accelerator")[-1] == ["ping", {"message": "ping", "index": 3}]
 
 
 def test_popup_at_a_position_and_a_check_item_toggled_by_the_user_and_by_the_page(driver):

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/menu_text.hpp"
 #include "modules/menu_options.hpp"
 
 namespace trellune {
@@ -58,6 +59,22 @@ TEST(MenuAccelerator, RefusesWhatDoesNotParseAndSaysWhy) {
     ASSERT_FALSE(parsed) << c.text << " parsed as " << parsed->toolkitText();
     EXPECT_EQ(parsed.error(), "invalid accelerator `" + std::string(c.text) + "`: " + c.reason);
   }
+}
+
+TEST(MenuMnemonic, AmpersandMarksTheAccessKey) {
+  const std::pair<std::string_view, std::string_view> rows[] = {
+      {"&File", "_File"},
+      {"Save &As…", "Save _As…"},
+      {"Fish && Chips", "Fish & Chips"},
+      {"&Fish && &Chips", "_Fish & Chips"},  // only the first mark counts
+      {"snake_case", "snake__case"},
+      {"&_under", "___under"},
+      {"Trailing &", "Trailing &"},
+      {"&&", "&"},
+      {"", ""},
+      {"plain", "plain"},
+  };
+  for (const auto& [text, expected] : rows) EXPECT_EQ(mnemonicLabel(text), expected) << text;
 }
 
 TEST(MenuOptions, NewItemTakesItsKindFromItsKeys) {

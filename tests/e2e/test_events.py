@@ -17,7 +17,7 @@ from pathlib import Path
 import pytest
 
 from conftest import BOTH_BACKENDS, DISPLAY_FACTS, HOSTED_URL
-from sandbox import wait_hosted_page, webdriver_session
+from sandbox import start_weston, wait_hosted_page, webdriver_session
 from sandbox.xdnd import FileDrag
 from sandbox.xwindow import Geometry
 
@@ -267,6 +267,42 @@ window.__TRELLUNE_INTERNALS__.invoke('plugin:window|available_monitors')
         assert invoke(page, "plugin:window|cursor_position") == ["ok", {"x": 123.0, "y": 456.0}]
     else:
         assert invoke(page, "plugin:window|cursor_position") == ["ok", {"x": 0.0, "y": 0.0}]
+
+
+@pytest.mark.backends("wayland")
+def test_on_a_scale_2_output_sizes_are_in_device_pixels(sandbox, process_group, start_webdriver, shell_binary):
+    # A compositor of its own whose one output is 1920 x 1080 logical pixels
+    # at scale 2 (3840 x 2160 device pixels): the page keeps its 1360 x 860
+    # CSS pixels, the shell answers in device pixels, twice as many.
+    runtime = Path(tempfile.mkdtemp(prefix="scaled-", dir=sandbox.workdir))
+    start_weston(process_group, runtime, runtime.parent / f"{runtime.name}.log", size=(1920, 1080),
+                 socket_name="wayland-scaled", scale=2)
+    _, port = start_webdriver(extra={"WAYLAND_DISPLAY": "wayland-scaled", "XDG_RUNTIME_DIR": str(runtime)})
+    page = webdriver_session(port, shell_binary)
+    try:
+        wait_hosted_page(page)
+        assert page.execute_script("return [innerWidth, innerHeight, devicePixelRatio]") == [1360, 860, 2]
+        assert invoke(page, "plugin:window|scale_factor") == ["ok", 2.0]
+        assert invoke(page, "plugin:window|inner_size") == ["ok", {"width": 2720, "height": 1720}]
+        assert invoke(page, "plugin:webview|webview_size", {"label": "main"}) == [
+            "ok", {"width": 2720, "height": 1720}]
+        assert invoke(page, "plugin:webview|webview_position", {"label": "main"}) == ["ok", {"x": 0, "y": 0}]
+        status, monitor = invoke(page, "plugin:window|current_monitor")
+        assert status == "ok" and (monitor["size"], monitor["scaleFactor"]) == (
+            {"width": 3840, "height": 2160}, 2.0), monitor
+        # Resize events count device pixels too.
+        listen(page, "trellune://resize")
+        assert invoke(page, "plugin:window|internal_toggle_maximize") == ["ok", None]
+        assert wait_maximized(page, True), "the window did not maximize"
+        _, grown = invoke(page, "plugin:window|inner_size")
+        wait_events(page, "trellune://resize", where=lambda e: e["payload"] == grown)
+        assert page.execute_script("return [innerWidth * 2, innerHeight * 2]") == [grown["width"], grown["height"]]
+        assert 2720 < grown["width"] <= 3840 and 1720 < grown["height"] <= 2160, grown
+    finally:
+        try:
+            page.quit()
+        except Exception:  # the test's group ends the shell anyway
+            pass
 
 
 def test_tray_commands_pass_the_grant_and_find_no_module(page):

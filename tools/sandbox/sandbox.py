@@ -91,22 +91,23 @@ BACKENDS = ("x11", "wayland")
 
 
 def start_weston(group: "ProcessGroup", runtime: Path, log: Path, size: tuple[int, int] = (1920, 1080),
-                 timeout: float = 15.0) -> subprocess.Popen:
-    """Starts a headless Wayland compositor whose socket, WAYLAND_SOCKET, lives
+                 timeout: float = 15.0, socket_name: str = WAYLAND_SOCKET, scale: int = 1) -> subprocess.Popen:
+    """Starts a headless Wayland compositor whose socket, `socket_name`, lives
     in `runtime` (its XDG_RUNTIME_DIR); returns once the socket takes clients.
 
     The headless backend draws nothing (no renderer, which the tests do not
-    need), has one output of `size` and no input devices. Its desktop shell
+    need), has one output of `size` logical pixels at `scale` (`size` times
+    `scale` device pixels) and no input devices. Its desktop shell
     places and maximizes the windows but draws no title bars: each client
     draws its own, as on most Wayland desktops."""
     runtime.mkdir(mode=0o700, parents=True, exist_ok=True)
     env = {"PATH": os.environ.get("PATH", "/usr/sbin:/usr/bin:/sbin:/bin"), "HOME": str(runtime.parent),
            "XDG_RUNTIME_DIR": str(runtime)}
     proc = group.spawn(
-        ["weston", "--backend=headless-backend.so", f"--socket={WAYLAND_SOCKET}", "--idle-time=0",
-         f"--width={size[0]}", f"--height={size[1]}", "--no-config", f"--log={log}"],
+        ["weston", "--backend=headless-backend.so", f"--socket={socket_name}", "--idle-time=0",
+         f"--width={size[0]}", f"--height={size[1]}", f"--scale={scale}", "--no-config", f"--log={log}"],
         env=env)
-    path = runtime / WAYLAND_SOCKET
+    path = runtime / socket_name
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         if proc.poll() is not None:

@@ -13,13 +13,11 @@
  * - any other request evaluates its body as a script and answers null.
  *
  * Usage: events_floor [address]   (default: the hosted address) */
-#include <gtk/gtk.h>
-#include <libsoup/soup.h>
 #include <stdlib.h>
 #include <string.h>
-#include <webkit2/webkit2.h>
 
-static const char *kOutcomeHeader = "Trellune-Response";
+#include "floor_common.h"
+
 static const char *kChannelIdHeader = "Trellune-Channel-Id";
 static const char *kInternals = "window.__TRELLUNE_INTERNALS__";
 static const gsize kInlineBytesLimit = 1024;
@@ -27,24 +25,6 @@ static const gsize kInlineBytesLimit = 1024;
 static WebKitWebView *view;
 static GHashTable *stored; /* channel-data id -> GBytes */
 static guint next_stored_id;
-
-static void finish_with_bytes(WebKitURISchemeRequest *request, GBytes *bytes,
-                              const char *content_type) {
-  GInputStream *stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse *response =
-      webkit_uri_scheme_response_new(stream, (gint64)g_bytes_get_size(bytes));
-  webkit_uri_scheme_response_set_status(response, 200, NULL);
-  webkit_uri_scheme_response_set_content_type(response, content_type);
-  SoupMessageHeaders *headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
-  soup_message_headers_append(headers, "Access-Control-Expose-Headers", kOutcomeHeader);
-  soup_message_headers_append(headers, kOutcomeHeader, "ok");
-  soup_message_headers_replace(headers, "Content-Type", content_type);
-  webkit_uri_scheme_response_set_http_headers(response, headers); /* takes ownership */
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-}
 
 static void finish_with_text(WebKitURISchemeRequest *request, const char *json) {
   GBytes *bytes = g_bytes_new(json, strlen(json));
@@ -111,46 +91,22 @@ static void on_ipc_request(WebKitURISchemeRequest *request, gpointer user_data) 
     return;
   }
 
-  GInputStream *stream = webkit_uri_scheme_request_get_http_body(request);
-  if (stream != NULL) {
-    /* The body of a page's fetch is held in memory: a plain read drains it. */
-    GOutputStream *sink = g_memory_output_stream_new_resizable();
-    g_output_stream_splice(sink, stream,
-                           G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET,
-                           NULL, NULL);
-    GBytes *body = g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(sink));
+  GBytes *body = read_body(request);
+  if (body != NULL) {
     evaluate(g_bytes_get_data(body, NULL), (gssize)g_bytes_get_size(body));
     g_bytes_unref(body);
-    g_object_unref(sink);
-    g_object_unref(stream);
   }
   finish_with_text(request, "null");
 }
 
 int main(int argc, char **argv) {
-  const char *url = "https://trellune.webapps.example/";
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i][0] != '-') url = argv[i];
-  }
+  const char *url = floor_address(argc, argv);
   gtk_init(&argc, &argv);
   stored = g_hash_table_new_full(NULL, NULL, NULL, (GDestroyNotify)g_bytes_unref);
-
-  WebKitWebContext *context = webkit_web_context_new();
-  webkit_web_context_register_uri_scheme(context, "ipc", on_ipc_request, NULL, NULL);
-  webkit_security_manager_register_uri_scheme_as_secure(
-      webkit_web_context_get_security_manager(context), "ipc");
-
-  GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), "Events floor");
-  gtk_window_set_default_size(GTK_WINDOW(window), 1360, 860);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
-
+  WebKitWebContext *context = floor_context(on_ipc_request);
   view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, NULL));
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  webkit_web_view_load_uri(view, url);
-  gtk_widget_show_all(window);
 
-  gtk_main();
+  floor_run("Events floor", view, url);
   g_hash_table_unref(stored);
   g_object_unref(context);
   return 0;

@@ -141,4 +141,6 @@ add_custom_target(packages
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   COMMENT "Building the Debian package and the AppDir in ${CPACK_PACKAGE_DIRECTORY}"
   VERBATIM)
-add_dependencies(packages trellune trellune_icons trellune_set_package_format trellune_appdir)
+# The AppDir needs everything the Debian package needs: the executable, the
+# icons and the format tool.
+add_dependencies(packages trellune_appdir)

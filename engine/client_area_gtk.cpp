@@ -19,4 +19,25 @@ GdkPoint positionInClientArea(GtkWidget* widget) {
   return GdkPoint{position.x - origin.x, position.y - origin.y};
 }
 
+std::optional<GdkRectangle> visibleFrame(GtkWindow* window) {
+  if (!gtk_style_context_has_class(gtk_widget_get_style_context(GTK_WIDGET(window)), "csd")) return std::nullopt;
+  std::optional<GdkRectangle> frame;
+  // forall, not foreach: the title bar is an internal child of the window.
+  gtk_container_forall(
+      GTK_CONTAINER(window),
+      [](GtkWidget* child, gpointer data) {
+        if (!gtk_widget_get_visible(child)) return;
+        auto& frame = *static_cast<std::optional<GdkRectangle>*>(data);
+        GtkAllocation allocation{};
+        gtk_widget_get_allocation(child, &allocation);
+        if (allocation.width <= 1 && allocation.height <= 1) return;  // not allocated yet
+        if (frame)
+          gdk_rectangle_union(&*frame, &allocation, &*frame);
+        else
+          frame = allocation;
+      },
+      &frame);
+  return frame;
+}
+
 }  // namespace trellune

@@ -6,6 +6,8 @@
 
 #include <gtk/gtk.h>
 
+#include <optional>
+
 namespace trellune {
 
 // The client area is the window's child: the content below any title bar
@@ -16,5 +18,12 @@ GdkPoint clientAreaOrigin(GtkWindow* window);
 // `widget`'s top-left corner in the client area of its top-level window, in
 // logical pixels; 0, 0 when it is not inside a realized top-level window.
 GdkPoint positionInClientArea(GtkWidget* widget);
+
+// With decorations that the toolkit draws, the surface also holds an
+// invisible shadow around them: the visible frame is where the surface's
+// children are (the title bar and the client area), in the surface's
+// coordinates. nullopt when the desktop draws the decorations, whose frame
+// extents are then exact.
+std::optional<GdkRectangle> visibleFrame(GtkWindow* window);
 
 }  // namespace trellune

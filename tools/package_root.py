@@ -29,6 +29,7 @@ import ctypes
 import hashlib
 import json
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -92,7 +93,7 @@ def remove_tree(path: Path):
 
 
 def chroot(root: Path, *command: str, log=None, cwd: str = "/"):
-    script = f"cd {cwd} && exec \"$@\""
+    script = f"cd {shlex.quote(cwd)} && exec \"$@\""
     return run(["chroot", str(root), "/bin/sh", "-c", script, "sh", *command], log=log, env=CHROOT_ENV)
 
 
@@ -111,8 +112,8 @@ def make_base(directory: Path) -> tuple[Path, bool]:
         return tarball, False
     work = directory / "base.tmp"
     remove_tree(work)
-    run(["debootstrap", "--variant=minbase", SUITE, str(work), MIRROR],
-        log=open(directory / "debootstrap.log", "w"))
+    with open(directory / "debootstrap.log", "w") as log:
+        run(["debootstrap", "--variant=minbase", SUITE, str(work), MIRROR], log=log)
     (work / "etc/apt/sources.list").write_text(SOURCES)
     chroot(work, "apt-get", "clean")
     partial = directory / (BASE_TAR + ".partial")

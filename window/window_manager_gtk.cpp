@@ -14,6 +14,7 @@
 #include "base/main_thread.hpp"
 #include "base/xdg_dirs.hpp"
 #include "config/identifiers.hpp"
+#include "engine/client_area_gtk.hpp"
 #include "engine/webview_registry_gtk.hpp"
 #include "window/desktop_theme.hpp"
 #include "window/file_drops_gtk.hpp"
@@ -81,32 +82,6 @@ PhysicalPosition innerPositionOf(GtkWindow* window) {
   if (gdk != nullptr) gdk_window_get_origin(gdk, &x, &y);
   const int scale = scaleOf(GTK_WIDGET(window));
   return PhysicalPosition{x * scale, y * scale};
-}
-
-// With decorations that the toolkit draws (every window under Wayland), the
-// window's surface also holds an invisible shadow around them. The visible
-// frame is then where the surface's children are (the title bar and the
-// content), in the surface's coordinates; nullopt when the desktop draws the
-// decorations, whose frame extents are then exact.
-std::optional<GdkRectangle> toolkitFrameOf(GtkWindow* window) {
-  if (!gtk_style_context_has_class(gtk_widget_get_style_context(GTK_WIDGET(window)), "csd")) return std::nullopt;
-  std::optional<GdkRectangle> frame;
-  // forall, not foreach: the title bar is an internal child of the window.
-  gtk_container_forall(
-      GTK_CONTAINER(window),
-      [](GtkWidget* child, gpointer data) {
-        if (!gtk_widget_get_visible(child)) return;
-        auto& frame = *static_cast<std::optional<GdkRectangle>*>(data);
-        GtkAllocation allocation{};
-        gtk_widget_get_allocation(child, &allocation);
-        if (allocation.width <= 1 && allocation.height <= 1) return;  // not allocated yet
-        if (frame)
-          gdk_rectangle_union(&*frame, &allocation, &*frame);
-        else
-          frame = allocation;
-      },
-      &frame);
-  return frame;
 }
 
 Monitor monitorOf(GdkMonitor* monitor) {
@@ -441,7 +416,7 @@ std::optional<WindowState> WindowManager::windowState(std::string_view label) co
   if (gdk != nullptr) {
     GdkRectangle frame{};
     gdk_window_get_frame_extents(gdk, &frame);
-    if (const auto visible = toolkitFrameOf(window)) {
+    if (const auto visible = visibleFrame(window)) {
       // A Wayland surface has no known place on the screen: it stays at 0, 0.
       if (!GDK_IS_WAYLAND_WINDOW(gdk)) {
         frame.x += visible->x;

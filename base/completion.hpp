@@ -1,9 +1,14 @@
-// A completion handler that is called exactly once. It is move-only; calling
-// it a second time, or dropping it without calling it, is a programming error
-// that debug builds report on stderr (and a second call does nothing).
+// A completion handler that is called exactly once, on the thread that made
+// it. It is move-only and may travel to other threads, but calling it from
+// another thread ends the process with a report, as touching the main
+// thread's objects from elsewhere would. Calling it a second time, or
+// dropping it without calling it, is a programming error that debug builds
+// report on stderr (and a second call does nothing).
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -22,7 +27,8 @@ class Completion {
   Completion(F&& f)  // NOLINT(google-explicit-constructor): any callable taking T
       : fn_(UniqueFunction<void(T)>(std::forward<F>(f))) {}
 
-  Completion(Completion&& other) noexcept : fn_(std::move(other.fn_)), called_(other.called_) {
+  Completion(Completion&& other) noexcept
+      : fn_(std::move(other.fn_)), called_(other.called_), thread_(other.thread_) {
     other.fn_ = nullptr;
     other.called_ = true;  // a moved-from handler owes nothing
   }
@@ -31,6 +37,7 @@ class Completion {
       complainIfPending();
       fn_ = std::move(other.fn_);
       called_ = other.called_;
+      thread_ = other.thread_;
       other.fn_ = nullptr;
       other.called_ = true;
     }
@@ -41,6 +48,10 @@ class Completion {
   ~Completion() { complainIfPending(); }
 
   void operator()(T value) {
+    if (std::this_thread::get_id() != thread_) {
+      std::fputs("trellune: a completion handler was called off the thread that made it\n", stderr);
+      std::abort();
+    }
     if (called_ || !fn_) {
       complain("called twice");
       return;
@@ -73,6 +84,7 @@ class Completion {
 
   UniqueFunction<void(T)> fn_;
   bool called_ = false;
+  std::thread::id thread_ = std::this_thread::get_id();
 };
 
 }  // namespace trellune

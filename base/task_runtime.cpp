@@ -1,12 +1,10 @@
 #include "base/task_runtime.hpp"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <memory>
 #include <thread>
 
-namespace trellune::tasks {
+namespace trellune {
 namespace {
 
 using Work = UniqueFunction<void()>;
@@ -16,19 +14,17 @@ void runWork(gpointer data, gpointer /*pool data*/) {
   (*work)();
 }
 
-GThreadPool* pool() {
-  static GThreadPool* shared = [] {
-    const unsigned workers = std::max(2U, std::thread::hardware_concurrency());
-    // The pool lives as long as the process.
-    return g_thread_pool_new(runWork, nullptr, static_cast<gint>(workers), FALSE, nullptr);
-  }();
-  return shared;
-}
-
 }  // namespace
 
-void spawn(Work work) {
-  g_thread_pool_push(pool(), new Work(std::move(work)), nullptr);  // NOLINT(cppcoreguidelines-owning-memory)
+TaskRuntime::TaskRuntime() {
+  const unsigned workers = std::max(2U, std::thread::hardware_concurrency());
+  pool_ = g_thread_pool_new(runWork, nullptr, static_cast<gint>(workers), FALSE, nullptr);
 }
 
-}  // namespace trellune::tasks
+TaskRuntime::~TaskRuntime() { g_thread_pool_free(pool_, FALSE, TRUE); }
+
+void TaskRuntime::spawn(Work work) {
+  g_thread_pool_push(pool_, new Work(std::move(work)), nullptr);  // NOLINT(cppcoreguidelines-owning-memory)
+}
+
+}  // namespace trellune

@@ -23,11 +23,6 @@ class NoWindows final : public WindowHost, public WebviewHost {
   void evaluateScript(std::string_view, const std::string&) override {}
 };
 
-NoWindows& noWindows() {
-  static NoWindows none;
-  return none;
-}
-
 // Native menus of a shell without windows: nodes exist, nothing shows them.
 class NoMenus final : public MenuHost {
  public:
@@ -48,19 +43,22 @@ class NoMenus final : public MenuHost {
   MenuHandle last_ = 0;
 };
 
-NoMenus& noMenus() {
-  static NoMenus none;
-  return none;
-}
-
 }  // namespace
+
+struct ShellRuntime::Detached {
+  NoWindows windows;
+  NoMenus menus;
+};
 
 ShellRuntime::ShellRuntime(const AppIdentity& identity)
     : identity_(identity),
-      windows_(&noWindows()),
-      webviews_(&noWindows()),
-      menus_(&noMenus()),
-      events_(&noWindows()) {}
+      detached_(std::make_unique<Detached>()),
+      windows_(&detached_->windows),
+      webviews_(&detached_->windows),
+      menus_(&detached_->menus),
+      events_(&detached_->windows) {}
+
+ShellRuntime::~ShellRuntime() = default;
 
 void ShellRuntime::attachHosts(WindowHost& windows, WebviewHost& webviews) {
   windows_ = &windows;
@@ -69,10 +67,10 @@ void ShellRuntime::attachHosts(WindowHost& windows, WebviewHost& webviews) {
 }
 
 void ShellRuntime::detachHosts() {
-  windows_ = &noWindows();
-  webviews_ = &noWindows();
-  menus_ = &noMenus();
-  events_.setPages(&noWindows());
+  windows_ = &detached_->windows;
+  webviews_ = &detached_->windows;
+  menus_ = &detached_->menus;
+  events_.setPages(&detached_->windows);
 }
 
 void ShellRuntime::allowFileAccess(const std::vector<std::string>& paths) {

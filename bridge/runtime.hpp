@@ -4,6 +4,7 @@
 // on the main thread, except the channel-data queue.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ class ShellRuntime {
  public:
   // Until hosts are attached, the runtime knows of no window or web view.
   explicit ShellRuntime(const AppIdentity& identity);
+  ~ShellRuntime();
   ShellRuntime(const ShellRuntime&) = delete;
   ShellRuntime& operator=(const ShellRuntime&) = delete;
 
@@ -49,7 +51,11 @@ class ShellRuntime {
   void forgetPage(std::string_view webviewLabel, bool ended);
 
  private:
+  // This runtime's hosts while none is attached: nothing to find or show.
+  struct Detached;
+
   const AppIdentity& identity_;
+  std::unique_ptr<Detached> detached_;
   ResourceTables resources_;
   ChannelDataQueue channelData_;
   WindowHost* windows_;

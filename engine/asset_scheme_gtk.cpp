@@ -15,12 +15,18 @@
 namespace trellune {
 namespace {
 
+// What the scheme's handler reaches.
+struct AssetScheme {
+  const WebviewRegistry& webviews;
+  TaskRuntime& tasks;
+};
+
 void serveAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
-  const auto* webviews = static_cast<const WebviewRegistry*>(data);
-  const WebviewRecord* record = webviews->find(webkit_uri_scheme_request_get_web_view(request));
+  auto* scheme = static_cast<AssetScheme*>(data);
+  const WebviewRecord* record = scheme->webviews.find(webkit_uri_scheme_request_get_web_view(request));
   std::string origin = record != nullptr ? record->originText : "null";
   std::string uri = webkit_uri_scheme_request_get_uri(request);
-  tasks::spawn([ref = GObjectPtr<WebKitURISchemeRequest>::retain(request), uri = std::move(uri),
+  scheme->tasks.spawn([ref = GObjectPtr<WebKitURISchemeRequest>::retain(request), uri = std::move(uri),
                 origin = std::move(origin)]() mutable {
     AssetResponse answer = serveLocalAsset(origin, uri, embeddedAssets());
     // The request reference moves back to the main thread and is released there.
@@ -30,10 +36,11 @@ void serveAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void registerAssetScheme(WebKitWebContext* context, const WebviewRegistry& webviews) {
+void registerAssetScheme(WebKitWebContext* context, const WebviewRegistry& webviews, TaskRuntime& tasks) {
   const std::string scheme(ids::kAssetScheme);
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), serveAssetRequest,
-                                         const_cast<WebviewRegistry*>(&webviews), nullptr);
+                                         new AssetScheme{webviews, tasks},  // NOLINT(cppcoreguidelines-owning-memory)
+                                         [](gpointer data) { delete static_cast<AssetScheme*>(data); });
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context),
                                                         scheme.c_str());
 }

@@ -6,12 +6,13 @@
 
 namespace trellune {
 
+class TaskRuntime;
 class WebviewRegistry;
 
 // Registers the local asset scheme on `context`, secure, answering from the
 // built-in asset table and naming the requesting web view's origin (from its
 // record in `webviews`, "null" for an unknown view) as the allowed reader.
-// `webviews` must outlive the context's requests.
-void registerAssetScheme(WebKitWebContext* context, const WebviewRegistry& webviews);
+// Requests are resolved on `tasks`. Both must outlive the context's requests.
+void registerAssetScheme(WebKitWebContext* context, const WebviewRegistry& webviews, TaskRuntime& tasks);
 
 }  // namespace trellune

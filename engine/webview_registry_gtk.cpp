@@ -82,6 +82,17 @@ const WebviewRecord* WebviewRegistry::find(const WebKitWebView* view) const {
   return nullptr;
 }
 
+const WebviewRecord* WebviewRegistry::findIn(const GtkWindow* window) const {
+  const WebviewRecord* first = nullptr;
+  for (const auto& [label, record] : records_) {
+    GtkWidget* widget = GTK_WIDGET(record.view);
+    if (static_cast<const void*>(gtk_widget_get_toplevel(widget)) != window) continue;
+    if (gtk_widget_has_focus(widget)) return &record;
+    if (first == nullptr) first = &record;
+  }
+  return first;
+}
+
 std::vector<WebviewInfo> WebviewRegistry::webviews() const {
   std::vector<WebviewInfo> out;
   for (const auto& [label, record] : records_) out.push_back(WebviewInfo{record.windowLabel, record.label});

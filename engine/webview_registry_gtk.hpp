@@ -1,7 +1,7 @@
 // The one record of each web view of the shell: its label, its window's
 // label, the origin its first address gives it, and its engine objects.
-// The window layer adds a record when it creates a web view; the record ends
-// with the web view. The bridge, the local asset scheme, the resource tables
+// The web engine adds a record when it creates a web view; the record ends
+// with the web view. It is the one way to find a web view. The bridge, the local asset scheme, the resource tables
 // and the event listeners follow its document commits and its end through
 // the registry. Main thread only.
 #pragma once
@@ -38,6 +38,8 @@ class WebviewRegistry final : public WebviewHost {
 
   const WebviewRecord* find(std::string_view label) const;
   const WebviewRecord* find(const WebKitWebView* view) const;
+  // The web view in `window` that has the focus, else the first one in it.
+  const WebviewRecord* findIn(const GtkWindow* window) const;
 
   // Called when a web view's main frame commits a new document.
   void onDocumentCommitted(std::function<void(const WebviewRecord&)> observer) {

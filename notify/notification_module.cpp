@@ -7,7 +7,6 @@
 #include "bridge/page_scripts.hpp"
 #include "bridge/runtime.hpp"
 #include "notify/notification_record.hpp"
-#include "notify/notify_sender_gio.hpp"
 
 namespace trellune {
 namespace {
@@ -25,7 +24,7 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
 }  // namespace
 
 Module notificationModule(NotificationSink deliver) {
-  if (!deliver) deliver = [](DesktopNotification n) { NotifySender::shared().deliver(std::move(n)); };
+  if (!deliver) deliver = [](DesktopNotification) {};
   const std::string executable = executableFileName(kExecutableFallback);
 
   Module module;

@@ -12,8 +12,9 @@ namespace trellune {
 // Receives each accepted notification; must return at once.
 using NotificationSink = std::function<void(DesktopNotification)>;
 
-// Without a sink, notifications go to the desktop through the process-wide
-// sender on the session bus.
+// Accepted notifications go to `deliver` (the shell passes its sender on the
+// session bus); without one they are accepted and go nowhere, for callers
+// that only look at the module's commands.
 Module notificationModule(NotificationSink deliver = {});
 
 }  // namespace trellune

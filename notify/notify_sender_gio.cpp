@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "base/gobject_ptr.hpp"
-#include "notify/bus_address.hpp"
 
 namespace trellune {
 namespace {
@@ -180,29 +179,10 @@ NotifySender::NotifySender(GMainContext* context, DeliveryLimits limits, Address
 
 NotifySender::~NotifySender() = default;
 
-void NotifySender::deliver(DesktopNotification notification) {
-  struct Hop {
-    std::shared_ptr<State> state;
-    DesktopNotification notification;
-  };
-  auto hop = std::make_unique<Hop>(Hop{state_, std::move(notification)});
-  g_main_context_invoke_full(
-      state_->context, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto* hop = static_cast<Hop*>(data);
-        hop->state->accept(std::move(hop->notification));
-        return G_SOURCE_REMOVE;
-      },
-      hop.release(), [](gpointer data) { std::unique_ptr<Hop> owned(static_cast<Hop*>(data)); });
-}
+void NotifySender::deliver(DesktopNotification notification) { state_->accept(std::move(notification)); }
 
 std::size_t NotifySender::inFlight() const { return state_->inFlight; }
 
 std::size_t NotifySender::waiting() const { return state_->waiting.size(); }
-
-NotifySender& NotifySender::shared() {
-  static NotifySender sender(nullptr, DeliveryLimits{}, [] { return sessionBusAddress(BusEnvironment::current()); });
-  return sender;
-}
 
 }  // namespace trellune

@@ -1,7 +1,7 @@
 // Hands desktop notifications to the notification service on the session
 // bus, one new bus connection and one `Notify` call each. Everything runs
-// as asynchronous GDBus calls on one main context, so a delivery that waits
-// holds no thread; replies and failures are dropped without a word.
+// as asynchronous GDBus calls on one main context (the shell's: the main
+// thread), so a delivery that waits holds no thread; replies and failures are dropped without a word.
 //
 // Bounds: at most `maxInFlight` deliveries talk to the bus at once; later
 // ones wait in arrival order, at most `maxWaiting` of them, and a
@@ -41,19 +41,16 @@ class NotifySender {
   NotifySender(const NotifySender&) = delete;
   NotifySender& operator=(const NotifySender&) = delete;
 
-  // Starts one delivery; callable from any thread, returns at once, never
-  // fails. Deliveries still running when the sender goes are finished
-  // (or abandoned at exit) on their own.
+  // Starts one delivery; called on the thread that iterates the context
+  // (work elsewhere comes back with main_thread::post first). Returns at
+  // once, never fails. Deliveries still running when the sender goes are
+  // finished (or abandoned at exit) on their own.
   void deliver(DesktopNotification notification);
 
   // Read on the context's thread: deliveries talking to the bus, and
   // notifications waiting for a place.
   std::size_t inFlight() const;
   std::size_t waiting() const;
-
-  // The process-wide sender: the main context, the default limits and the
-  // session bus address of the environment.
-  static NotifySender& shared();
 
   struct State;
 

@@ -11,6 +11,7 @@
 
 #include "base/gobject_ptr.hpp"
 #include "base/main_thread.hpp"
+#include "base/task_runtime.hpp"
 #include "bridge/channel_module.hpp"
 #include "bridge/invoke_key.hpp"
 #include "bridge/module_list.hpp"
@@ -18,9 +19,12 @@
 #include "config/identifiers.hpp"
 #include "engine/asset_scheme_gtk.hpp"
 #include "engine/bridge_gtk.hpp"
+#include "engine/web_engine_gtk.hpp"
 #include "engine/webview_registry_gtk.hpp"
 #include "modules/core_modules.hpp"
+#include "notify/bus_address.hpp"
 #include "notify/notification_module.hpp"
+#include "notify/notify_sender_gio.hpp"
 #include "src/start_shell.hpp"
 #include "window/menus_gtk.hpp"
 #include "window/window_manager_gtk.hpp"
@@ -86,13 +90,23 @@ ShellContext buildContextOnThread(const ContextBuilder& build) {
   return std::move(*job.context);
 }
 
+// What runs in the background for the whole life of the shell: the task
+// runtime, and the sender of desktop notifications. Made before anything
+// that uses them and handed down; they go last.
+struct Background {
+  TaskRuntime tasks;
+  NotifySender notifications{nullptr, DeliveryLimits{},
+                             [] { return sessionBusAddress(BusEnvironment::current()); }};
+};
+
 // The running shell: owns the context, the modules and the shared state.
 class Shell {
  public:
-  Shell(ShellContext context, ModuleList modules, InvokeKey key)
+  Shell(ShellContext context, ModuleList modules, InvokeKey key, Background& background)
       : context_(std::move(context)),
         modules_(std::move(modules)),
         key_(std::move(key)),
+        background_(background),
         runtime_(*context_.identity) {}
 
   void connectWindowSystem() {
@@ -124,15 +138,20 @@ class Shell {
     if (auto status = modules_.initialiseRemaining(); !status) buildFailure(status.error());
   }
 
-  // The window layer: the web view records, the windows, and the hosts
-  // through which command modules reach them.
+  // The web engine and the window layer: the web view records, the engine's
+  // contexts and web views, the windows, and the hosts through which command
+  // modules reach them.
   void createWindowLayer() {
     webviews_ = std::make_unique<WebviewRegistry>();
-    windows_ = std::make_unique<WindowManager>(
-        context_.defaultIcon, *webviews_, runtime_.events(),
-        WindowManager::Hooks{
+    engine_ = std::make_unique<WebEngine>(
+        *webviews_, background_.tasks,
+        WebEngine::Hooks{
             .prepareContext = [this](WebKitWebContext* c) { prepareContext(c); },
             .prepareWebView = [this](const std::string& label) { bridge_->attach(label); },
+        });
+    windows_ = std::make_unique<WindowManager>(
+        context_.defaultIcon, *engine_, runtime_.events(),
+        WindowManager::Hooks{
             .filesDragged = [this](const std::vector<std::string>& paths) { runtime_.allowFileAccess(paths); },
             .exitRequested = [this] { requestExit(0); },
         });
@@ -140,6 +159,10 @@ class Shell {
     menus_ = std::make_unique<MenusGtk>(
         context_.defaultIcon, MenusGtk::Hooks{
                                   .window = [this](std::string_view label) { return windows_->window(label); },
+                                  .webView = [this](GtkWindow* window) -> WebKitWebView* {
+                                    const WebviewRecord* record = webviews_->findIn(window);
+                                    return record != nullptr ? record->view : nullptr;
+                                  },
                                   .quit = [this] { requestExit(0); },
                               });
     runtime_.attachMenus(*menus_);
@@ -184,7 +207,7 @@ class Shell {
   // The bridge scheme and the local asset scheme, both secure.
   void prepareContext(WebKitWebContext* context) {
     bridge_->registerScheme(context);
-    registerAssetScheme(context, *webviews_);
+    registerAssetScheme(context, *webviews_, background_.tasks);
   }
 
   void requestExit(int code) {
@@ -195,9 +218,13 @@ class Shell {
   ShellContext context_;
   ModuleList modules_;
   InvokeKey key_;
+  Background& background_;
   ShellRuntime runtime_;
   GObjectPtr<GtkApplication> app_;
   std::unique_ptr<WebviewRegistry> webviews_;
+  // Destroyed after the windows and the bridge: it holds the contexts and
+  // their cookie stores.
+  std::unique_ptr<WebEngine> engine_;
   std::unique_ptr<Bridge> bridge_;
   // Destroyed after the windows, whose menu bars it watches.
   std::unique_ptr<MenusGtk> menus_;
@@ -213,12 +240,13 @@ int startShell(const ContextBuilder& buildContext, std::vector<Module> modules) 
   auto key = InvokeKey::generate();
   if (!key) fatal("main", key.error());
 
+  Background background;
   ModuleList list;
-  list.add(notificationModule());
+  list.add(notificationModule([&background](DesktopNotification n) { background.notifications.deliver(std::move(n)); }));
 
   ShellContext context = buildContextOnThread(buildContext);
 
-  Shell shell(std::move(context), std::move(list), std::move(key).value());
+  Shell shell(std::move(context), std::move(list), std::move(key).value(), background);
   shell.connectWindowSystem();
   shell.createWindowLayer();
   shell.registerModules(std::move(modules));

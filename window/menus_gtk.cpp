@@ -81,24 +81,6 @@ GtkWindow* windowOf(GtkWidget* widget) {
   return nullptr;
 }
 
-// The web view that has the focus in the window, else the first one in it.
-WebKitWebView* webViewIn(GtkWidget* widget) {
-  if (widget == nullptr) return nullptr;
-  if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
-  if (!GTK_IS_CONTAINER(widget)) return nullptr;
-  WebKitWebView* found = nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-  for (GList* l = children; l != nullptr && found == nullptr; l = l->next) found = webViewIn(GTK_WIDGET(l->data));
-  g_list_free(children);
-  return found;
-}
-
-WebKitWebView* webViewOf(GtkWindow* window) {
-  if (GtkWidget* focus = gtk_window_get_focus(window); focus != nullptr && WEBKIT_IS_WEB_VIEW(focus))
-    return WEBKIT_WEB_VIEW(focus);
-  return webViewIn(GTK_WIDGET(window));
-}
-
 const char* editingCommand(MenuRole role) {
   static constexpr std::array<std::pair<MenuRole, const char*>, 6> commands = {{
       {MenuRole::Cut, WEBKIT_EDITING_COMMAND_CUT},
@@ -451,7 +433,8 @@ void MenusGtk::itemActivated(GtkWidget* item) {
 // The user chose a predefined item: it acts on the window that shows it.
 void MenusGtk::perform(MenuRole role, const Node& node, GtkWindow* window) {
   if (const char* command = editingCommand(role)) {
-    if (WebKitWebView* view = webViewOf(window)) webkit_web_view_execute_editing_command(view, command);
+    if (WebKitWebView* view = hooks_.webView ? hooks_.webView(window) : nullptr)
+      webkit_web_view_execute_editing_command(view, command);
     return;
   }
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));

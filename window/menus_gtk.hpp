@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <functional>
 #include <map>
@@ -25,6 +26,8 @@ class MenusGtk final : public MenuHost {
   struct Hooks {
     // The window of that label; null when there is none.
     std::function<GtkWindow*(std::string_view label)> window;
+    // The web view in that window that the editing items act on; null when there is none.
+    std::function<WebKitWebView*(GtkWindow* window)> webView;
     // The user chose the Quit item.
     std::function<void()> quit;
   };

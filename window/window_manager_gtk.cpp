@@ -8,13 +8,11 @@
 #include <optional>
 #include <utility>
 
-#include "assets/local_asset.hpp"
 #include "assets/window_icon.hpp"
-#include "base/environment.hpp"
 #include "base/main_thread.hpp"
-#include "base/xdg_dirs.hpp"
 #include "config/identifiers.hpp"
 #include "engine/client_area_gtk.hpp"
+#include "engine/web_engine_gtk.hpp"
 #include "engine/webview_registry_gtk.hpp"
 #include "window/desktop_theme.hpp"
 #include "window/file_drops_gtk.hpp"
@@ -26,7 +24,6 @@ struct WindowManager::Entry {
   WindowManager* manager = nullptr;
   std::string label;
   GtkWindow* window = nullptr;  // owned by GTK as a toplevel until destroyed
-  WebKitWebView* webView = nullptr;
   bool maximizable = true;
   bool minimizable = true;
   bool alwaysOnTop = false;
@@ -45,26 +42,6 @@ constexpr guint kExitFlushSeconds = 3;
 std::string shellEvent(std::string_view suffix) { return std::string(ids::kEventPrefix) + std::string(suffix); }
 
 int scaleOf(GtkWidget* widget) { return std::max(1, gtk_widget_get_scale_factor(widget)); }
-
-void applySettings(WebKitWebView* view, const WindowSpec& windowSettings) {
-  WebKitSettings* settings = webkit_web_view_get_settings(view);
-  // The engine's own user agent: no override.
-  g_object_set(settings,                                                 //
-               "enable-javascript", !windowSettings.javascriptDisabled,  //
-               "enable-webgl", TRUE,                                     //
-               "enable-webaudio", TRUE,                                  //
-               "enable-page-cache", TRUE,                                //
-               "javascript-can-access-clipboard", FALSE,                 //
-               "enable-back-forward-navigation-gestures", FALSE,         //
-               "enable-developer-extras", FALSE,                         //
-               nullptr);
-  // Text being composed in an input method is not shown inside the page.
-  if (WebKitInputMethodContext* input = webkit_web_view_get_input_method_context(view))
-    webkit_input_method_context_set_enable_preedit(input, FALSE);
-}
-
-// Developer tools stay closed whatever the page does.
-gboolean refuseInspector(WebKitWebInspector*, gpointer) { return TRUE; }
 
 PhysicalSize innerSizeOf(GtkWindow* window) {
   int width = 0;
@@ -107,13 +84,8 @@ Monitor monitorOf(GdkMonitor* monitor) {
 
 }  // namespace
 
-bool automationAllowed() {
-  auto value = processEnv(ids::kAutomationEnv);
-  return value && *value == "true";
-}
-
-WindowManager::WindowManager(const WindowIcon& icon, WebviewRegistry& webviews, EventSink& events, Hooks hooks)
-    : icon_(icon), webviews_(webviews), events_(events), hooks_(std::move(hooks)) {
+WindowManager::WindowManager(const WindowIcon& icon, WebEngine& engine, EventSink& events, Hooks hooks)
+    : icon_(icon), engine_(engine), events_(events), hooks_(std::move(hooks)) {
   theme_ = std::make_unique<DesktopTheme>([this](Theme theme) {
     for (const auto& entry : windows_)
       events_.emitToWindow(entry->label, shellEvent("theme-changed"), theme == Theme::Dark ? "dark" : "light");
@@ -124,49 +96,10 @@ WindowManager::~WindowManager() {
   if (exitTimeout_ != 0) g_source_remove(exitTimeout_);
   for (auto& entry : windows_) {
     g_signal_handlers_disconnect_by_data(entry->window, entry.get());
-    if (entry->webView != nullptr) g_signal_handlers_disconnect_by_data(entry->webView, entry.get());
+    if (const WebviewRecord* record = engine_.webviews().find(entry->label))
+      g_signal_handlers_disconnect_by_data(record->view, entry.get());
     gtk_widget_destroy(GTK_WIDGET(entry->window));
   }
-}
-
-WebKitWebContext* WindowManager::contextFor(const std::optional<std::string>& dataFolder) {
-  const std::string key = dataFolder.value_or("");
-  if (auto it = contexts_.find(key); it != contexts_.end()) return it->second.get();
-
-  GObjectPtr<WebKitWebContext> context;
-  if (dataFolder) {
-    auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
-        "base-data-directory", dataFolder->c_str(), "base-cache-directory", dataFolder->c_str(), nullptr));
-    context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
-    cookieStores_.emplace(
-        key, std::make_unique<CookieStore>(webkit_website_data_manager_get_cookie_manager(manager.get()), *dataFolder));
-  } else {
-    context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
-  }
-  // Scroll bars keep the engine's own look rather than the desktop theme's.
-  // The call is marked deprecated but remains the engine's only switch for it.
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  webkit_web_context_set_use_system_appearance_for_scrollbars(context.get(), FALSE);
-  G_GNUC_END_IGNORE_DEPRECATIONS
-
-  // Only the first context the shell creates may be automated.
-  if (!automationOffered_ && automationAllowed()) {
-    webkit_web_context_set_automation_allowed(context.get(), TRUE);
-    g_signal_connect(context.get(), "automation-started",
-                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-                       g_signal_connect(session, "create-web-view",
-                                        G_CALLBACK(+[](WebKitAutomationSession*, gpointer manager) -> WebKitWebView* {
-                                          auto* wm = static_cast<WindowManager*>(manager);
-                                          return wm->windows_.empty() ? nullptr : wm->windows_.front()->webView;
-                                        }),
-                                        self);
-                     }),
-                     this);
-  }
-  automationOffered_ = true;
-
-  if (hooks_.prepareContext) hooks_.prepareContext(context.get());
-  return contexts_.emplace(key, std::move(context)).first->second.get();
 }
 
 Status WindowManager::openConfiguredWindows(std::span<const WindowSpec> windowList) {
@@ -190,7 +123,20 @@ void onScaleChanged(GObject*, GParamSpec*, gpointer data);
 Status WindowManager::createWindow(const WindowSpec& windowSettings) {
   main_thread::require("WindowManager::createWindow");
   if (auto valid = validateIcon(icon_); !valid) return valid;
+  GtkWindow* window = buildWindow(windowSettings);
+  Entry& entry = addEntry(windowSettings, window);
+  WebKitWebView* view = engine_.createWebView(windowSettings);
+  placeWebView(entry, GTK_WIDGET(view), windowSettings);
+  connectWindowEvents(entry);
+  engine_.loadWhenReady(entry.label, std::string(windowSettings.url));
+  show(window, windowSettings);
+  events_.emitToAll(shellEvent("window-created"), {{"label", entry.label}});
+  events_.emitToAll(shellEvent("webview-created"), {{"label", entry.label}});
+  return okStatus();
+}
 
+// The toplevel with its title, size limits, behaviour and icon; not shown yet.
+GtkWindow* WindowManager::buildWindow(const WindowSpec& windowSettings) const {
   auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window, std::string(windowSettings.title).c_str());
   gtk_window_set_default_size(window, static_cast<gint>(windowSettings.width),
@@ -223,31 +169,27 @@ Status WindowManager::createWindow(const WindowSpec& windowSettings) {
       const_cast<guchar*>(icon_.rgba.data()), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon_.width),
       static_cast<int>(icon_.height), static_cast<int>(icon_.width * 4), nullptr, nullptr));
   gtk_window_set_icon(window, pixbuf.get());
+  return window;
+}
 
-  const auto dataFolder = windowSettings.incognito ? std::nullopt : webDataFolder(ids::kIdentifier);
-  WebKitWebContext* context = contextFor(dataFolder);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                                //
-                                            "web-context", context,                              //
-                                            "is-controlled-by-automation", automationAllowed(),  //
-                                            nullptr));
-  applySettings(view, windowSettings);
-  g_signal_connect(webkit_web_view_get_inspector(view), "open-window", G_CALLBACK(refuseInspector), nullptr);
-
-  const std::string label(windowSettings.label);
+WindowManager::Entry& WindowManager::addEntry(const WindowSpec& windowSettings, GtkWindow* window) {
   auto owned = std::make_unique<Entry>();
-  Entry* entry = owned.get();
-  entry->manager = this;
-  entry->events = &events_;
-  entry->label = label;
-  entry->window = window;
-  entry->webView = view;
-  entry->maximizable = windowSettings.maximizable;
-  entry->minimizable = windowSettings.minimizable;
-  entry->alwaysOnTop = windowSettings.alwaysOnTop;
+  owned->manager = this;
+  owned->events = &events_;
+  owned->label = std::string(windowSettings.label);
+  owned->window = window;
+  owned->maximizable = windowSettings.maximizable;
+  owned->minimizable = windowSettings.minimizable;
+  owned->alwaysOnTop = windowSettings.alwaysOnTop;
   windows_.push_back(std::move(owned));
+  return *windows_.back();
+}
 
-  webviews_.add(WebviewRecord{label, label, webviewOriginText(windowSettings.url), view});
-  if (windowSettings.dragDropEnabled) reportFileDrops(view, label, events_, hooks_.filesDragged);
+// The web view fills the window's content box; a menu bar, when the page
+// sets one, goes above it. File drops on it reach the page as window events.
+void WindowManager::placeWebView(Entry& entry, GtkWidget* view, const WindowSpec& windowSettings) {
+  if (windowSettings.dragDropEnabled)
+    reportFileDrops(WEBKIT_WEB_VIEW(view), entry.label, events_, hooks_.filesDragged);
   if (automationAllowed()) {
     // A window driven by automation closes when its web view asks, as a
     // browser's would; the page has no say in it.
@@ -255,55 +197,20 @@ Status WindowManager::createWindow(const WindowSpec& windowSettings) {
                        auto* e = static_cast<Entry*>(data);
                        gtk_widget_destroy(GTK_WIDGET(e->window));
                      }),
-                     entry);
+                     &entry);
   }
-  if (hooks_.prepareWebView) hooks_.prepareWebView(label);
-  // The web view fills the window's content box; a menu bar, when the page
-  // sets one, goes above it.
   GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_pack_end(GTK_BOX(content), GTK_WIDGET(view), TRUE, TRUE, 0);
-  gtk_container_add(GTK_CONTAINER(window), content);
+  gtk_box_pack_end(GTK_BOX(content), view, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(entry.window), content);
+}
 
-  g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
-                     auto* e = static_cast<Entry*>(data);
-                     auto& events = *e->events;
-                     const std::string name = shellEvent("close-requested");
-                     if (events.listensOnWindow(e->label, name)) {
-                       events.emitToWindow(e->label, name, nullptr);
-                       return TRUE;  // a page listens: the window stays open
-                     }
-                     return FALSE;  // destroyed at once
-                   }),
-                   entry);
-  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                     auto* e = static_cast<Entry*>(data);
-                     e->manager->windowDestroyed(*e);
-                   }),
-                   entry);
-  g_signal_connect(window, "configure-event", G_CALLBACK(onConfigure), entry);
-  g_signal_connect(window, "focus-in-event", G_CALLBACK(onFocusIn), entry);
-  g_signal_connect(window, "focus-out-event", G_CALLBACK(onFocusOut), entry);
-  g_signal_connect(window, "notify::scale-factor", G_CALLBACK(onScaleChanged), entry);
-
-  // The first page waits until the text file's cookies that the store lacks
-  // are in it, so it finds its logins.
-  auto load = [this, label = std::string(windowSettings.label), url = std::string(windowSettings.url)] {
-    for (const auto& entry : windows_)
-      if (entry->label == label) webkit_web_view_load_uri(entry->webView, url.c_str());
-  };
-  if (auto store = cookieStores_.find(dataFolder.value_or("")); store != cookieStores_.end())
-    store->second->whenReady(load);
-  else
-    load();
+void WindowManager::show(GtkWindow* window, const WindowSpec& windowSettings) const {
   if (windowSettings.maximized) gtk_window_maximize(window);
   if (windowSettings.fullscreen) gtk_window_fullscreen(window);
   if (windowSettings.visible) {
     gtk_widget_show_all(GTK_WIDGET(window));
     if (windowSettings.focus) gtk_window_present(window);
   }
-  events_.emitToAll(shellEvent("window-created"), {{"label", label}});
-  events_.emitToAll(shellEvent("webview-created"), {{"label", label}});
-  return okStatus();
 }
 
 namespace {
@@ -350,6 +257,32 @@ void onScaleChanged(GObject* object, GParamSpec*, gpointer data) {
 
 }  // namespace
 
+// Each window signal reaches the page as a window event; a close request
+// waits for the page when it listens for it.
+void WindowManager::connectWindowEvents(Entry& entry) {
+  GtkWindow* window = entry.window;
+  g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     auto* e = static_cast<Entry*>(data);
+                     auto& events = *e->events;
+                     const std::string name = shellEvent("close-requested");
+                     if (events.listensOnWindow(e->label, name)) {
+                       events.emitToWindow(e->label, name, nullptr);
+                       return TRUE;  // a page listens: the window stays open
+                     }
+                     return FALSE;  // destroyed at once
+                   }),
+                   &entry);
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* e = static_cast<Entry*>(data);
+                     e->manager->windowDestroyed(*e);
+                   }),
+                   &entry);
+  g_signal_connect(window, "configure-event", G_CALLBACK(onConfigure), &entry);
+  g_signal_connect(window, "focus-in-event", G_CALLBACK(onFocusIn), &entry);
+  g_signal_connect(window, "focus-out-event", G_CALLBACK(onFocusOut), &entry);
+  g_signal_connect(window, "notify::scale-factor", G_CALLBACK(onScaleChanged), &entry);
+}
+
 void WindowManager::windowDestroyed(Entry& entry) {
   const std::string label = entry.label;
   events_.emitToWindow(label, shellEvent("destroyed"), nullptr);
@@ -366,12 +299,7 @@ void WindowManager::flushThenExit() {
       wm->raiseExit();
       return G_SOURCE_REMOVE;
     }, this);
-  auto left = std::make_shared<std::size_t>(cookieStores_.size());
-  if (*left == 0) return raiseExit();
-  for (auto& [folder, store] : cookieStores_)
-    store->flush([this, left] {
-      if (--*left == 0) raiseExit();
-    });
+  engine_.flushCookies([this] { raiseExit(); });
 }
 
 void WindowManager::raiseExit() {

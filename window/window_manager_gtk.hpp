@@ -1,10 +1,10 @@
-// The shell's windows: creates each configured window with its web view,
-// keeps the window table, reports what happens to each window to the event
+// The shell's windows: creates each configured window around the web view
+// that the web engine makes for it, keeps the window table, reports what happens to each window to the event
 // system, decides on close requests and raises the exit request when the
 // last window is gone. It is the WindowHost of the command modules.
 #pragma once
 
-#include <webkit2/webkit2.h>
+#include <gtk/gtk.h>
 
 #include <functional>
 #include <map>
@@ -20,29 +20,24 @@
 #include "config/settings.hpp"
 #include "host/event_sink.hpp"
 #include "host/window_host.hpp"
-#include "window/cookie_store_gtk.hpp"
 
 namespace trellune {
 
 struct WindowIcon;
-class WebviewRegistry;
+class WebEngine;
 class DesktopTheme;
 
 class WindowManager final : public WindowHost {
  public:
   struct Hooks {
-    // Called once for each new web-engine context, before any web view uses it.
-    std::function<void(WebKitWebContext*)> prepareContext;
-    // Called for each web view, once it is registered and before its first
-    // page loads.
-    std::function<void(const std::string& webviewLabel)> prepareWebView;
     // Called with paths dropped or dragged onto a window, before the page hears of them.
     std::function<void(const std::vector<std::string>& paths)> filesDragged;
     // Called when the window table becomes empty.
     std::function<void()> exitRequested;
   };
 
-  WindowManager(const WindowIcon& icon, WebviewRegistry& webviews, EventSink& events, Hooks hooks);
+  // The engine must outlive the windows.
+  WindowManager(const WindowIcon& icon, WebEngine& engine, EventSink& events, Hooks hooks);
   ~WindowManager() override;
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
@@ -67,27 +62,25 @@ class WindowManager final : public WindowHost {
 
  private:
   Status createWindow(const WindowSpec& windowSettings);
-  WebKitWebContext* contextFor(const std::optional<std::string>& dataFolder);
+  GtkWindow* buildWindow(const WindowSpec& windowSettings) const;
+  Entry& addEntry(const WindowSpec& windowSettings, GtkWindow* window);
+  void placeWebView(Entry& entry, GtkWidget* view, const WindowSpec& windowSettings);
+  void connectWindowEvents(Entry& entry);
+  void show(GtkWindow* window, const WindowSpec& windowSettings) const;
   void windowDestroyed(Entry& entry);
-  // Brings every cookie mirror up to date, then raises the exit request.
+  // Brings the cookie mirrors up to date, then raises the exit request.
   void flushThenExit();
   // Raises the exit request once, if no window has opened since.
   void raiseExit();
 
   const WindowIcon& icon_;
-  WebviewRegistry& webviews_;
+  WebEngine& engine_;
   EventSink& events_;
   Hooks hooks_;
   std::unique_ptr<DesktopTheme> theme_;
   std::vector<std::unique_ptr<Entry>> windows_;  // in creation order
-  std::map<std::string, GObjectPtr<WebKitWebContext>> contexts_;  // by data folder ("" = engine default)
-  std::map<std::string, std::unique_ptr<CookieStore>> cookieStores_;  // by data folder
   guint exitTimeout_ = 0;
   bool exitRaised_ = false;
-  bool automationOffered_ = false;
 };
-
-// Whether the environment allows remote automation of the web view.
-bool automationAllowed();
 
 }  // namespace trellune

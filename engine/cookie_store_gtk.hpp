@@ -16,11 +16,14 @@
 
 namespace trellune {
 
+class TaskRuntime;
+
 class CookieStore {
  public:
   // Gives `manager` its persistent storage in `folder`. Call before any web
-  // view of the context loads a page.
-  CookieStore(WebKitCookieManager* manager, std::string folder);
+  // view of the context loads a page. The mirror is written on `tasks`,
+  // which must outlive the store.
+  CookieStore(WebKitCookieManager* manager, const std::string& folder, TaskRuntime& tasks);
   ~CookieStore();
   CookieStore(const CookieStore&) = delete;
   CookieStore& operator=(const CookieStore&) = delete;
@@ -45,6 +48,7 @@ class CookieStore {
   void mirrorFetched(GList* cookies);
   void mirrorDone();
 
+  TaskRuntime& tasks_;
   GObjectPtr<WebKitCookieManager> manager_;
   GObjectPtr<GCancellable> cancellable_;
   std::string textPath_;

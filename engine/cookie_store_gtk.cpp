@@ -1,4 +1,4 @@
-#include "window/cookie_store_gtk.hpp"
+#include "engine/cookie_store_gtk.hpp"
 
 #include <libsoup/soup.h>
 
@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+#include "base/main_thread.hpp"
+#include "base/task_runtime.hpp"
 #include "storage/atomic_file.hpp"
 #include "storage/cookie_import.hpp"
 #include "storage/store_check.hpp"
@@ -98,21 +100,6 @@ std::unique_ptr<SoupCookie, SoupCookieDeleter> soupCookie(const CookieRecord& re
   return cookie;
 }
 
-// The mirror's path and text, written on a worker thread: the flush to disk
-// must not hold up the window.
-struct MirrorJob {
-  std::string path;
-  std::string contents;
-};
-
-void writeMirror(GTask* task, gpointer, gpointer data, GCancellable*) {
-  const auto* job = static_cast<const MirrorJob*>(data);
-  if (auto status = writeFileAtomically(job->path, job->contents); !status)
-    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED, "%s", status.error().c_str());
-  else
-    g_task_return_boolean(task, TRUE);
-}
-
 std::string readText(const std::string& path) {
   gchar* contents = nullptr;
   gsize length = 0;
@@ -123,11 +110,11 @@ std::string readText(const std::string& path) {
 
 }  // namespace
 
-CookieStore::CookieStore(WebKitCookieManager* manager, std::string folder)
-    : manager_(GObjectPtr<WebKitCookieManager>::retain(manager)),
+CookieStore::CookieStore(WebKitCookieManager* manager, const std::string& folder, TaskRuntime& tasks)
+    : tasks_(tasks),
+      manager_(GObjectPtr<WebKitCookieManager>::retain(manager)),
       cancellable_(GObjectPtr<GCancellable>::adopt(g_cancellable_new())),
       textPath_(folder + "/" + kTextName) {
-  g_mkdir_with_parents(folder.c_str(), 0700);
   const std::string database = folder + "/" + kDatabaseName;
   if (checkCookieDatabase(database) == StoreState::Damaged) {
     g_printerr("The cookie database %s is damaged; it is replaced, and the cookies come back from %s\n",
@@ -278,24 +265,19 @@ void CookieStore::mirrorFetched(GList* cookies) {
     return;
   }
   written_ = contents;
-  auto job = std::make_unique<MirrorJob>(MirrorJob{textPath_, std::move(contents)});
-  auto task = GObjectPtr<GTask>::adopt(g_task_new(
-      nullptr, cancellable_.get(),
-      +[](GObject*, GAsyncResult* result, gpointer data) {
-        auto pending = Pending::take(data);
-        GError* rawError = nullptr;
-        g_task_propagate_boolean(G_TASK(result), &rawError);
-        GErrorPtr error(rawError);
-        if (pending->storeGone()) return;
-        if (error) {
-          g_printerr("Cannot write the cookie file: %s\n", error->message);
-          pending->store->written_.clear();
-        }
-        pending->store->mirrorDone();
-      },
-      Pending::make(this)));
-  g_task_set_task_data(task.get(), job.release(), +[](gpointer data) { std::unique_ptr<MirrorJob>(static_cast<MirrorJob*>(data)); });
-  g_task_run_in_thread(task.get(), writeMirror);
+  // The flush to disk must not hold up the window: the file is written on
+  // the task runtime, and the answer comes back to the main thread.
+  tasks_.spawn([path = textPath_, contents = std::move(contents), pending = Pending::take(Pending::make(this))]() mutable {
+    auto status = writeFileAtomically(path, contents);
+    main_thread::post([status = std::move(status), pending = std::move(pending)] {
+      if (pending->storeGone()) return;
+      if (!status) {
+        g_printerr("Cannot write the cookie file: %s\n", status.error().c_str());
+        pending->store->written_.clear();
+      }
+      pending->store->mirrorDone();
+    });
+  });
 }
 
 void CookieStore::mirrorDone() {

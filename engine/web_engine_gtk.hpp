@@ -1,0 +1,79 @@
+// The web engine's side of the shell: one web-engine context per data folder
+// with its website data manager and cookie store, the schemes and the
+// automation switch of each context, and the web views made in them. Each
+// web view is recorded in the web view registry, the one way to find it.
+// Main thread only.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/gobject_ptr.hpp"
+#include "config/settings.hpp"
+
+namespace trellune {
+
+class CookieStore;
+class TaskRuntime;
+class WebviewRegistry;
+
+class WebEngine {
+ public:
+  struct Hooks {
+    // Called once for each new web-engine context, before any web view uses
+    // it: what every context carries (schemes, handlers) is added here.
+    std::function<void(WebKitWebContext*)> prepareContext;
+    // Called for each web view, once it is registered and before its first
+    // page loads.
+    std::function<void(const std::string& webviewLabel)> prepareWebView;
+  };
+
+  // The registry and the task runtime must outlive the engine.
+  WebEngine(WebviewRegistry& webviews, TaskRuntime& tasks, Hooks hooks);
+  ~WebEngine();
+  WebEngine(const WebEngine&) = delete;
+  WebEngine& operator=(const WebEngine&) = delete;
+
+  // The web view of a window's settings, labelled like the window, in the
+  // context of its data folder, registered and prepared; it loads nothing
+  // yet. The caller places it in its window.
+  WebKitWebView* createWebView(const WindowSpec& windowSettings);
+  // Loads `url` in the web view `label` once its context's cookie file is
+  // read back into the store, so that the first page finds its logins.
+  void loadWhenReady(const std::string& label, const std::string& url);
+  // Brings every cookie mirror up to date, then runs `then`.
+  void flushCookies(std::function<void()> then);
+
+  const WebviewRegistry& webviews() const { return webviews_; }
+
+ private:
+  struct Context {
+    GObjectPtr<WebKitWebContext> context;
+    std::unique_ptr<CookieStore> cookies;  // null for the engine's default folder
+  };
+  // The context of a data folder (none: the engine's default), made on first use.
+  Context& contextFor(const std::optional<std::string>& dataFolder);
+  Context makeContext(const std::optional<std::string>& dataFolder);
+  void offerAutomation(WebKitWebContext* context);
+  // The first web view made that still exists; automation drives it.
+  WebKitWebView* firstWebView() const;
+
+  WebviewRegistry& webviews_;
+  TaskRuntime& tasks_;
+  Hooks hooks_;
+  std::map<std::string, Context> contexts_;        // by data folder ("" = engine default)
+  std::map<std::string, std::string> folderOf_;   // data folder key of each web view label
+  std::vector<std::string> created_;              // web view labels in creation order
+  bool automationOffered_ = false;
+};
+
+// Whether the environment allows remote automation of the web view.
+bool automationAllowed();
+
+}  // namespace trellune

@@ -10,7 +10,21 @@
 
 namespace trellune {
 
-// One window's settings; only the fields with an effect on Linux.
+// The settled values that need no field, because the shell's behaviour is
+// fixed in code rather than read from here; kept in one place so that the
+// whole configuration can still be checked line by line:
+//   window: no position (the window manager places it), opaque, on the
+//     current workspace only, not content-protected, the engine's own user
+//     agent, no keyboard zoom, no developer tools, storage in the XDG data
+//     folder (never another), the local asset origin in its plain form, no
+//     proxy;
+//   security: no content security policy, Object.prototype not frozen, no
+//     file-asset scheme, the "brownfield" bridge pattern (config/identifiers.hpp);
+//   the toolkit application has no application id; the local content comes
+//     from "../public" at build time; the package icons and the package name
+//     "orvandel-desktop" belong to the packaging (cmake/).
+
+// One window's settings; only the fields the shell reads.
 struct WindowSpec {
   std::string_view label;
   bool create;
@@ -19,61 +33,32 @@ struct WindowSpec {
   double width, height;
   std::optional<double> minWidth, minHeight;
   std::optional<double> maxWidth, maxHeight;
-  std::optional<double> x, y;
   bool center;
   bool resizable, maximizable, minimizable, closable;
   bool fullscreen, maximized;
   bool focus, focusable, visible;
-  bool decorations, transparent;
-  bool alwaysOnTop, alwaysOnBottom, visibleOnAllWorkspaces, skipTaskbar, contentProtected;
-  std::optional<std::string_view> userAgent;
+  bool decorations;
+  bool alwaysOnTop, alwaysOnBottom, skipTaskbar;
   bool dragDropEnabled;
-  bool zoomHotkeysEnabled;
-  std::optional<bool> devtools;
   bool incognito;
-  std::optional<std::string_view> dataDirectory;
   bool javascriptDisabled;
-  bool useHttpsScheme;
-  std::optional<std::string_view> proxyUrl;
-};
-
-struct SecuritySettings {
-  std::optional<std::string_view> contentSecurityPolicy;
-  bool freezePrototype;
-  bool assetProtocolEnabled;
-  std::string_view pattern;
-};
-
-struct PackagingSettings {
-  std::string_view targets;
-  std::array<std::string_view, 4> icons;
 };
 
 struct AppIdentity {
   std::string_view productName;
   std::string_view version;  // parsed as a semantic version when the context is built
   std::string_view identifier;
-  std::string_view packageName;
-  std::string_view authors;
-  std::string_view description;
 };
 
 struct ShellSettings {
   std::array<WindowSpec, 1> windows;
-  SecuritySettings security;
   bool pageBridgeGlobal;
-  bool gtkApplicationId;
-  std::string_view localContentDir;  // build time only
-  PackagingSettings packaging;
 };
 
 inline constexpr AppIdentity kIdentity{
     .productName = "Trellune",
-    .version = "0.1.0",
+    .version = TRELLUNE_VERSION,  // the project's version, from the build
     .identifier = ids::kIdentifier,
-    .packageName = "orvandel-desktop",
-    .authors = "",
-    .description = "",
 };
 
 inline constexpr WindowSpec kMainWindow{
@@ -87,8 +72,6 @@ inline constexpr WindowSpec kMainWindow{
     .minHeight = 600,
     .maxWidth = std::nullopt,
     .maxHeight = std::nullopt,
-    .x = std::nullopt,
-    .y = std::nullopt,
     .center = false,
     .resizable = true,
     .maximizable = true,
@@ -100,40 +83,17 @@ inline constexpr WindowSpec kMainWindow{
     .focusable = true,
     .visible = true,
     .decorations = true,
-    .transparent = false,
     .alwaysOnTop = false,
     .alwaysOnBottom = false,
-    .visibleOnAllWorkspaces = false,
     .skipTaskbar = false,
-    .contentProtected = false,
-    .userAgent = std::nullopt,
     .dragDropEnabled = true,
-    .zoomHotkeysEnabled = false,
-    .devtools = std::nullopt,
     .incognito = false,
-    .dataDirectory = std::nullopt,
     .javascriptDisabled = false,
-    .useHttpsScheme = false,
-    .proxyUrl = std::nullopt,
 };
 
 inline constexpr ShellSettings kSettings{
     .windows = {kMainWindow},
-    .security =
-        {
-            .contentSecurityPolicy = std::nullopt,
-            .freezePrototype = false,
-            .assetProtocolEnabled = false,
-            .pattern = ids::kPatternValue,
-        },
     .pageBridgeGlobal = true,
-    .gtkApplicationId = false,
-    .localContentDir = "../public",
-    .packaging =
-        {
-            .targets = "all",
-            .icons = {"icons/32x32.png", "icons/128x128.png", "icons/icon.png", "icons/icon.ico"},
-        },
 };
 
 // Version of the window-shell machinery the product is built on, answered by

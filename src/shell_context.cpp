@@ -3,6 +3,7 @@
 #include "access/url.hpp"
 #include "config/access_grant.hpp"
 #include "config/permission_catalogue.hpp"
+#include "config/semver.hpp"
 
 namespace trellune {
 
@@ -11,17 +12,14 @@ Result<ShellContext> buildShellContext() {
 
   // 1. Settings: the window address must be an absolute URL.
   const auto& window = context.settings->windows[0];
-  auto url = parseUrl(window.url);
-  if (!url) return fail("invalid window url `" + std::string(window.url) + "`: " + url.error());
-  context.windowUrl = url->href();
+  if (auto url = parseUrl(window.url); !url)
+    return fail("invalid window url `" + std::string(window.url) + "`: " + url.error());
 
   // 2. Local assets.
   context.assets = &embeddedAssets();
 
   // 3. Identity: the version must be a semantic version.
-  auto version = SemVer::parse(context.identity->version);
-  if (!version) return Error{version.error()};
-  context.version = *version;
+  if (auto version = SemVer::parse(context.identity->version); !version) return Error{version.error()};
 
   // 4. The access grant, resolved into its table; a built-in pattern that
   // does not compile ends start-up here.
@@ -32,7 +30,6 @@ Result<ShellContext> buildShellContext() {
   // 5. Final assembly.
   context.defaultIcon = defaultWindowIcon();
   if (context.settings->pageBridgeGlobal) context.bridgeScripts = scripts::bridgeScripts();
-  context.pattern = std::string(context.settings->security.pattern);
   return context;
 }
 

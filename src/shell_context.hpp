@@ -11,7 +11,6 @@
 #include "access/access_check.hpp"
 #include "bridge/page_scripts.hpp"
 #include "base/result.hpp"
-#include "config/semver.hpp"
 #include "config/settings.hpp"
 
 namespace trellune {
@@ -19,17 +18,15 @@ namespace trellune {
 struct ShellContext {
   const ShellSettings* settings = &kSettings;
   const AppIdentity* identity = &kIdentity;
-  SemVer version;
-  std::string windowUrl;  // the main window's address, as parsed
   const EmbeddedAssetTable* assets = nullptr;
   // Immutable once built; shared read-only with the bridge.
   std::shared_ptr<const CommandGrantTable> grant;
   WindowIcon defaultIcon;
   std::vector<scripts::PageScript> bridgeScripts;  // present because pageBridgeGlobal is set
-  std::string pattern = std::string(ids::kPatternValue);
 };
 
-// Fails only when a built-in value does not parse or compile.
+// Fails only when a built-in value does not parse or compile: the window
+// address must be an absolute URL and the version a semantic version.
 Result<ShellContext> buildShellContext();
 
 }  // namespace trellune

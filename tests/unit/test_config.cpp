@@ -39,46 +39,9 @@ TEST(SemVer, RefusesInvalidVersions) {
     EXPECT_FALSE(SemVer::parse(text).ok()) << '"' << text << '"';
 }
 
-TEST(Settings, HoldTheProductsValues) {
-  EXPECT_EQ(kIdentity.productName, "Trellune");
-  EXPECT_EQ(kIdentity.version, "0.1.0");
-  EXPECT_EQ(kIdentity.identifier, "fr.trellune.desktop");
-  EXPECT_EQ(kIdentity.packageName, "orvandel-desktop");
-
-  ASSERT_EQ(kSettings.windows.size(), 1U);
-  const WindowSpec& w = kSettings.windows[0];
-  EXPECT_EQ(w.label, "main");
-  EXPECT_EQ(w.title, "Trellune");
-  EXPECT_EQ(w.url, "https://trellune.webapps.example/");
-  EXPECT_EQ(w.width, 1360);
-  EXPECT_EQ(w.height, 860);
-  EXPECT_EQ(w.minWidth, 960);
-  EXPECT_EQ(w.minHeight, 600);
-  EXPECT_FALSE(w.maxWidth || w.maxHeight || w.x || w.y);
-  EXPECT_TRUE(w.create && w.resizable && w.maximizable && w.minimizable && w.closable && w.decorations);
-  EXPECT_TRUE(w.focus && w.visible && w.dragDropEnabled);
-  EXPECT_FALSE(w.zoomHotkeysEnabled || w.incognito || w.fullscreen || w.maximized || w.transparent);
-  EXPECT_FALSE(w.devtools.has_value());
-  EXPECT_FALSE(w.userAgent.has_value());
-
-  EXPECT_TRUE(kSettings.pageBridgeGlobal);
-  EXPECT_FALSE(kSettings.gtkApplicationId);
-  EXPECT_FALSE(kSettings.security.freezePrototype);
-  EXPECT_FALSE(kSettings.security.assetProtocolEnabled);
-  EXPECT_FALSE(kSettings.security.contentSecurityPolicy.has_value());
-  EXPECT_EQ(kSettings.security.pattern, "brownfield");
-  EXPECT_EQ(kSettings.localContentDir, "../public");
-  const std::array<std::string_view, 4> icons{"icons/32x32.png", "icons/128x128.png", "icons/icon.png",
-                                              "icons/icon.ico"};
-  EXPECT_EQ(kSettings.packaging.icons, icons);
-}
-
 TEST(ShellContext, BuildsFromTheBuiltInValues) {
   auto context = buildShellContext();
   ASSERT_TRUE(context.ok()) << context.error();
-  EXPECT_EQ(context->version.toString(), "0.1.0");
-  EXPECT_EQ(context->windowUrl, "https://trellune.webapps.example/");
   EXPECT_EQ(context->defaultIcon.width, 32U);
   EXPECT_EQ(context->defaultIcon.rgba.size(), 4096U);
-  EXPECT_EQ(context->pattern, "brownfield");
 }

@@ -14,17 +14,12 @@ from pathlib import Path
 
 import pytest
 
+from logins import SESSION, cookies_of, restart_keeps_the_login, route_login
 from sandbox import ProcessGroup, Response, ShellLauncher
 
 IDENTIFIER = "fr.trellune.desktop"
 HOST = "trellune.webapps.example"
-SESSION = "trellune_session"
 MIRROR_MARK = "# Trellune cookie mirror"
-
-
-def cookies_of(request) -> dict:
-    pairs = [p.strip().split("=", 1) for p in request.headers.get("cookie", "").split(";") if "=" in p]
-    return {name: value for name, value in pairs}
 
 
 class Starts:
@@ -70,23 +65,14 @@ def wait_file(path: Path, predicate, timeout=10.0) -> str:
 def test_a_login_survives_the_shell_being_killed(starts, fixture_server, data_home):
     # The hosted page sends visitors without a session to /login, which logs
     # them in with an HTTP-only cookie and sends them back.
-    fixture_server.route("/", lambda r: Response(200, "<title>in</title>logged in") if SESSION in cookies_of(r)
-                         else Response(302, "", {"Location": "/login"}))
-    fixture_server.route("/login", Response(302, "", {
-        "Location": "/",
-        "Set-Cookie": f"{SESSION}=token-1; Max-Age=86400; Path=/; Secure; HttpOnly; SameSite=Lax"}))
+    route_login(fixture_server)
 
     shell, group = starts.start()
     fixture_server.wait_for("/", where=lambda r: SESSION in cookies_of(r), timeout=30)
     time.sleep(1.0)  # the last second before a crash may be lost; logins older than that may not
     kill_group(shell, group)
 
-    logins = len(fixture_server.requests("/login"))
-    shell, group = starts.start()
-    again = fixture_server.wait_for("/", count=len(fixture_server.requests("/")) + 1, timeout=30)
-    assert cookies_of(again).get(SESSION) == "token-1", \
-        f"the restarted shell asked for its page with cookies {again.headers.get('cookie')!r}"
-    assert len(fixture_server.requests("/login")) == logins, "the restarted shell had to log in again"
+    shell, group = restart_keeps_the_login(fixture_server, starts.start)
 
     # The text file "cookies" follows the store, whole, in the same layout.
     mirror = wait_file(data_home / IDENTIFIER / "cookies", lambda t: SESSION in t)

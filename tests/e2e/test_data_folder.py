@@ -21,10 +21,10 @@ from pathlib import Path
 
 import pytest
 
-from sandbox import ProcessGroup, Response, ShellProcess
+from logins import SESSION, cookies_of, restart_keeps_the_login, route_login
+from sandbox import ProcessGroup, ShellProcess
 
 IDENTIFIER = "fr.trellune.desktop"
-SESSION = "trellune_session"
 ACCOUNT = 4242  # the shell's user
 STRANGER = 4243  # another account on the same machine
 
@@ -51,11 +51,6 @@ class AccountGroup(ProcessGroup):
 
     def spawn(self, args, **popen):
         return super().spawn(args, user=ACCOUNT, group=ACCOUNT, extra_groups=[], umask=0o022, **popen)
-
-
-def cookies_of(request) -> dict:
-    pairs = [p.strip().split("=", 1) for p in request.headers.get("cookie", "").split(";") if "=" in p]
-    return {name: value for name, value in pairs}
 
 
 def listing(folder: Path) -> str:
@@ -105,15 +100,6 @@ def kill(group: ProcessGroup, shell: ShellProcess):
     shell.proc.wait(10)
 
 
-def route_login(fixture_server):
-    """Visitors without a session go to /login, which sets an HTTP-only cookie."""
-    fixture_server.route("/", lambda r: Response(200, "<title>in</title>logged in") if SESSION in cookies_of(r)
-                         else Response(302, "", {"Location": "/login"}))
-    fixture_server.route("/login", Response(302, "", {
-        "Location": "/",
-        "Set-Cookie": f"{SESSION}=token-1; Max-Age=86400; Path=/; Secure; HttpOnly; SameSite=Lax"}))
-
-
 def log_in(account: Account, fixture_server):
     """A first start that logs in; ends once the login is in the cookie file."""
     shell, group = account.start()
@@ -125,16 +111,6 @@ def log_in(account: Account, fixture_server):
         assert time.monotonic() < deadline, "the login never reached the cookie file"
         time.sleep(0.1)
     return shell, group
-
-
-def restart_keeps_the_login(account: Account, fixture_server) -> ShellProcess:
-    logins = len(fixture_server.requests("/login"))
-    shell, _ = account.start()
-    again = fixture_server.wait_for("/", count=len(fixture_server.requests("/")) + 1, timeout=60)
-    assert cookies_of(again).get(SESSION) == "token-1", \
-        f"the restarted shell asked for its page with cookies {again.headers.get('cookie')!r}"
-    assert len(fixture_server.requests("/login")) == logins, "the restarted shell had to log in again"
-    return shell
 
 
 def assert_private(account: Account):
@@ -159,7 +135,7 @@ def test_a_first_start_makes_the_data_folder_private(account, fixture_server):
     assert "not private" not in shell.stderr(), shell.stderr()
     kill(group, shell)
 
-    restart_keeps_the_login(account, fixture_server)
+    restart_keeps_the_login(fixture_server, account.start, timeout=60)
     assert_private(account)
 
 
@@ -172,6 +148,6 @@ def test_an_old_loose_data_folder_is_made_private_and_keeps_its_logins(account, 
         if not path.is_symlink():
             os.chmod(path, 0o755 if path.is_dir() else 0o644)
 
-    shell = restart_keeps_the_login(account, fixture_server)
+    shell, _ = restart_keeps_the_login(fixture_server, account.start, timeout=60)
     assert_private(account)
     assert "not private" not in shell.stderr(), shell.stderr()

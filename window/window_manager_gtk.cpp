@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "assets/window_icon.hpp"
+#include "base/gobject_ptr.hpp"
 #include "base/main_thread.hpp"
 #include "config/identifiers.hpp"
 #include "engine/client_area_gtk.hpp"

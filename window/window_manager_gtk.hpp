@@ -7,7 +7,6 @@
 #include <gtk/gtk.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -15,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/gobject_ptr.hpp"
 #include "base/result.hpp"
 #include "config/settings.hpp"
 #include "host/event_sink.hpp"

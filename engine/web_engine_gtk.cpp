@@ -10,6 +10,7 @@
 #include "base/xdg_dirs.hpp"
 #include "config/identifiers.hpp"
 #include "engine/cookie_store_gtk.hpp"
+#include "engine/downloads_gtk.hpp"
 #include "engine/webview_registry_gtk.hpp"
 
 namespace trellune {
@@ -108,8 +109,8 @@ WebEngine::Context& WebEngine::contextFor(const std::optional<std::string>& data
 }
 
 // A new context: its data folder made private before the engine touches it,
-// its storage and cookie store there, then the shell's switches, automation
-// and what every context carries (prepareContext).
+// its storage and cookie store there, then the shell's switches, automation,
+// the save dialog of downloads and what every context carries (prepareContext).
 WebEngine::Context WebEngine::makeContext(const std::optional<std::string>& dataFolder) {
   Context made;
   if (dataFolder) {
@@ -128,6 +129,7 @@ WebEngine::Context WebEngine::makeContext(const std::optional<std::string>& data
   webkit_web_context_set_use_system_appearance_for_scrollbars(made.context.get(), FALSE);
   G_GNUC_END_IGNORE_DEPRECATIONS
   offerAutomation(made.context.get());
+  askWhereDownloadsGo(made.context.get());
   if (hooks_.prepareContext) hooks_.prepareContext(made.context.get());
   return made;
 }

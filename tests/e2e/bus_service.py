@@ -17,11 +17,13 @@ def connect(address: str) -> Gio.DBusConnection:
         None, None)
 
 
-def export(connection: Gio.DBusConnection, xml: str, path: str, on_call, name: str) -> bool:
-    """Exports the first interface of `xml` at `path` and takes `name` (replacing
-    nobody); False, with a line on standard error, when the name is taken."""
+def export(connection: Gio.DBusConnection, xml: str, path: str, on_call, name: str,
+           get_property=None) -> bool:
+    """Exports the first interface of `xml` at `path` (its properties read
+    through `get_property`, if given) and takes `name` (replacing nobody);
+    False, with a line on standard error, when the name is taken."""
     info = Gio.DBusNodeInfo.new_for_xml(xml).interfaces[0]
-    connection.register_object(path, info, on_call, None, None)
+    connection.register_object(path, info, on_call, get_property, None)
     reply = connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                  "RequestName", GLib.Variant("(su)", (name, 4)), None,
                                  Gio.DBusCallFlags.NONE, -1, None)

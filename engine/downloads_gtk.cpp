@@ -103,10 +103,19 @@ class Download {
     webkit_download_cancel(download_);
   }
 
+  // Hides the dialog; it is let go once the main loop is back, not from
+  // inside its own response signal, where this is often called.
   void closeDialog() {
     if (!dialog_) return;
     g_signal_handlers_disconnect_by_data(dialog_.get(), this);
-    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog_.get()));
+    gtk_native_dialog_hide(GTK_NATIVE_DIALOG(dialog_.get()));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer dialog) -> gboolean {
+          gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog));
+          return G_SOURCE_REMOVE;
+        },
+        g_object_ref(dialog_.get()), g_object_unref);
     dialog_.reset();
     g_object_set_data(G_OBJECT(context_.get()), kAskingKey, nullptr);
   }

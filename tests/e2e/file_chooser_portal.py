@@ -64,7 +64,10 @@ def main() -> int:
         while waiting_calls and answers:
             (sender, handle), answer = waiting_calls.pop(0), answers.pop(0)
             if answer == "cancel":
-                response, results = 1, {}
+                # An empty list of files: the toolkit (GTK 3.24.38) reads
+                # "uris" even from a cancel, and crashes now and then on an
+                # answer that lacks it.
+                response, results = 1, {"uris": GLib.Variant("as", [])}
             else:
                 response, results = 0, {"uris": GLib.Variant("as", [answer])}
             connection.emit_signal(sender, handle, "org.freedesktop.portal.Request", "Response",
@@ -84,8 +87,9 @@ def main() -> int:
             log.write(json.dumps(record) + "\n")
         handle = request_path(sender, options.get("handle_token", f"t{len(waiting_calls)}"))
         invocation.return_value(GLib.Variant("(o)", (handle,)))
+
         waiting_calls.append((sender, handle))
-        GLib.idle_add(lambda: settle() and False)
+        settle()
 
     def get_property(connection, sender, path, interface, name):
         return GLib.Variant("u", 3) if name == "version" else None
@@ -98,17 +102,25 @@ def main() -> int:
     if not export(connection, XML, PATH, on_call, NAME, get_property):
         return 1
 
-    def on_line(channel, condition):
-        line = sys.stdin.readline()
-        if not line:
+    pending = bytearray()
+
+    def on_input(channel, condition):
+        # Read from the descriptor itself: lines that come together must not
+        # wait in a buffer that the watch cannot see.
+        chunk = os.read(sys.stdin.fileno(), 4096)
+        if not chunk:
             loop.quit()
             return False
-        answers.append(line.strip())
+        pending.extend(chunk)
+        while b"\n" in pending:
+            line, _, rest = bytes(pending).partition(b"\n")
+            pending[:] = rest
+            answers.append(line.decode().strip())
         settle()
         return True
 
     loop = GLib.MainLoop()
-    GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.IO_IN | GLib.IO_HUP, on_line)
+    GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.IO_IN | GLib.IO_HUP, on_input)
     print("ready", flush=True)
     loop.run()
     return 0

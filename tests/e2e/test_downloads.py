@@ -18,12 +18,13 @@ from pathlib import Path
 import pytest
 from selenium.common.exceptions import WebDriverException
 
-from conftest import HOSTED_URL
+from conftest import BOTH_BACKENDS, HOSTED_URL, DrivenShell, browser_of
 from sandbox import wait_hosted_page, webdriver_session
 from sandbox.site import Response
 
 PORTAL = Path(__file__).resolve().parent / "file_chooser_portal.py"
 SCRIPT = "#!/bin/sh\necho downloaded\n"
+REFUSED = "A download was refused: a save dialog is already open"
 
 
 class Portal:
@@ -72,18 +73,21 @@ def home(sandbox) -> Path:
 
 
 @pytest.fixture
-def page(sandbox, start_webdriver, shell_binary, fixture_server, portal, home):
+def page(sandbox, start_webdriver, shell_binary, fixture_server, portal, home, backend, logdir):
     """The downloads fixture at the hosted address, in a shell whose save
-    dialog is the test's portal."""
+    dialog is the test's portal. `page.shell` is the shell's process and
+    `page.log` the file that receives its standard error."""
     fixture_server.alias("/", "/fixtures/downloads.html")
     fixture_server.route("/attachment", lambda request: Response(
         200, SCRIPT, {"Content-Disposition": f'attachment; filename="{request.query["name"]}"'},
         "application/octet-stream"))
-    _, port = start_webdriver(extra={"GTK_USE_PORTAL": "1", "HOME": str(home),
+    process, port = start_webdriver(extra={"GTK_USE_PORTAL": "1", "HOME": str(home),
                                      "XDG_CONFIG_HOME": str(home / ".config")})
     session = webdriver_session(port, shell_binary)
     try:
         wait_hosted_page(session)
+        session.shell = DrivenShell(sandbox.display, browser_of(process.pid), backend)
+        session.log = logdir / f"webdriver-{port}.log"
         yield session
     finally:
         try:
@@ -92,13 +96,9 @@ def page(sandbox, start_webdriver, shell_binary, fixture_server, portal, home):
             pass
 
 
-def offer(page, kind: str, name: str, timeout: float = 20.0):
-    if kind == "blob":
-        page.execute_script("offerBlob(arguments[0], arguments[1])", name, SCRIPT)
-        return
-    page.execute_script("followLink(arguments[0])", "/attachment?name=" + name)
-    # The link's navigation turns into a download and the page stays; the
-    # driver answers nothing else until that navigation has settled.
+def settle(page, timeout: float = 20.0):
+    """Waits until the driver answers on the hosted page again: a navigation
+    that turned into a download, or a download's end, keeps it busy a moment."""
     deadline = time.monotonic() + timeout
     while True:
         try:
@@ -107,12 +107,51 @@ def offer(page, kind: str, name: str, timeout: float = 20.0):
         except WebDriverException:
             pass
         if time.monotonic() > deadline:
-            raise AssertionError(f"the page did not settle on {HOSTED_URL} after the link to an attachment")
+            raise AssertionError(f"the page did not settle on {HOSTED_URL}")
         time.sleep(0.05)
+
+
+def offer(page, kind: str, name: str):
+    settle(page)
+    if kind == "blob":
+        page.execute_script("offerBlob(arguments[0], arguments[1])", name, SCRIPT)
+    else:
+        page.execute_script("followLink(arguments[0])", "/attachment?name=" + name)
+
+
+def offer_until_asked(page, portal, kind: str, name: str, count: int, timeout: float = 20.0):
+    """Offers a download until the user is asked about it: one that comes
+    before the previous dialog has closed is refused, and is offered again."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        refusals = refusals_in(page.log)
+        offer(page, kind, name)
+        while time.monotonic() < deadline:
+            calls = portal.calls()
+            if len(calls) >= count:
+                assert calls[count - 1]["current_name"] == name
+                return
+            if refusals_in(page.log) > refusals:
+                break
+            time.sleep(0.05)
+    raise AssertionError(f"the user was never asked about {name}; the portal was asked {portal.calls()}")
+
+
+def refusals_in(log: Path) -> int:
+    return log.read_text(errors="replace").count(REFUSED) if log.exists() else 0
 
 
 def files_under(folder: Path) -> set[str]:
     return {str(path.relative_to(folder)) for path in folder.rglob("*") if not path.is_dir()}
+
+
+def wait_text(path: Path, text: str, timeout: float = 20.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if path.exists() and text in path.read_text(errors="replace"):
+            return
+        time.sleep(0.05)
+    raise AssertionError(f"{path.name} never said {text!r}: " + (path.read_text(errors="replace")[-3000:] if path.exists() else "no file"))
 
 
 def wait_file(path: Path, content: str, timeout: float = 20.0):
@@ -125,12 +164,14 @@ def wait_file(path: Path, content: str, timeout: float = 20.0):
                          f"(folder holds {sorted(files_under(path.parent))})")
 
 
+@BOTH_BACKENDS
 @pytest.mark.parametrize("kind, suggested, proposed", [
     ("blob", "../../x.sh", "x.sh"),
     ("attachment", "a/b.desktop", "b.desktop"),
     ("attachment", ".hidden.sh", "hidden.sh"),
 ])
-def test_a_download_is_written_only_where_the_user_chose(page, portal, home, sandbox, kind, suggested, proposed):
+def test_a_download_is_written_only_where_the_user_chose(page, portal, home, sandbox, backend, kind, suggested,
+                                                        proposed):
     chosen = Path(sandbox.new_home("chosen"))
     home_before = files_under(home)
     portal.answer((chosen / "saved.sh").as_uri())
@@ -139,6 +180,8 @@ def test_a_download_is_written_only_where_the_user_chose(page, portal, home, san
     [call] = portal.wait_calls(1)
     assert call["current_name"] == proposed, f"the dialog proposed {call['current_name']!r}"
     assert call["current_folder"] == str(home / "Downloads")
+    if backend == "x11":
+        assert call["parent_window"] == f"x11:{page.shell.window().id:x}", "the dialog belongs to the window"
     wait_file(chosen / "saved.sh", SCRIPT)
     assert files_under(chosen) == {"saved.sh"}, "only the chosen file, no partial left"
     mode = (chosen / "saved.sh").stat().st_mode
@@ -149,18 +192,31 @@ def test_a_download_is_written_only_where_the_user_chose(page, portal, home, san
 def test_cancelling_the_dialog_writes_nothing(page, portal, home, sandbox):
     chosen = Path(sandbox.new_home("chosen"))
     home_before = files_under(home)
+    offer_until_asked(page, portal, "attachment", "cancelled.sh", 1)
     portal.answer("cancel")
-    offer(page, "attachment", "cancelled.sh")
-    portal.wait_calls(1)
+    offer_until_asked(page, portal, "blob", "cancelled-too.sh", 2)
     portal.answer("cancel")
-    offer(page, "blob", "cancelled-too.sh")
-    portal.wait_calls(2)
 
     # A later download that the user saves shows the cancelled ones are settled.
     portal.answer((chosen / "after.txt").as_uri())
-    offer(page, "blob", "after.txt")
-    calls = portal.wait_calls(3)
-    assert calls[2]["current_name"] == "after.txt"
+    offer_until_asked(page, portal, "blob", "after.txt", 3)
     wait_file(chosen / "after.txt", SCRIPT)
     assert files_under(chosen) == {"after.txt"}
     assert files_under(home) == home_before, "nothing written in the home or download folder"
+
+
+def test_a_download_that_comes_while_the_dialog_is_open_is_refused(page, portal, sandbox):
+    chosen = Path(sandbox.new_home("chosen"))
+    offer(page, "blob", "one.txt")
+    assert [c["current_name"] for c in portal.wait_calls(1)] == ["one.txt"]
+    offer(page, "attachment", "two.txt")
+    wait_text(page.log, REFUSED)
+
+    portal.answer((chosen / "one.txt").as_uri())
+    wait_file(chosen / "one.txt", SCRIPT)
+    portal.answer((chosen / "three.txt").as_uri())
+    offer(page, "blob", "three.txt")
+    calls = portal.wait_calls(2)
+    assert [c["current_name"] for c in calls] == ["one.txt", "three.txt"], "the refused one never asks later"
+    wait_file(chosen / "three.txt", SCRIPT)
+    assert files_under(chosen) == {"one.txt", "three.txt"}

@@ -75,7 +75,10 @@ driver           a selenium WebDriver session whose browser is the shell (starte
                  by WebKitWebDriver with TRELLUNE_WEBVIEW_AUTOMATION=true), on the
                  hosted page once it has loaded. Use driver.execute_async_script
                  to run code in the page. driver.shell is a `DrivenShell` with the
-                 shell's .pid, .backend, .alive() and, under X11, .window() (its X window).
+                 shell's .pid, .backend, .alive() and, under X11, .window() (its X window);
+                 driver.log is the file that gets the driver's and the shell's output.
+driver_env       extra environment of the shell that `driver` starts ({}); a test
+                 file overrides this fixture to change it.
 start_webdriver  a function(automation=True, extra=None) -> (process, port) that starts
                  another WebKitWebDriver in the test's group, under the test's backend;
                  pair it with tools/sandbox's webdriver_session(port, shell_binary).
@@ -290,12 +293,20 @@ def start_webdriver(sandbox, process_group, logdir, backend):
 
 
 @pytest.fixture
-def driver(sandbox, shell_binary, start_webdriver, fixture_server, backend):
-    process, port = start_webdriver(automation=True)
+def driver_env() -> dict:
+    """Extra environment of the shell that `driver` starts; a test file may
+    override this fixture."""
+    return {}
+
+
+@pytest.fixture
+def driver(sandbox, shell_binary, start_webdriver, fixture_server, backend, driver_env, logdir):
+    process, port = start_webdriver(automation=True, extra=driver_env)
     session = webdriver_session(port, shell_binary)
     try:
         wait_hosted_page(session)
         session.shell = DrivenShell(sandbox.display, browser_of(process.pid), backend)
+        session.log = logdir / f"webdriver-{port}.log"
         yield session
     finally:
         try:

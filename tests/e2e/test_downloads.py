@@ -9,7 +9,6 @@ sandbox's private session bus (file_chooser_portal.py)."""
 from __future__ import annotations
 
 import json
-import os
 import subprocess
 import sys
 import time
@@ -18,8 +17,7 @@ from pathlib import Path
 import pytest
 from selenium.common.exceptions import WebDriverException
 
-from conftest import BOTH_BACKENDS, HOSTED_URL, DrivenShell, browser_of
-from sandbox import wait_hosted_page, webdriver_session
+from conftest import BOTH_BACKENDS, HOSTED_URL
 from sandbox.site import Response
 
 PORTAL = Path(__file__).resolve().parent / "file_chooser_portal.py"
@@ -48,13 +46,8 @@ class Portal:
         return [json.loads(line) for line in self.log.read_text().splitlines() if line]
 
     def wait_calls(self, count: int, timeout: float = 20.0) -> list[dict]:
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            calls = self.calls()
-            if len(calls) >= count:
-                return calls
-            time.sleep(0.05)
-        raise AssertionError(f"expected {count} save dialogs, the portal was asked {self.calls()}")
+        return poll(lambda: calls if len(calls := self.calls()) >= count else None, timeout,
+                    lambda: f"expected {count} save dialogs, the portal was asked {self.calls()}")
 
 
 @pytest.fixture
@@ -73,65 +66,62 @@ def home(sandbox) -> Path:
 
 
 @pytest.fixture
-def page(sandbox, start_webdriver, shell_binary, fixture_server, portal, home, backend, logdir):
-    """The downloads fixture at the hosted address, in a shell whose save
-    dialog is the test's portal. `page.shell` is the shell's process and
-    `page.log` the file that receives its standard error."""
+def driver_env(fixture_server, portal, home) -> dict:
+    """The shell of `driver` shows the downloads fixture at the hosted address,
+    asks the test's portal where downloads go, and lives in `home`."""
     fixture_server.alias("/", "/fixtures/downloads.html")
     fixture_server.route("/attachment", lambda request: Response(
         200, SCRIPT, {"Content-Disposition": f'attachment; filename="{request.query["name"]}"'},
         "application/octet-stream"))
-    process, port = start_webdriver(extra={"GTK_USE_PORTAL": "1", "HOME": str(home),
-                                     "XDG_CONFIG_HOME": str(home / ".config")})
-    session = webdriver_session(port, shell_binary)
-    try:
-        wait_hosted_page(session)
-        session.shell = DrivenShell(sandbox.display, browser_of(process.pid), backend)
-        session.log = logdir / f"webdriver-{port}.log"
-        yield session
-    finally:
-        try:
-            session.quit()
-        except Exception:  # the shell may already be gone; the group ends it anyway
-            pass
+    return {"GTK_USE_PORTAL": "1", "HOME": str(home), "XDG_CONFIG_HOME": str(home / ".config")}
 
 
-def settle(page, timeout: float = 20.0):
-    """Waits until the driver answers on the hosted page again: a navigation
-    that turned into a download, or a download's end, keeps it busy a moment."""
+def poll(condition, timeout: float, failure):
+    """Waits until `condition()` gives something true and returns it; raises
+    AssertionError(failure()) after `timeout` seconds."""
     deadline = time.monotonic() + timeout
     while True:
-        try:
-            if page.execute_script("return location.href") == HOSTED_URL:
-                return
-        except WebDriverException:
-            pass
+        value = condition()
+        if value:
+            return value
         if time.monotonic() > deadline:
-            raise AssertionError(f"the page did not settle on {HOSTED_URL}")
+            raise AssertionError(failure())
         time.sleep(0.05)
 
 
-def offer(page, kind: str, name: str):
-    settle(page)
+def settle(driver, timeout: float = 20.0):
+    """Waits until the driver answers on the hosted page again: a navigation
+    that turned into a download, or a download's end, keeps it busy a moment."""
+    def at_home():
+        try:
+            return driver.execute_script("return location.href") == HOSTED_URL
+        except WebDriverException:
+            return False
+
+    poll(at_home, timeout, lambda: f"the page did not settle on {HOSTED_URL}")
+
+
+def offer(driver, kind: str, name: str):
+    settle(driver)
     if kind == "blob":
-        page.execute_script("offerBlob(arguments[0], arguments[1])", name, SCRIPT)
+        driver.execute_script("offerBlob(arguments[0], arguments[1])", name, SCRIPT)
     else:
-        page.execute_script("followLink(arguments[0])", "/attachment?name=" + name)
+        driver.execute_script("followLink(arguments[0])", "/attachment?name=" + name)
 
 
-def offer_until_asked(page, portal, kind: str, name: str, count: int, timeout: float = 20.0):
+def offer_until_asked(driver, portal, kind: str, name: str, count: int, timeout: float = 20.0):
     """Offers a download until the user is asked about it: one that comes
     before the previous dialog has closed is refused, and is offered again."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        refusals = refusals_in(page.log)
-        offer(page, kind, name)
+        refusals = refusals_in(driver.log)
+        offer(driver, kind, name)
         while time.monotonic() < deadline:
             calls = portal.calls()
             if len(calls) >= count:
                 assert calls[count - 1]["current_name"] == name
                 return
-            if refusals_in(page.log) > refusals:
+            if refusals_in(driver.log) > refusals:
                 break
             time.sleep(0.05)
     raise AssertionError(f"the user was never asked about {name}; the portal was asked {portal.calls()}")
@@ -146,22 +136,14 @@ def files_under(folder: Path) -> set[str]:
 
 
 def wait_text(path: Path, text: str, timeout: float = 20.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if path.exists() and text in path.read_text(errors="replace"):
-            return
-        time.sleep(0.05)
-    raise AssertionError(f"{path.name} never said {text!r}: " + (path.read_text(errors="replace")[-3000:] if path.exists() else "no file"))
+    poll(lambda: path.exists() and text in path.read_text(errors="replace"), timeout,
+         lambda: f"{path.name} never said {text!r}")
 
 
 def wait_file(path: Path, content: str, timeout: float = 20.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if path.is_file() and path.read_text() == content:
-            return
-        time.sleep(0.05)
-    raise AssertionError(f"{path} was not written with the download within {timeout}s "
-                         f"(folder holds {sorted(files_under(path.parent))})")
+    poll(lambda: path.is_file() and path.read_text() == content, timeout,
+         lambda: f"{path} was not written with the download within {timeout}s "
+                 f"(folder holds {sorted(files_under(path.parent))})")
 
 
 @BOTH_BACKENDS
@@ -170,18 +152,18 @@ def wait_file(path: Path, content: str, timeout: float = 20.0):
     ("attachment", "a/b.desktop", "b.desktop"),
     ("attachment", ".hidden.sh", "hidden.sh"),
 ])
-def test_a_download_is_written_only_where_the_user_chose(page, portal, home, sandbox, backend, kind, suggested,
+def test_a_download_is_written_only_where_the_user_chose(driver, portal, home, sandbox, backend, kind, suggested,
                                                         proposed):
     chosen = Path(sandbox.new_home("chosen"))
     home_before = files_under(home)
     portal.answer((chosen / "saved.sh").as_uri())
-    offer(page, kind, suggested)
+    offer(driver, kind, suggested)
 
     [call] = portal.wait_calls(1)
     assert call["current_name"] == proposed, f"the dialog proposed {call['current_name']!r}"
     assert call["current_folder"] == str(home / "Downloads")
     if backend == "x11":
-        assert call["parent_window"] == f"x11:{page.shell.window().id:x}", "the dialog belongs to the window"
+        assert call["parent_window"] == f"x11:{driver.shell.window().id:x}", "the dialog belongs to the window"
     wait_file(chosen / "saved.sh", SCRIPT)
     assert files_under(chosen) == {"saved.sh"}, "only the chosen file, no partial left"
     mode = (chosen / "saved.sh").stat().st_mode
@@ -189,33 +171,33 @@ def test_a_download_is_written_only_where_the_user_chose(page, portal, home, san
     assert files_under(home) == home_before, "nothing written in the home or download folder"
 
 
-def test_cancelling_the_dialog_writes_nothing(page, portal, home, sandbox):
+def test_cancelling_the_dialog_writes_nothing(driver, portal, home, sandbox):
     chosen = Path(sandbox.new_home("chosen"))
     home_before = files_under(home)
-    offer_until_asked(page, portal, "attachment", "cancelled.sh", 1)
+    offer_until_asked(driver, portal, "attachment", "cancelled.sh", 1)
     portal.answer("cancel")
-    offer_until_asked(page, portal, "blob", "cancelled-too.sh", 2)
+    offer_until_asked(driver, portal, "blob", "cancelled-too.sh", 2)
     portal.answer("cancel")
 
     # A later download that the user saves shows the cancelled ones are settled.
     portal.answer((chosen / "after.txt").as_uri())
-    offer_until_asked(page, portal, "blob", "after.txt", 3)
+    offer_until_asked(driver, portal, "blob", "after.txt", 3)
     wait_file(chosen / "after.txt", SCRIPT)
     assert files_under(chosen) == {"after.txt"}
     assert files_under(home) == home_before, "nothing written in the home or download folder"
 
 
-def test_a_download_that_comes_while_the_dialog_is_open_is_refused(page, portal, sandbox):
+def test_a_download_that_comes_while_the_dialog_is_open_is_refused(driver, portal, sandbox):
     chosen = Path(sandbox.new_home("chosen"))
-    offer(page, "blob", "one.txt")
+    offer(driver, "blob", "one.txt")
     assert [c["current_name"] for c in portal.wait_calls(1)] == ["one.txt"]
-    offer(page, "attachment", "two.txt")
-    wait_text(page.log, REFUSED)
+    offer(driver, "attachment", "two.txt")
+    wait_text(driver.log, REFUSED)
 
     portal.answer((chosen / "one.txt").as_uri())
     wait_file(chosen / "one.txt", SCRIPT)
     portal.answer((chosen / "three.txt").as_uri())
-    offer(page, "blob", "three.txt")
+    offer(driver, "blob", "three.txt")
     calls = portal.wait_calls(2)
     assert [c["current_name"] for c in calls] == ["one.txt", "three.txt"], "the refused one never asks later"
     wait_file(chosen / "three.txt", SCRIPT)

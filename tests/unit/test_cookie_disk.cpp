@@ -9,40 +9,12 @@
 
 #include "storage/atomic_file.hpp"
 #include "storage/store_check.hpp"
+#include "temp_folder.hpp"
 
 using namespace trellune;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempFolder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "cookie-disk-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string path(const char* name) const { return (dir_ / name).string(); }
-  std::vector<std::string> entries() const {
-    std::vector<std::string> out;
-    for (const auto& entry : fs::directory_iterator(dir_)) out.push_back(entry.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-  static std::string read(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-  static void write(const std::string& file, std::string_view bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-  }
-
-  fs::path dir_;
-};
 
 using AtomicFile = TempFolder;
 using CookieDatabase = TempFolder;

@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "storage/download_target.hpp"
+#include "temp_folder.hpp"
 
 using namespace trellune;
 namespace fs = std::filesystem;
@@ -50,35 +47,21 @@ TEST(DownloadName, ProposesOnlyAPlainVisibleName) {
   for (const auto& c : cases) EXPECT_EQ(proposedDownloadName(c.suggested), c.proposed) << c.what;
 }
 
-class DownloadFolder : public ::testing::Test {
+class DownloadFolder : public TempFolder {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "download-target-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    TempFolder::SetUp();
     oldMask_ = umask(022);
   }
   void TearDown() override {
     umask(oldMask_);
-    fs::remove_all(dir_);
+    TempFolder::TearDown();
   }
 
-  std::string path(const char* name) const { return (dir_ / name).string(); }
-  std::vector<std::string> entries() const {
-    std::vector<std::string> out;
-    for (const auto& entry : fs::directory_iterator(dir_)) out.push_back(entry.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-  static void write(const std::string& file, const std::string& bytes, mode_t mode = 0755) {
-    std::ofstream(file, std::ios::binary) << bytes;
+  // Written with execute bits, as a hostile writer might.
+  static void writeExecutable(const std::string& file, std::string_view bytes, mode_t mode = 0755) {
+    write(file, bytes);
     chmod(file.c_str(), mode);
-  }
-  static std::string read(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
   }
   static mode_t modeOf(const std::string& file) {
     struct stat info{};
@@ -86,7 +69,6 @@ class DownloadFolder : public ::testing::Test {
     return info.st_mode & 07777;
   }
 
-  fs::path dir_;
   mode_t oldMask_ = 0;
 };
 
@@ -99,7 +81,7 @@ TEST_F(DownloadFolder, ThePartialFileLivesInAPrivateFolderUntilCommitted) {
   EXPECT_TRUE(part.filename().string().starts_with("x.sh.")) << part;
   EXPECT_TRUE(part.filename().string().ends_with(".part")) << part;
 
-  write(target->writePath(), "#!/bin/sh\n");  // written executable, as a hostile writer might
+  writeExecutable(target->writePath(), "#!/bin/sh\n");
   EXPECT_EQ(entries(), std::vector<std::string>{part.filename().string()}) << "the chosen name stays free";
 
   ASSERT_TRUE(target->commit());
@@ -112,13 +94,13 @@ TEST_F(DownloadFolder, TheFinalModeFollowsTheUmask) {
   umask(077);
   auto target = DownloadTarget::create(path("private.bin"));
   ASSERT_TRUE(target) << target.error();
-  write(target->writePath(), "x", 0777);
+  writeExecutable(target->writePath(), "x", 0777);
   ASSERT_TRUE(target->commit());
   EXPECT_EQ(modeOf(path("private.bin")), 0600u);
 }
 
 TEST_F(DownloadFolder, CommitReplacesTheFileTheUserChose) {
-  write(path("old.txt"), "old", 0644);
+  write(path("old.txt"), "old");
   auto target = DownloadTarget::create(path("old.txt"));
   ASSERT_TRUE(target) << target.error();
   write(target->writePath(), "new");

@@ -361,7 +361,7 @@ Bridge::Bridge(InvokeKey invokeKey, const CommandGrantTable& grants, const Modul
     : state_(std::make_shared<State>(std::move(invokeKey), grants, modules, runtime, webviews, bridgeScripts)) {
   // Dropped requests go with the document that sent them.
   WeakState weak = state_;
-  webviews.onDocumentCommitted([weak](const WebviewRecord& record) {
+  webviews.onDocumentGone([weak](const WebviewRecord& record) {
     if (auto state = weak.lock()) state->dropped.erase(record.label);
   });
   webviews.onEnded([weak](const std::string& label) {

@@ -13,21 +13,27 @@ struct WebviewRegistry::Watch {
   std::string label;
   WebKitWebView* view;
   gulong loadChanged = 0;
+  gulong processEnded = 0;
   gulong destroyed = 0;
 
   void disconnect() {
     if (view == nullptr) return;
     g_signal_handler_disconnect(view, loadChanged);
+    g_signal_handler_disconnect(view, processEnded);
     g_signal_handler_disconnect(view, destroyed);
     g_object_weak_unref(G_OBJECT(view), onFinalized, this);
     view = nullptr;
   }
 
+  void documentGone() const {
+    if (const WebviewRecord* record = registry->find(label))
+      for (auto& observer : registry->gone_) observer(*record);
+  }
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event != WEBKIT_LOAD_COMMITTED) return;
-    auto* watch = static_cast<Watch*>(data);
-    if (const WebviewRecord* record = watch->registry->find(watch->label))
-      for (auto& observer : watch->registry->committed_) observer(*record);
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<Watch*>(data)->documentGone();
+  }
+  static void onProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    static_cast<Watch*>(data)->documentGone();
   }
   static void onDestroy(GtkWidget*, gpointer data) {
     auto* watch = static_cast<Watch*>(data);
@@ -52,6 +58,8 @@ void WebviewRegistry::add(WebviewRecord record) {
   if (records_.count(record.label) != 0) end(record.label);
   auto watch = std::make_unique<Watch>(Watch{this, record.label, record.view});
   watch->loadChanged = g_signal_connect(record.view, "load-changed", G_CALLBACK(Watch::onLoadChanged), watch.get());
+  watch->processEnded =
+      g_signal_connect(record.view, "web-process-terminated", G_CALLBACK(Watch::onProcessEnded), watch.get());
   watch->destroyed = g_signal_connect(record.view, "destroy", G_CALLBACK(Watch::onDestroy), watch.get());
   g_object_weak_ref(G_OBJECT(record.view), Watch::onFinalized, watch.get());
   watches_.push_back(std::move(watch));

@@ -1,9 +1,10 @@
 // The one record of each web view of the shell: its label, its window's
 // label, the origin its first address gives it, and its engine objects.
 // The web engine adds a record when it creates a web view; the record ends
-// with the web view. It is the one way to find a web view. The bridge, the local asset scheme, the resource tables
-// and the event listeners follow its document commits and its end through
-// the registry. Main thread only.
+// with the web view. It is the one way to find a web view. The bridge, the
+// local asset scheme, the resource tables and the event listeners follow the
+// end of each of its documents and its own end through the registry. Main
+// thread only.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -41,10 +42,9 @@ class WebviewRegistry final : public WebviewHost {
   // The web view in `window` that has the focus, else the first one in it.
   const WebviewRecord* findIn(const GtkWindow* window) const;
 
-  // Called when a web view's main frame commits a new document.
-  void onDocumentCommitted(std::function<void(const WebviewRecord&)> observer) {
-    committed_.push_back(std::move(observer));
-  }
+  // Called when a web view's document goes: its main frame commits a new
+  // one, or its web process ended (crashed, killed, out of memory).
+  void onDocumentGone(std::function<void(const WebviewRecord&)> observer) { gone_.push_back(std::move(observer)); }
   // Called with the label when a web view is destroyed, before its record goes.
   void onEnded(std::function<void(const std::string& label)> observer) { ended_.push_back(std::move(observer)); }
 
@@ -59,7 +59,7 @@ class WebviewRegistry final : public WebviewHost {
 
   std::map<std::string, WebviewRecord, std::less<>> records_;
   std::vector<std::unique_ptr<Watch>> watches_;
-  std::vector<std::function<void(const WebviewRecord&)>> committed_;
+  std::vector<std::function<void(const WebviewRecord&)>> gone_;
   std::vector<std::function<void(const std::string&)>> ended_;
 };
 

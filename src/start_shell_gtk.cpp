@@ -19,6 +19,7 @@
 #include "config/identifiers.hpp"
 #include "engine/asset_scheme_gtk.hpp"
 #include "engine/bridge_gtk.hpp"
+#include "engine/page_recovery_gtk.hpp"
 #include "engine/web_engine_gtk.hpp"
 #include "engine/webview_registry_gtk.hpp"
 #include "modules/core_modules.hpp"
@@ -147,7 +148,7 @@ class Shell {
         *webviews_, background_.tasks,
         WebEngine::Hooks{
             .prepareContext = [this](WebKitWebContext* c) { prepareContext(c); },
-            .prepareWebView = [this](const std::string& label) { bridge_->attach(label); },
+            .prepareWebView = [this](const std::string& label) { prepareWebView(label); },
         });
     windows_ = std::make_unique<WindowManager>(
         context_.defaultIcon, *engine_, runtime_.events(),
@@ -168,7 +169,7 @@ class Shell {
     runtime_.attachMenus(*menus_);
     // What a page registered goes with its document; its objects go with
     // the web view.
-    webviews_->onDocumentCommitted([this](const WebviewRecord& record) { runtime_.forgetPage(record.label, false); });
+    webviews_->onDocumentGone([this](const WebviewRecord& record) { runtime_.forgetPage(record.label, false); });
     webviews_->onEnded([this](const std::string& label) { runtime_.forgetPage(label, true); });
   }
 
@@ -202,6 +203,12 @@ class Shell {
     if (auto status = windows_->openConfiguredWindows(context_.settings->windows); !status)
       fatal("main", "Failed to setup app: " + status.error());
     // The embedded assets need no set-up of their own.
+  }
+
+  // The page bridge, and the page's recovery from crashes and failed loads.
+  void prepareWebView(const std::string& label) {
+    bridge_->attach(label);
+    if (const WebviewRecord* record = webviews_->find(label)) attachPageRecovery(record->view);
   }
 
   // The bridge scheme and the local asset scheme, both secure.

@@ -13,6 +13,7 @@
 #include "base/main_thread.hpp"
 #include "config/identifiers.hpp"
 #include "engine/client_area_gtk.hpp"
+#include "engine/hung_page_gtk.hpp"
 #include "engine/web_engine_gtk.hpp"
 #include "engine/webview_registry_gtk.hpp"
 #include "window/desktop_theme.hpp"
@@ -266,8 +267,11 @@ void WindowManager::connectWindowEvents(Entry& entry) {
                      auto* e = static_cast<Entry*>(data);
                      auto& events = *e->events;
                      const std::string name = shellEvent("close-requested");
-                     if (events.listensOnWindow(e->label, name)) {
+                     // A hung page cannot decide: then the window closes as if nothing listened.
+                     const WebviewRecord* page = e->manager->engine_.webviews().findIn(e->window);
+                     if (events.listensOnWindow(e->label, name) && (page == nullptr || !pageHung(page->view))) {
                        events.emitToWindow(e->label, name, nullptr);
+                       if (page != nullptr) closeIfPageHangs(page->view, GTK_WIDGET(e->window));
                        return TRUE;  // a page listens: the window stays open
                      }
                      return FALSE;  // destroyed at once

@@ -1,0 +1,173 @@
+#include "engine/page_recovery_gtk.hpp"
+
+#include <chrono>
+#include <string>
+#include <utility>
+
+#include "base/main_thread.hpp"
+#include "recovery/page_recovery.hpp"
+
+namespace trellune {
+namespace {
+
+using recovery::Clock;
+using recovery::Duration;
+
+constexpr const char* kDataKey = "trellune-page-recovery";
+
+// Whether the web view's window is on screen: shown and not minimised.
+bool windowShown(WebKitWebView* view) {
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  if (!gtk_widget_is_toplevel(top)) return true;  // not yet in a window
+  if (!gtk_widget_get_visible(top)) return false;
+  GdkWindow* gdk = gtk_widget_get_window(top);
+  return gdk == nullptr || (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) == 0;
+}
+
+// The state of one web view; owned by the view and freed when it is finalized.
+class PageRecovery {
+ public:
+  explicit PageRecovery(WebKitWebView* view) : view_(view) {
+    g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), this);
+    g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(onProcessEnded), this);
+    g_signal_connect(view, "destroy", G_CALLBACK(onDestroy), this);
+    monitor_ = g_network_monitor_get_default();
+    networkChanged_ = g_signal_connect(monitor_, "network-changed", G_CALLBACK(onNetworkChanged), this);
+  }
+  ~PageRecovery() {
+    cancelTimer();
+    g_signal_handler_disconnect(monitor_, networkChanged_);
+  }
+  PageRecovery(const PageRecovery&) = delete;
+  PageRecovery& operator=(const PageRecovery&) = delete;
+
+ private:
+  enum class Pending { None, CrashReload, NetworkRetry };
+
+  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<PageRecovery*>(data);
+    switch (event) {
+      case WEBKIT_LOAD_STARTED:
+        self->loading_ = true;
+        break;
+      case WEBKIT_LOAD_COMMITTED:
+        // The engine's own error page of a failed load is no success.
+        if (std::exchange(self->errorPageNext_, false)) break;
+        self->retry_.committed();
+        if (self->pending_ == Pending::NetworkRetry) self->cancelTimer();
+        break;
+      case WEBKIT_LOAD_FINISHED:
+        self->loading_ = false;
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Keeps the engine's error page (returns FALSE) and decides on a retry.
+  static gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+    auto* self = static_cast<PageRecovery*>(data);
+    const auto failure =
+        recovery::classifyLoadFailure(g_quark_to_string(error->domain) ? g_quark_to_string(error->domain) : "",
+                                      error->code);
+    self->errorPageNext_ = failure == recovery::LoadFailure::Network;
+    const auto delay = self->retry_.failed(failure, windowShown(view));
+    if (self->pending_ == Pending::NetworkRetry) self->cancelTimer();
+    if (delay && uri != nullptr) {
+      self->address_ = uri;
+      self->schedule(Pending::NetworkRetry, *delay);
+    }
+    return FALSE;
+  }
+
+  static void onProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+    // The shell ends it only when the web view goes.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    auto* self = static_cast<PageRecovery*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    self->cancelTimer();
+    self->retry_ = recovery::LoadRetry{};
+    self->loading_ = false;
+    self->errorPageNext_ = false;
+    if (uri == nullptr || *uri == '\0') return;
+    self->address_ = uri;
+    const Duration delay = self->crashes_.ended(Clock::now());
+    if (delay == Duration::zero())
+      self->load();
+    else
+      self->schedule(Pending::CrashReload, delay);
+  }
+
+  static void onNetworkChanged(GNetworkMonitor*, gboolean available, gpointer data) {
+    auto* self = static_cast<PageRecovery*>(data);
+    if (available && !self->loading_ && self->pending_ == Pending::NetworkRetry &&
+        self->retry_.retryEarly(windowShown(self->view_))) {
+      self->cancelTimer();
+      self->load();
+    }
+  }
+
+  static void onDestroy(GtkWidget* widget, gpointer data) {
+    auto* self = static_cast<PageRecovery*>(data);
+    self->cancelTimer();
+    webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(widget));
+  }
+
+  void schedule(Pending what, Duration delay) {
+    cancelTimer();
+    pending_ = what;
+    slowestWaited_ = delay >= recovery::LoadRetry::kLongestDelay;
+    timer_ = g_timeout_add(static_cast<guint>(delay.count()), onTimer, this);
+  }
+
+  static gboolean onTimer(gpointer data) {
+    auto* self = static_cast<PageRecovery*>(data);
+    self->timer_ = 0;
+    const Pending what = std::exchange(self->pending_, Pending::None);
+    // At most one load at a time: a load under way decides by itself.
+    if (what == Pending::NetworkRetry && self->loading_) return G_SOURCE_REMOVE;
+    // A hidden or minimised window waits the slowest step before each retry.
+    if (what == Pending::NetworkRetry && !windowShown(self->view_) && !self->slowestWaited_) {
+      self->schedule(Pending::NetworkRetry, recovery::LoadRetry::kLongestDelay);
+      return G_SOURCE_REMOVE;
+    }
+    self->load();
+    return G_SOURCE_REMOVE;
+  }
+
+  void load() {
+    main_thread::require("PageRecovery::load");
+    retry_.retrying();
+    crashes_.reloaded(Clock::now());
+    webkit_web_view_load_uri(view_, address_.c_str());
+  }
+
+  void cancelTimer() {
+    if (timer_ != 0) g_source_remove(timer_);
+    timer_ = 0;
+    pending_ = Pending::None;
+  }
+
+  WebKitWebView* view_;
+  GNetworkMonitor* monitor_ = nullptr;  // the process-wide monitor, never freed
+  gulong networkChanged_ = 0;
+  recovery::CrashBackoff crashes_;
+  recovery::LoadRetry retry_;
+  std::string address_;  // what the next reload or retry loads
+  Pending pending_ = Pending::None;
+  guint timer_ = 0;
+  bool loading_ = false;
+  bool errorPageNext_ = false;
+  bool slowestWaited_ = false;
+};
+
+}  // namespace
+
+void attachPageRecovery(WebKitWebView* view) {
+  main_thread::require("attachPageRecovery");
+  g_object_set_data_full(G_OBJECT(view), kDataKey, new PageRecovery(view),  // NOLINT(cppcoreguidelines-owning-memory)
+                         [](gpointer data) { delete static_cast<PageRecovery*>(data); });
+}
+
+}  // namespace trellune

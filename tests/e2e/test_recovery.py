@@ -15,7 +15,8 @@ from pathlib import Path
 import pytest
 
 from conftest import BOTH_BACKENDS, HOSTED_URL, browser_of
-from sandbox import HTTPS_PORT, Response, webdriver_session
+from sandbox import HTTPS_PORT, Response, free_port, webdriver_session
+from sandbox.sandbox import wait_port
 
 # The hosted page of these tests: it counts its visits in local storage and
 # in a cookie (a login), calls the bridge, optionally listens for close
@@ -192,3 +193,139 @@ def test_no_web_process_is_left_after_exit_even_a_stopped_one(launch_shell, fixt
         for process in stopped:
             if alive(process):
                 os.kill(process, signal.SIGCONT)
+
+
+def session_on_target(port: int):
+    """A WebDriver session on a shell that is already running (WebKitWebDriver --target)."""
+    from selenium import webdriver
+    from selenium.webdriver.common.options import ArgOptions
+
+    class _Options(ArgOptions):
+        @property
+        def default_capabilities(self):
+            return {}
+
+    return webdriver.Remote(command_executor=f"http://127.0.0.1:{port}", options=_Options())
+
+
+def test_a_new_webdriver_session_after_recovery_drives_the_reloaded_page(
+        launch_shell, fixture_server, sandbox, process_group, logdir):
+    fixture_server.route("/", page())
+    inspector = free_port()
+    shell = launch_shell.launch(automation=True, extra={"WEBKIT_INSPECTOR_SERVER": f"127.0.0.1:{inspector}"})
+    wait_load(fixture_server, 1)
+    port = free_port()
+    with open(logdir / "webdriver-target.log", "wb") as log:
+        process_group.spawn(["WebKitWebDriver", f"--port={port}", f"--target=127.0.0.1:{inspector}"],
+                            env=sandbox.env(home=sandbox.new_home()), stdout=log, stderr=log)
+    wait_port(port)
+    first = session_on_target(port)
+    assert first.execute_script("return localStorage.getItem('visits')") == "1"
+
+    signal_web_processes(shell.pid, signal.SIGKILL)
+    wait_load(fixture_server, 2, timeout=15)
+    # The engine ends the session of a web process that died; a new one
+    # drives the page that came back.
+    from selenium.common.exceptions import InvalidSessionIdException
+    with pytest.raises(InvalidSessionIdException):
+        first.execute_script("return 1")
+    second = session_on_target(port)
+    assert second.execute_script("return [location.href, window.isTrellune, localStorage.getItem('visits')]") == \
+        [HOSTED_URL, True, "2"]
+    assert second.execute_async_script(
+        "window.__TRELLUNE__.app.getName().then(arguments[0], (e) => arguments[0]('error: ' + e))") == "Trellune"
+    second.quit()
+
+
+# What the page shows, read through WebDriver without acting on it.
+PAGE_STATE = """return [performance.timeOrigin, location.href, window.isTrellune === true,
+                        document.body ? document.body.innerText.slice(0, 200) : '']"""
+
+
+def wait_error_pages(session, count: int, timeout: float = 60.0) -> float:
+    """Waits until the engine's error page has been shown `count` times (each
+    attempt is a new document); returns when the last one was seen."""
+    seen: dict[float, float] = {}
+    deadline = time.monotonic() + timeout
+    state = None
+    while time.monotonic() < deadline:
+        try:
+            state = session.execute_script(PAGE_STATE)
+        except Exception as error:  # between documents
+            state = repr(error)
+        if isinstance(state, list) and "Could not connect" in state[3]:
+            seen.setdefault(state[0], time.monotonic())
+            if len(seen) >= count:
+                return seen[state[0]]
+        time.sleep(0.1)
+    raise AssertionError(f"expected the engine's error page {count} times, saw {len(seen)} (last: {state})")
+
+
+def test_a_start_with_the_hosted_server_down_ends_on_the_page_once_it_is_up(
+        sandbox, start_webdriver, shell_binary, fixture_server):
+    fixture_server.route("/", page())
+    with sandbox.https_offline():
+        _, port = start_webdriver(automation=True)
+        session = webdriver_session(port, shell_binary)
+        wait_error_pages(session, 1)
+    # The server is back; the shell is asked nothing.
+    wait_load(fixture_server, 1, timeout=40)
+    assert session.execute_script(PAGE_STATE)[1:3] == [HOSTED_URL, True]
+    session.quit()
+
+
+@pytest.fixture
+def no_default_route():
+    """The sandbox's network has no default route, so the network monitor
+    reports no network; `up()` adds one. Removed again at the end."""
+    class Route:
+        def up(self):
+            subprocess.run(["ip", "route", "add", "default", "via", "192.0.2.2", "dev", "v0"], check=True)
+
+    subprocess.run(["ip", "route", "del", "default"], capture_output=True)
+    yield Route()
+    subprocess.run(["ip", "route", "del", "default"], capture_output=True)
+
+
+def test_the_network_coming_back_retries_the_failed_load_at_once(
+        sandbox, start_webdriver, shell_binary, fixture_server, no_default_route):
+    fixture_server.route("/", page())
+    # The kernel's routes of the sandbox are what the monitor watches.
+    with sandbox.https_offline():
+        _, port = start_webdriver(automation=True, extra={"GIO_USE_NETWORK_MONITOR": "netlink"})
+        session = webdriver_session(port, shell_binary)
+        # The start and the retries after 5 and 10 s fail; the next would come 20 s later.
+        third = wait_error_pages(session, 3)
+    no_default_route.up()
+    up = time.monotonic()
+    loaded = wait_load(fixture_server, 1, timeout=40)
+    assert loaded.time - up < 10, \
+        f"the page loaded {loaded.time - up:.1f} s after the network came back " \
+        f"({loaded.time - third:.1f} s after the last failure): it waited for the backoff"
+    session.quit()
+
+
+def test_a_tls_failure_is_not_retried(launch_shell, fixture_server, sandbox, tmp_path):
+    key, crt = tmp_path / "key.pem", tmp_path / "crt.pem"
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                    "-nodes", "-keyout", str(key), "-out", str(crt), "-days", "1",
+                    "-subj", "/CN=trellune.webapps.example",
+                    "-addext", "subjectAltName=DNS:trellune.webapps.example"], check=True, capture_output=True)
+    untrusted = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    untrusted.load_cert_chain(str(crt), str(key))
+    hellos: list[float] = []
+    untrusted.sni_callback = lambda _socket, _name, _context: hellos.append(time.monotonic())
+    sandbox.site.restart(HTTPS_PORT, untrusted)
+    try:
+        shell = launch_shell.launch()
+        deadline = time.monotonic() + 20
+        while not hellos and time.monotonic() < deadline:
+            time.sleep(0.05)
+        assert hellos, "the shell never tried the hosted address"
+        # A window of time, beyond the first retry step of a network failure (5 s).
+        time.sleep(8)
+        late = [t - hellos[0] for t in hellos if t - hellos[0] > 2]
+        assert not late, f"the shell tried the untrusted server again after {late} s"
+        assert shell.alive()
+    finally:
+        sandbox.site.restart(HTTPS_PORT, sandbox.tls)

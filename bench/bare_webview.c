@@ -1,6 +1,9 @@
 /* A bare WebKitGTK window that loads one address: the baseline against which
- * the shell's start-up time and memory are measured. It uses the engine's
- * defaults everywhere (ephemeral storage aside) and adds nothing of its own. */
+ * the shell's start-up time, memory and recovery are measured. It uses the
+ * engine's defaults everywhere (ephemeral storage aside) and adds nothing of
+ * its own; SIGUSR1 reloads the page, as a user's reload would. */
+#include <glib-unix.h>
+#include <signal.h>
 #include <gtk/gtk.h>
 #include <string.h>
 #include <webkit2/webkit2.h>
@@ -12,6 +15,12 @@ static WebKitWebView *on_create_web_view(WebKitAutomationSession *session, gpoin
   (void)session;
   (void)user_data;
   return automation_view;
+}
+
+/* A reload started by hand (bench/recovery.py sends SIGUSR1). */
+static gboolean on_reload_signal(gpointer user_data) {
+  webkit_web_view_reload(WEBKIT_WEB_VIEW(user_data));
+  return G_SOURCE_CONTINUE;
 }
 
 static void on_automation_started(WebKitWebContext *context, WebKitAutomationSession *session,
@@ -45,6 +54,7 @@ int main(int argc, char **argv) {
                                  "is-controlled-by-automation", automation, NULL);
   automation_view = WEBKIT_WEB_VIEW(view);
   gtk_container_add(GTK_CONTAINER(window), view);
+  g_unix_signal_add(SIGUSR1, on_reload_signal, view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url);
   gtk_widget_show_all(window);
 

@@ -4,7 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "base/gobject_ptr.hpp"
 #include "base/main_thread.hpp"
+#include "config/identifiers.hpp"
 #include "recovery/page_recovery.hpp"
 
 namespace trellune {
@@ -14,6 +16,17 @@ using recovery::Clock;
 using recovery::Duration;
 
 constexpr const char* kDataKey = "trellune-page-recovery";
+
+// The shell's own page shown while a crashing page waits for its next reload:
+// it says the page stopped and offers a Reload button to `address`.
+std::string stoppedPagePrefix() { return std::string(ids::kAssetScheme) + "://localhost/page-stopped.html"; }
+
+bool isStoppedPage(const char* uri) { return uri != nullptr && std::string_view(uri).starts_with(stoppedPagePrefix()); }
+
+std::string stoppedPageFor(const std::string& address) {
+  GCharPtr escaped(g_uri_escape_string(address.c_str(), nullptr, FALSE));
+  return stoppedPagePrefix() + "?address=" + escaped.get();
+}
 
 // Whether the web view's window is on screen: shown and not minimised.
 bool windowShown(WebKitWebView* view) {
@@ -45,11 +58,16 @@ class PageRecovery {
  private:
   enum class Pending { None, CrashReload, NetworkRetry };
 
-  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<PageRecovery*>(data);
     switch (event) {
       case WEBKIT_LOAD_STARTED:
         self->loading_ = true;
+        // The user left the page-stopped page (its Reload button): that is the reload.
+        if (self->pending_ == Pending::CrashReload && !isStoppedPage(webkit_web_view_get_uri(view))) {
+          self->cancelTimer();
+          self->crashes_.reloaded(Clock::now());
+        }
         break;
       case WEBKIT_LOAD_COMMITTED:
         // The engine's own error page of a failed load is no success.
@@ -90,13 +108,20 @@ class PageRecovery {
     self->retry_ = recovery::LoadRetry{};
     self->loading_ = false;
     self->errorPageNext_ = false;
-    if (uri == nullptr || *uri == '\0') return;
-    self->address_ = uri;
+    // The page-stopped page keeps the address of the page that stopped.
+    if (!isStoppedPage(uri)) {
+      if (uri == nullptr || *uri == '\0') return;
+      self->address_ = uri;
+    }
+    if (self->address_.empty()) return;
     const Duration delay = self->crashes_.ended(Clock::now());
-    if (delay == Duration::zero())
+    if (delay == Duration::zero()) {
       self->load();
-    else
-      self->schedule(Pending::CrashReload, delay);
+      return;
+    }
+    self->schedule(Pending::CrashReload, delay);
+    const std::string stopped = stoppedPageFor(self->address_);
+    webkit_web_view_load_uri(view, stopped.c_str());
   }
 
   static void onNetworkChanged(GNetworkMonitor*, gboolean available, gpointer data) {

@@ -10,6 +10,7 @@ import ssl
 import subprocess
 import threading
 import time
+import urllib.parse
 from pathlib import Path
 
 import pytest
@@ -131,6 +132,30 @@ def test_a_page_killed_again_and_again_backs_off_instead_of_spinning(launch_shel
     assert fourth.time - kills[2] >= 1.9, \
         f"the page was loaded {fourth.time - kills[2]:.2f} s after the third kill, expected the 2 s backoff"
     assert shell.alive()
+
+
+STOPPED_PAGE = "trellune://localhost/page-stopped.html?address="
+READ_STOPPED_PAGE = """const button = document.getElementById('reload');
+return [document.documentElement.lang, document.querySelector('h1').textContent, button.textContent,
+        button.disabled, button.getAttribute('aria-describedby')]"""
+
+
+@pytest.mark.parametrize("address, follows", [
+    (HOSTED_URL + "fixtures/plain.html", True),
+    ("javascript:document.title='followed'", False),
+    ("trellune://localhost/robots.txt", False),
+], ids=["web-address", "script-address", "other-scheme"])
+def test_the_page_stopped_page_reloads_only_a_web_address(driver, address, follows):
+    """The shell's page shown while a crashing page backs off."""
+    driver.get(STOPPED_PAGE + urllib.parse.quote(address, safe=""))
+    assert driver.execute_script(READ_STOPPED_PAGE) == \
+        ["en", "The page stopped", "Reload", not follows, "what"]
+    if follows:
+        driver.find_element("id", "reload").click()
+        deadline = time.monotonic() + 20
+        while driver.execute_script("return location.href") != address and time.monotonic() < deadline:
+            time.sleep(0.05)
+        assert driver.execute_script("return location.href") == address
 
 
 def test_the_title_bar_closes_a_window_whose_crashed_page_listened_for_close_requests(

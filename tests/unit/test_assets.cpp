@@ -47,9 +47,12 @@ Bytes brotli(std::string_view data) {
   return out;
 }
 
-TEST(EmbeddedAssets, HoldTheCrawlerPolicyAndTheSiteIcon) {
+TEST(EmbeddedAssets, HoldTheCrawlerPolicyTheSiteIconAndThePageStoppedPage) {
   const EmbeddedAssetTable& table = embeddedAssets();
-  ASSERT_EQ(table.entries().size(), 2U);
+  ASSERT_EQ(table.entries().size(), 3U);
+  const auto stopped = table.getAsset("/page-stopped.html");
+  ASSERT_TRUE(stopped.has_value());
+  EXPECT_TRUE(text(*stopped).starts_with("<!doctype html>"));
 
   const auto robots = table.getAsset("/robots.txt");
   ASSERT_TRUE(robots.has_value());

@@ -113,6 +113,7 @@ def test_a_killed_web_process_brings_the_page_back_with_its_bridge_login_and_sto
     assert shell.alive()
 
 
+@BOTH_BACKENDS
 def test_a_page_killed_again_and_again_backs_off_instead_of_spinning(launch_shell, fixture_server):
     fixture_server.route("/", page())
     shell = launch_shell.launch()
@@ -233,6 +234,7 @@ def session_on_target(port: int):
     return webdriver.Remote(command_executor=f"http://127.0.0.1:{port}", options=_Options())
 
 
+@BOTH_BACKENDS
 def test_a_new_webdriver_session_after_recovery_drives_the_reloaded_page(
         launch_shell, fixture_server, sandbox, process_group, logdir):
     fixture_server.route("/", page())
@@ -286,6 +288,7 @@ def wait_error_pages(session, count: int, timeout: float = 60.0) -> float:
     raise AssertionError(f"expected the engine's error page {count} times, saw {len(seen)} (last: {state})")
 
 
+@BOTH_BACKENDS
 def test_a_start_with_the_hosted_server_down_ends_on_the_page_once_it_is_up(
         sandbox, start_webdriver, shell_binary, fixture_server):
     fixture_server.route("/", page())
@@ -312,6 +315,7 @@ def no_default_route():
     subprocess.run(["ip", "route", "del", "default"], capture_output=True)
 
 
+@BOTH_BACKENDS
 def test_the_network_coming_back_retries_the_failed_load_at_once(
         sandbox, start_webdriver, shell_binary, fixture_server, no_default_route):
     fixture_server.route("/", page())
@@ -330,6 +334,7 @@ def test_the_network_coming_back_retries_the_failed_load_at_once(
     session.quit()
 
 
+@BOTH_BACKENDS
 def test_a_tls_failure_is_not_retried(launch_shell, fixture_server, sandbox, tmp_path):
     key, crt = tmp_path / "key.pem", tmp_path / "crt.pem"
     subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",

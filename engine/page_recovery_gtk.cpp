@@ -86,9 +86,8 @@ class PageRecovery {
   // Keeps the engine's error page (returns FALSE) and decides on a retry.
   static gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
     auto* self = static_cast<PageRecovery*>(data);
-    const auto failure =
-        recovery::classifyLoadFailure(g_quark_to_string(error->domain) ? g_quark_to_string(error->domain) : "",
-                                      error->code);
+    const auto failure = recovery::classifyLoadFailure(
+        g_quark_to_string(error->domain) ? g_quark_to_string(error->domain) : "", error->code);
     self->errorPageNext_ = failure == recovery::LoadFailure::Network;
     const auto delay = self->retry_.failed(failure, windowShown(view));
     if (self->pending_ == Pending::NetworkRetry) self->cancelTimer();

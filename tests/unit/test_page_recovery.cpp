@@ -58,8 +58,7 @@ TEST(CrashBackoff, ReloadsAtOnceUntilALoopThenBacksOffUpToAMinute) {
   const std::vector<Case> cases{
       {"a single crash reloads at once", {{0, seconds(0)}}},
       {"crashes far apart always reload at once", {{0, seconds(0)}, {61, seconds(0)}, {122, seconds(0)}}},
-      {"the third end within a minute starts the backoff",
-       {{0, seconds(0)}, {1, seconds(0)}, {2, seconds(2)}}},
+      {"the third end within a minute starts the backoff", {{0, seconds(0)}, {1, seconds(0)}, {2, seconds(2)}}},
       {"a page that keeps crashing on load waits 2, 4, 8 ... at most 60 s",
        {{0, seconds(0)},
         {1, seconds(0)},

@@ -32,7 +32,8 @@ run to the floor run next to it in time. Run as root, from the project folder:
 
     sudo /usr/bin/python3 bench/bridge.py --shell build/trellune --floor build/bridge_floor
 
-(build the floor with `cmake --build build --target bridge_floor`). On a
+(build the floor, which the option TRELLUNE_BENCH adds, with
+`cmake -S . -B build -DTRELLUNE_BENCH=ON && cmake --build build --target bridge_floor`). On a
 machine busy with other work, `--nice -10` gives both contenders the same
 head start.
 

@@ -10,8 +10,10 @@ lost cookies when fewer than 50 came back, lost all when none did, and the
 age of the newest value that came back (against the kill) is how much of the
 last changes went missing (the age of the oldest value kept bounds what any
 cookie lost). Contenders: the shell, and a bare WebKitGTK window
-on the engine's text cookie store (bench/cookie_text_store.c). Run as root:
+on the engine's text cookie store (bench/cookie_text_store.c), built only with
+the option TRELLUNE_BENCH. Run as root:
 
+    cmake -S . -B build -DTRELLUNE_BENCH=ON && cmake --build build --target trellune cookie_text_store
     sudo /usr/bin/python3 bench/cookie_soak.py --shell build/trellune \\
         --text-store build/cookie_text_store --rounds 100
 """

@@ -26,8 +26,9 @@ the same scripts the shell evaluates.
 Runs alternate between contenders after one warm-up launch each; the table
 shows medians over the runs and, as ratio, the median of the ratios of each
 shell run to the floor run next to it in time. Run as root, from the project
-folder:
+folder (both programs are built only with the option TRELLUNE_BENCH):
 
+    cmake -S . -B build -DTRELLUNE_BENCH=ON && cmake --build build --target bench_shell events_floor
     sudo /usr/bin/python3 bench/events.py --shell build/bench_shell --floor build/events_floor --nice -10
 """
 

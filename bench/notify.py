@@ -22,7 +22,8 @@ folder:
 
     sudo /usr/bin/python3 bench/notify.py --shell build/trellune --floor build/notify_floor
 
-(build the floor with `cmake --build build --target notify_floor`).
+(build the floor, which the option TRELLUNE_BENCH adds, with
+`cmake -S . -B build -DTRELLUNE_BENCH=ON && cmake --build build --target notify_floor`).
 """
 
 from __future__ import annotations

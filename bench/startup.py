@@ -8,8 +8,10 @@ For each run we measure:
   - total PSS (/proc/<pid>/smaps_rollup) of the program and all its
     descendants (web and network processes), once the page has settled.
 Every contender is launched once before measuring (font caches, page cache
-of the kernel), then the runs alternate between contenders. Run as root:
+of the kernel), then the runs alternate between contenders. The bare window
+is built only with the option TRELLUNE_BENCH. Run as root:
 
+    cmake -S . -B build -DTRELLUNE_BENCH=ON && cmake --build build --target trellune bare_webview
     sudo /usr/bin/python3 bench/startup.py --shell build/trellune --bare build/bare_webview
 """
 

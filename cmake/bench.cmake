@@ -1,3 +1,9 @@
+# The benchmark programs, built only with -DTRELLUNE_BENCH=ON (bench/*.py run
+# them); nothing of the default build or its tests needs them.
+#
+# The start-up benchmark's baseline: a bare WebKitGTK window (bench/startup.py).
+add_executable(bare_webview ${CMAKE_SOURCE_DIR}/bench/bare_webview.c)
+target_link_libraries(bare_webview PRIVATE PkgConfig::GUI)
 # The bridge benchmark's floor: a bare WebKitGTK window whose "ipc" scheme and
 # message handler echo what the page sends (bench/bridge.py).
 add_executable(bridge_floor ${CMAKE_SOURCE_DIR}/bench/bridge_floor.c)

@@ -33,7 +33,3 @@ set_tests_properties(e2e_package_root PROPERTIES
 if(TEST e2e_test_packages)
   set_tests_properties(e2e_test_packages PROPERTIES FIXTURES_REQUIRED "packages;package_root")
 endif()
-
-# The benchmark's baseline: a bare WebKitGTK window (bench/startup.py).
-add_executable(bare_webview ${CMAKE_SOURCE_DIR}/bench/bare_webview.c)
-target_link_libraries(bare_webview PRIVATE PkgConfig::GUI)

@@ -1,5 +1,6 @@
-# Shared by tools/run.sh, tools/test.sh and .ci/run: the root check, the
-# installation of missing Debian packages (tools/packages.txt) and the build.
+# Shared by tools/run.sh, tools/test.sh, tools/package.sh and .ci/run: the
+# root check, the installation of missing Debian packages (tools/packages-run.txt
+# for running, tools/packages-test.txt on top for the tests) and the builds.
 # shellcheck shell=bash
 
 TRELLUNE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,12 +14,17 @@ require_root() {
   fi
 }
 
-# Installs the packages of tools/packages.txt that are not installed yet. A
-# package that an installed one provides counts as installed (a Node.js
-# package that brings its own npm conflicts with Debian's npm).
+# Installs the packages of the named lists (run, test: tools/packages-<name>.txt)
+# that are not installed yet, without recommended packages: each list names
+# everything it needs. A package that an installed one provides counts as
+# installed (a Node.js package that brings its own npm conflicts with
+# Debian's npm).
 install_packages() {
-  local wanted missing=() package provided
-  mapfile -t wanted < <(sed 's/#.*//' "$TRELLUNE_ROOT/tools/packages.txt" | tr -s ' \t' '\n' | sed '/^$/d')
+  local wanted=() missing=() package provided list
+  for list in "${@:-run}"; do
+    mapfile -t -O "${#wanted[@]}" wanted < <(sed 's/#.*//' "$TRELLUNE_ROOT/tools/packages-$list.txt" |
+                                             tr -s ' \t' '\n' | sed '/^$/d')
+  done
   provided=" $(dpkg-query -W -f='${db:Status-Abbrev} ${Provides}\n' 2>/dev/null | sed -n 's/^ii *//p' |
                tr ',' '\n' | sed 's/(.*//; s/^ *//; s/ *$//' | tr '\n' ' ') "
   for package in "${wanted[@]}"; do
@@ -33,16 +39,36 @@ install_packages() {
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q
-  apt-get install -y -q -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold \
-    "${missing[@]}"
+  apt-get install -y -q --no-install-recommends \
+    -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold "${missing[@]}"
 }
 
-# Configures and builds everything (the shell, its test programs and the
-# benchmark's bare web view) in $TRELLUNE_BUILD, with warnings as errors.
+# Configures $TRELLUNE_BUILD with warnings as errors; extra arguments go to cmake.
+configure() {
+  cmake -S "$TRELLUNE_ROOT" -B "$TRELLUNE_BUILD" -DTRELLUNE_WERROR=ON "$@"
+}
+
+# Builds only the shell executable (and what it embeds), for tools/run.sh. A
+# new build folder is configured without the tests, whose framework the run
+# packages leave out; a folder that tools/test.sh configured keeps them.
+build_shell() {
+  local jobs
+  jobs=$(nproc 2>/dev/null || echo 2)
+  if [ -f "$TRELLUNE_BUILD/CMakeCache.txt" ]; then
+    configure
+  else
+    configure -DTRELLUNE_TESTS=OFF
+  fi
+  cmake --build "$TRELLUNE_BUILD" -j"$jobs" --target trellune
+}
+
+# Builds everything of the default build in $TRELLUNE_BUILD: the shell, the
+# unit tests, the fuzz corpus replays and the programs the end-to-end tests
+# start (the benchmark programs only with -DTRELLUNE_BENCH=ON).
 build_all() {
   local jobs
   jobs=$(nproc 2>/dev/null || echo 2)
-  cmake -S "$TRELLUNE_ROOT" -B "$TRELLUNE_BUILD" -DTRELLUNE_WERROR=ON
+  configure -DTRELLUNE_TESTS=ON
   cmake --build "$TRELLUNE_BUILD" -j"$jobs"
 }
 

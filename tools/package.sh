@@ -8,7 +8,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 require_root
-install_packages
+install_packages run test
 build_all
 cmake --build "$TRELLUNE_BUILD" --target packages
 find "$TRELLUNE_BUILD/packages" -maxdepth 1 \( -name '*.deb' -o -name '*.AppDir' -o -name '*.AppImage' \) |

@@ -29,6 +29,14 @@ add_test(NAME typings
          COMMAND sh ${CMAKE_SOURCE_DIR}/tests/typings/check.sh ${CMAKE_BINARY_DIR}/typings)
 set_tests_properties(typings PROPERTIES TIMEOUT 600 LABELS typings)
 
+# The HTML API reference of the same declarations, built with the
+# documentation generator from the npm registry; it fails on any member
+# without documentation (tools/api_reference.sh). The pages are left in
+# build/api-reference/html.
+add_test(NAME api_reference
+         COMMAND sh ${CMAKE_SOURCE_DIR}/tools/api_reference.sh ${CMAKE_BINARY_DIR}/api-reference)
+set_tests_properties(api_reference PROPERTIES TIMEOUT 600 LABELS typings)
+
 # The packages (Debian package, AppDir) are built once as the fixture
 # "packages"; the installed layout, the validators of the desktop entry and
 # the metadata, the icon lookup and the recorded formats are checked on them.

@@ -1,7 +1,7 @@
 # End-to-end tests: each tests/e2e/test_*.py file is one CTest test that runs
 # pytest on the built shell inside the private sandbox of tools/sandbox. They
 # need root and Debian's python3 (pytest, selenium, Xlib), Xvfb and
-# WebKitWebDriver (tools/packages.txt). They run one at a time: each starts
+# WebKitWebDriver (tools/packages-test.txt). They run one at a time: each starts
 # its own X server and web processes, and the machine has few cores.
 set(TRELLUNE_E2E_PYTHON /usr/bin/python3)
 file(GLOB TRELLUNE_E2E_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py)

@@ -12,7 +12,7 @@
 # ends with status 1 after the remaining targets have run.
 #
 # Needs the Debian packages clang and libclang-rt-14-dev, which are not in
-# tools/packages.txt: CI replays the corpus with the normal compiler instead.
+# tools/packages-test.txt: CI replays the corpus with the normal compiler instead.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

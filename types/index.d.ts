@@ -390,7 +390,7 @@ export namespace TrelluneApi {
   type ItemKind = 'MenuItem' | 'Predefined' | 'Check' | 'Icon' | 'Submenu' | 'Menu';
   /** Options of a plain menu item. */
   interface MenuItemOptions {
-    /** The item id (answered by {@link MenuItemBase.id}); the shell makes one when absent. */
+    /** The item id (answered by {@link MenuItemBase.id}); the resource id, as text, when absent. */
     id?: string;
     /** The item's text; an `&` marks the next character as the access key (`&&` shows one `&`). */
     text: string;
@@ -461,7 +461,7 @@ export namespace TrelluneApi {
     | MenuItemOptions | SubmenuOptions | IconMenuItemOptions | PredefinedMenuItemOptions | CheckMenuItemOptions;
   /** Options of a submenu. */
   interface SubmenuOptions {
-    /** The item id; the shell makes one when absent. */
+    /** The item id; the resource id, as text, when absent. */
     id?: string;
     /** The item's text; an `&` marks the next character as the access key (`&&` shows one `&`). */
     text: string;
@@ -472,7 +472,7 @@ export namespace TrelluneApi {
   }
   /** Options of a menu. */
   interface MenuOptions {
-    /** The menu id; the shell makes one when absent. */
+    /** The menu id; the resource id, as text, when absent. */
     id?: string;
     /** The menu's items. */
     items?: MenuEntry[];
@@ -1704,7 +1704,7 @@ export namespace TrelluneApi {
     /** Must be an array of strings; not shown by this shell. */
     inboxLines?: string[];
     /**
-     * The notification's icon (an icon name or a file path); the shell's own icon, `trellune`, when absent.
+     * The application icon the desktop shows with the notification; the shell's own icon name, `trellune`, when absent.
      */
     icon?: string;
     /** Not shown by this shell. */

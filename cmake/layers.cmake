@@ -5,10 +5,16 @@
 # "include_rule" (tools/check_includes.py) refuses it. The folders each
 # library reaches are read here from the link graph, so the rule follows the
 # libraries' own declarations.
-set(_trellune_layered
-  trellune_base trellune_config trellune_access trellune_host trellune_assets trellune_storage
-  trellune_bridge trellune_modules trellune_notify trellune_engine trellune_window
-  trellune_context trellune_startup)
+# Every library that names its folder (the TRELLUNE_FOLDER property, which
+# trellune_library sets) is under the rule.
+get_property(_trellune_targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+set(_trellune_layered)
+foreach(target IN LISTS _trellune_targets)
+  get_target_property(folder ${target} TRELLUNE_FOLDER)
+  if(folder)
+    list(APPEND _trellune_layered ${target})
+  endif()
+endforeach()
 
 # The trellune_* libraries that `target` links, directly or through them.
 function(_trellune_linked_libraries target out)

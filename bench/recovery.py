@@ -12,8 +12,10 @@ on arrival):
     has collected its dead web process: the engine's own reload with no
     human delay.
 One kill per launch (three within a minute start the shell's crash-loop
-backoff). Every contender is launched once before measuring. Run as root:
+backoff). Every contender is launched once before measuring. The bare web
+view is built only with the option TRELLUNE_BENCH. Run as root:
 
+    cmake -S . -B build -DTRELLUNE_BENCH=ON && cmake --build build --target trellune bare_webview
     sudo /usr/bin/python3 bench/recovery.py --shell build/trellune --bare build/bare_webview
 """
 

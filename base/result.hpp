@@ -43,3 +43,21 @@ inline Status okStatus() { return Unit{}; }
 inline Error fail(std::string message) { return Error{std::move(message)}; }
 
 }  // namespace trellune
+
+// Short forms that pass an error on to the caller. The enclosing function
+// returns a Result, a Status, or anything else made from an Error (a command
+// reply).
+//   TRELLUNE_TRY(auto rid, call.arg<std::uint32_t>("rid"));  // declares `rid`
+//   TRELLUNE_CHECK(status);                                   // a Status
+#define TRELLUNE_TRY_JOIN_(a, b) a##b
+#define TRELLUNE_TRY_JOIN(a, b) TRELLUNE_TRY_JOIN_(a, b)
+#define TRELLUNE_TRY_AS_(tmp, decl, ...)                          \
+  auto tmp = (__VA_ARGS__);                                       \
+  if (!tmp) return ::trellune::Error{tmp.error()};                \
+  decl = std::move(tmp).value()
+#define TRELLUNE_TRY(decl, ...) TRELLUNE_TRY_AS_(TRELLUNE_TRY_JOIN(tryResult_, __LINE__), decl, __VA_ARGS__)
+#define TRELLUNE_CHECK(...)                                              \
+  do {                                                                   \
+    if (auto checked_ = (__VA_ARGS__); !checked_)                        \
+      return ::trellune::Error{checked_.error()};                        \
+  } while (false)

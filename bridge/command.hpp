@@ -31,6 +31,11 @@ struct CommandReply {
   std::string json;  // JSON text of the result (Json) or of the error value (Error)
   Bytes bytes;       // raw result (Bytes)
 
+  CommandReply() = default;
+  CommandReply(Kind kind, std::string json, Bytes bytes) : kind(kind), json(std::move(json)), bytes(std::move(bytes)) {}
+  // An error passed on unchanged, so that TRELLUNE_TRY works in handlers.
+  CommandReply(const Error& error) : CommandReply(CommandReply::error(error.message)) {}  // NOLINT
+
   static CommandReply ok(const nlohmann::json& value) { return {Kind::Json, value.dump(), {}}; }
   // For results whose key order the page sees (sizes, monitors).
   template <class J, std::enable_if_t<std::is_same_v<J, nlohmann::ordered_json>, int> = 0>

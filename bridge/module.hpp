@@ -1,5 +1,6 @@
-// A shell module: a name, a table of named commands, an optional page
-// initialisation script and an optional set-up step.
+// A shell module: a name, a table of named commands (the one place each of
+// its commands is named), an optional page initialisation script and an
+// optional set-up step.
 #pragma once
 
 #include <functional>
@@ -22,6 +23,9 @@ struct CommandEntry {
 struct Module {
   std::string name;
   std::vector<CommandEntry> commands;
+  // Commands the catalogue admits that this module leaves unimplemented
+  // here: the dispatcher answers them with its not-found text.
+  std::vector<std::string> notImplementedHere;
   std::string script;  // injected wrapped in a function; empty for none
   // Runs once with the module's configuration (JSON null in this product).
   std::function<Status(const nlohmann::json& config)> setup;
@@ -31,6 +35,9 @@ struct Module {
       if (entry.name == command) return &entry.handler;
     return nullptr;
   }
+
+  // Whether `command` is one of the module's rows, implemented or not.
+  bool names(std::string_view command) const;
 
   // A command table with a repeated name is a start-up error.
   Status checkTable() const;

@@ -5,10 +5,17 @@
 
 namespace trellune {
 
+bool Module::names(std::string_view command) const {
+  return find(command) != nullptr ||
+         std::find(notImplementedHere.begin(), notImplementedHere.end(), command) != notImplementedHere.end();
+}
+
 Status Module::checkTable() const {
   std::set<std::string_view> seen;
   for (const auto& entry : commands)
     if (!seen.insert(entry.name).second) return fail("duplicate command `" + entry.name + "`");
+  for (const auto& name : notImplementedHere)
+    if (!seen.insert(name).second) return fail("duplicate command `" + name + "`");
   return okStatus();
 }
 
@@ -57,6 +64,12 @@ const Module* ModuleList::find(std::string_view name) const {
 std::vector<std::string> ModuleList::names() const {
   std::vector<std::string> out;
   for (const auto& entry : entries_) out.push_back(entry.module.name);
+  return out;
+}
+
+std::vector<const Module*> ModuleList::modules() const {
+  std::vector<const Module*> out;
+  for (const auto& entry : entries_) out.push_back(&entry.module);
   return out;
 }
 

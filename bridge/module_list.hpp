@@ -29,6 +29,7 @@ class ModuleList {
 
   const Module* find(std::string_view name) const;
   std::vector<std::string> names() const;
+  std::vector<const Module*> modules() const;
   std::vector<std::string> initialisationOrder() const { return initOrder_; }
 
   // The modules' page initialisation scripts, in list order, skipping

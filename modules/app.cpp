@@ -7,8 +7,6 @@
 
 namespace trellune {
 
-// The listener commands are deliberately absent: the dispatcher answers
-// them with its not-found text.
 Module appModule() {
   return Module{
       .name = "app",
@@ -31,6 +29,8 @@ Module appModule() {
                })},
               {"supports_multiple_windows", syncHandler([](const CommandCall&) { return CommandReply::ok(true); })},
           },
+      // The dispatcher answers these with its not-found text.
+      .notImplementedHere = {"register_listener", "remove_listener"},
       .script = {},
       .setup = {},
   };

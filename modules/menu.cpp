@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "bridge/channel.hpp"
@@ -33,25 +35,7 @@ class MenuObject final : public Resource {
   MenuObject(const MenuObject&) = delete;
   MenuObject& operator=(const MenuObject&) = delete;
 
-  // Whether `other` is among this menu's items, at any depth.
-  bool contains(const MenuObject& other) const {
-    return std::any_of(children.begin(), children.end(),
-                       [&](const auto& child) { return child.get() == &other || child->contains(other); });
-  }
-
-  // Levels from this object down to its deepest item, itself included.
-  std::size_t height() const {
-    std::size_t below = 0;
-    for (const auto& child : children) below = std::max(below, child->height());
-    return below + 1;
-  }
-  // Levels from the outermost menu that holds it down to this object.
-  std::size_t depth() const {
-    std::size_t above = 0;
-    for (const MenuObject* parent : parents) above = std::max(above, parent->depth());
-    return above + 1;
-  }
-  void forgetParent(const MenuObject* parent) {
+    void forgetParent(const MenuObject* parent) {
     auto it = std::find(parents.begin(), parents.end(), parent);
     if (it != parents.end()) parents.erase(it);
   }
@@ -76,11 +60,91 @@ class MenuObject final : public Resource {
 // How deeply menus may nest, so that no page can make the shell recurse
 // without bound when it checks, builds or shows them.
 constexpr std::size_t kMaxMenuDepth = 32;
+// How many places one menu may fill when shown: itself and each place of
+// each of its items, an item counted once per place it appears. The window
+// layer builds one widget per place, so this bounds what showing costs.
+constexpr std::size_t kMaxMenuPlaces = 10000;
 
 using MenuPtr = std::shared_ptr<MenuObject>;
 
 std::string tooDeepText() {
   return "menus nest at most " + std::to_string(kMaxMenuDepth) + " levels deep";
+}
+
+std::string tooLargeText() {
+  return "a menu shows at most " + std::to_string(kMaxMenuPlaces) +
+         " places (items and submenus, counted once per place they appear); this one would show more";
+}
+
+// Walks of the menu graph. An item may sit in several menus, and twice in
+// one, so a walk that followed every path could take time exponential in
+// the depth; these remember what they have seen and take time linear in the
+// number of distinct menus and items.
+using Memo = std::unordered_map<const MenuObject*, std::size_t>;
+
+// Whether `target` is among `from`'s items, at any depth.
+bool reaches(const MenuObject& from, const MenuObject& target) {
+  std::unordered_set<const MenuObject*> seen;
+  std::vector<const MenuObject*> pending{&from};
+  while (!pending.empty()) {
+    const MenuObject* menu = pending.back();
+    pending.pop_back();
+    for (const auto& child : menu->children) {
+      if (child.get() == &target) return true;
+      if (seen.insert(child.get()).second) pending.push_back(child.get());
+    }
+  }
+  return false;
+}
+
+// Levels from `object` down to its deepest item, itself included (at most
+// kMaxMenuDepth, which bounds the recursion).
+std::size_t height(const MenuObject& object, Memo& memo) {
+  if (auto it = memo.find(&object); it != memo.end()) return it->second;
+  std::size_t below = 0;
+  for (const auto& child : object.children) below = std::max(below, height(*child, memo));
+  return memo[&object] = below + 1;
+}
+
+// Levels from the outermost menu that holds `object` down to it.
+std::size_t depth(const MenuObject& object, Memo& memo) {
+  if (auto it = memo.find(&object); it != memo.end()) return it->second;
+  std::size_t above = 0;
+  for (const MenuObject* parent : object.parents) above = std::max(above, depth(*parent, memo));
+  return memo[&object] = above + 1;
+}
+
+// The places `object` fills when shown, counted up to kMaxMenuPlaces + 1,
+// as if `grown` held `added` more places of items than it does.
+std::size_t places(const MenuObject& object, Memo& memo, const MenuObject* grown = nullptr, std::size_t added = 0) {
+  if (auto it = memo.find(&object); it != memo.end()) return it->second;
+  std::size_t total = 1 + (&object == grown ? added : 0);
+  for (const auto& child : object.children) {
+    if (total > kMaxMenuPlaces) break;
+    total += places(*child, memo, grown, added);
+  }
+  return memo[&object] = std::min(total, kMaxMenuPlaces + 1);
+}
+
+// `parent` and every menu that holds it, at any depth.
+std::vector<const MenuObject*> holders(const MenuObject& parent) {
+  std::unordered_set<const MenuObject*> seen{&parent};
+  std::vector<const MenuObject*> out{&parent};
+  for (std::size_t next = 0; next < out.size(); ++next)
+    for (const MenuObject* holder : out[next]->parents)
+      if (seen.insert(holder).second) out.push_back(holder);
+  return out;
+}
+
+// Refuses `items` for `parent` when any menu would then show too many places.
+Status checkPlaces(const MenuObject& parent, const std::vector<MenuPtr>& items) {
+  Memo current;
+  std::size_t added = 0;
+  for (const auto& item : items) added = std::min(added + places(*item, current), kMaxMenuPlaces + 1);
+  Memo grown;
+  for (const MenuObject* holder : holders(parent))
+    if (places(*holder, grown, &parent, added) > kMaxMenuPlaces) return fail(tooLargeText());
+  return okStatus();
 }
 
 // What the module remembers across calls: the menu each window shows as its
@@ -94,6 +158,9 @@ const std::vector<MenuKind> kContainers = {MenuKind::Menu, MenuKind::Submenu};
 const std::vector<MenuKind> kItems = {MenuKind::MenuItem, MenuKind::Submenu, MenuKind::Predefined,
                                                     MenuKind::Check, MenuKind::Icon};
 const std::vector<MenuKind> kWithAccelerator = {MenuKind::MenuItem, MenuKind::Check, MenuKind::Icon};
+const std::vector<MenuKind> kMenus = {MenuKind::Menu};
+const std::vector<MenuKind> kChecks = {MenuKind::Check};
+const std::vector<MenuKind> kIcons = {MenuKind::Icon};
 
 std::string kindText(MenuKind kind) { return std::string(menuKindName(kind)); }
 
@@ -104,6 +171,14 @@ std::string replaceName(std::string_view text, std::string_view product) {
 }
 
 Json menuAnswer(const MenuPtr& menu) { return menu ? Json::array({menu->rid, menu->id}) : Json(nullptr); }
+
+// A value decoded from the argument `key`; its failure is the bridge's
+// argument-error text.
+template <class T>
+Result<T> argument(const CommandCall& call, std::string_view key, Result<T> decoded) {
+  if (!decoded) return fail(call.argError(key, decoded.error()));
+  return decoded;
+}
 
 // The image named by `rid` as native icon pixels.
 Result<MenuIcon> iconOf(const CommandCall& call, std::uint32_t rid) {
@@ -117,27 +192,26 @@ MenuPtr findMenu(const CommandCall& call, std::uint32_t rid) {
   return std::dynamic_pointer_cast<MenuObject>(call.runtime.resources().find(rid, call.windowLabel, call.webviewLabel));
 }
 
+std::string wrongKindText(std::uint32_t rid, MenuKind actual, MenuKind named) {
+  return "the resource id " + std::to_string(rid) + " is a " + kindText(actual) + ", not a " + kindText(named);
+}
+
 // The menu object named by `rid`, checked against the call's `kind` (when
 // `withKind`) and against the kinds the command applies to.
-Result<MenuPtr> menuArg(const CommandCall& call, std::vector<MenuKind> applies, bool withKind = true) {
-  auto rid = call.arg<std::uint32_t>("rid");
-  if (!rid) return Error{rid.error()};
-  MenuPtr menu = findMenu(call, *rid);
-  if (!menu) return fail(invalidResourceText(*rid));
+Result<MenuPtr> menuArg(const CommandCall& call, const std::vector<MenuKind>& applies, bool withKind) {
+  TRELLUNE_TRY(auto rid, call.arg<std::uint32_t>("rid"));
+  MenuPtr menu = findMenu(call, rid);
+  if (!menu) return fail(invalidResourceText(rid));
   if (withKind) {
-    auto raw = call.arg<Json>("kind");
-    if (!raw) return Error{raw.error()};
-    auto kind = parseMenuKind(*raw);
-    if (!kind) return Error{kind.error()};
-    if (*kind != menu->kind)
-      return fail("the resource id " + std::to_string(*rid) + " is a " + kindText(menu->kind) + ", not a " +
-                  kindText(*kind));
+    TRELLUNE_TRY(auto raw, call.arg<Json>("kind"));
+    TRELLUNE_TRY(auto kind, argument(call, "kind", parseMenuKind(raw)));
+    if (kind != menu->kind) return fail(wrongKindText(rid, menu->kind, kind));
   }
   if (std::find(applies.begin(), applies.end(), menu->kind) == applies.end()) {
     std::string names;
     for (auto kind : applies) names += (names.empty() ? "" : " or ") + kindText(kind);
     return fail("`" + std::string(call.command) + "` applies to " + names + ", but the resource id " +
-                std::to_string(*rid) + " is a " + kindText(menu->kind));
+                std::to_string(rid) + " is a " + kindText(menu->kind));
   }
   return menu;
 }
@@ -166,29 +240,17 @@ class Builder {
     auto& runtime = call_.runtime;
     std::optional<BridgeChannel> channel;
     if (!handler.is_null()) {
-      auto made = BridgeChannel::fromArgument(handler, call_.webviewLabel, runtime);
-      if (!made) return Error{made.error()};
-      channel = std::move(made).value();
+      TRELLUNE_TRY(auto made, BridgeChannel::fromArgument(handler, call_.webviewLabel, runtime));
+      channel = std::move(made);
     }
     std::optional<MenuIcon> icon;
     if (options.kind == MenuKind::Icon && options.icon) {
-      auto pixels = iconOf(call_, *options.icon);
-      if (!pixels) return Error{pixels.error()};
-      icon = std::move(pixels).value();
+      TRELLUNE_TRY(icon, iconOf(call_, *options.icon));
     }
-    AboutInfo about;
     const PredefinedItem* predefined = options.kind == MenuKind::Predefined ? options.predefined : nullptr;
+    AboutInfo about;
     if (predefined != nullptr && predefined->role == MenuRole::About) {
-      about.name = options.about.name.empty() ? std::string(runtime.identity().productName) : options.about.name;
-      about.version = options.about.version.empty() ? std::string(runtime.identity().version) : options.about.version;
-      about.comments = options.about.comments;
-      about.copyright = options.about.copyright;
-      about.website = options.about.website;
-      if (options.about.icon) {
-        auto pixels = iconOf(call_, *options.about.icon);
-        if (!pixels) return Error{pixels.error()};
-        about.icon = std::move(pixels).value();
-      }
+      TRELLUNE_TRY(about, aboutInfo(options.about));
     }
 
     const std::uint32_t rid = runtime.resources().nextId();
@@ -219,37 +281,28 @@ class Builder {
     if (icon) host.setIcon(menu->handle, icon);
     if (predefined != nullptr && predefined->role == MenuRole::About) host.setAbout(menu->handle, about);
 
-    auto items = resolve(menu, options.items);
-    if (!items) return Error{items.error()};
-    insert(*menu, 0, *items);
+    TRELLUNE_TRY(auto items, resolve(menu, options.items));
+    insert(*menu, 0, items);
     return menu;
   }
 
   // The items to add to `parent`: existing ones, checked, and new ones.
   Result<std::vector<MenuPtr>> resolve(const MenuPtr& parent, const std::vector<NestedItem>& nested) {
+    Memo depths;
+    const std::size_t parentDepth = depth(*parent, depths);
+    Memo heights;
     std::vector<MenuPtr> out;
     for (const auto& element : nested) {
+      MenuPtr item;
       if (element.created) {
-        auto made = build(*element.created, element.created->handler);
-        if (!made) return Error{made.error()};
-        if (parent->depth() + (*made)->height() > kMaxMenuDepth) return fail(tooDeepText());
-        out.push_back(std::move(made).value());
-        continue;
+        TRELLUNE_TRY(item, build(*element.created, element.created->handler));
+      } else {
+        TRELLUNE_TRY(item, existing(*parent, *element.existing));
       }
-      const ItemRef& ref = *element.existing;
-      MenuPtr item = findMenu(call_, ref.rid);
-      if (!item) return fail(invalidResourceText(ref.rid));
-      if (item->kind != ref.kind)
-        return fail("the resource id " + std::to_string(ref.rid) + " is a " + kindText(item->kind) + ", not a " +
-                    kindText(ref.kind));
-      if (item->kind == MenuKind::Menu)
-        return fail("the Menu " + std::to_string(ref.rid) + " cannot be an item of another menu; use a Submenu");
-      if (item == parent || item->contains(*parent))
-        return fail("the " + kindText(item->kind) + " " + std::to_string(ref.rid) +
-                    " cannot be an item of itself or of one of its own submenus");
-      if (parent->depth() + item->height() > kMaxMenuDepth) return fail(tooDeepText());
+      if (parentDepth + height(*item, heights) > kMaxMenuDepth) return fail(tooDeepText());
       out.push_back(std::move(item));
     }
+    TRELLUNE_CHECK(checkPlaces(*parent, out));
     return out;
   }
 
@@ -271,26 +324,45 @@ class Builder {
   }
 
  private:
+  // An existing item that may go into `parent`.
+  Result<MenuPtr> existing(const MenuObject& parent, const ItemRef& ref) const {
+    MenuPtr item = findMenu(call_, ref.rid);
+    if (!item) return fail(invalidResourceText(ref.rid));
+    if (item->kind != ref.kind) return fail(wrongKindText(ref.rid, item->kind, ref.kind));
+    if (item->kind == MenuKind::Menu)
+      return fail("the Menu " + std::to_string(ref.rid) + " cannot be an item of another menu; use a Submenu");
+    if (item.get() == &parent || reaches(*item, parent))
+      return fail("the " + kindText(item->kind) + " " + std::to_string(ref.rid) +
+                  " cannot be an item of itself or of one of its own submenus");
+    return item;
+  }
+
+  // The About item's dialog: the identity's name and version unless the
+  // page gives its own.
+  Result<AboutInfo> aboutInfo(const AboutOptions& options) const {
+    const auto& identity = call_.runtime.identity();
+    AboutInfo about;
+    about.name = options.name.empty() ? std::string(identity.productName) : options.name;
+    about.version = options.version.empty() ? std::string(identity.version) : options.version;
+    about.comments = options.comments;
+    about.copyright = options.copyright;
+    about.website = options.website;
+    if (options.icon) {
+      TRELLUNE_TRY(about.icon, iconOf(call_, *options.icon));
+    }
+    return about;
+  }
+
   const CommandCall& call_;
   std::vector<MenuPtr> made_;
 };
 
-CommandReply newMenu(const CommandCall& call) {
-  auto rawKind = call.arg<Json>("kind");
-  if (!rawKind) return CommandReply::error(rawKind.error());
-  auto kind = parseMenuKind(*rawKind);
-  if (!kind) return CommandReply::error(kind.error());
-  auto rawOptions = call.optionalArg<Json>("options");
-  if (!rawOptions) return CommandReply::error(rawOptions.error());
-  auto options = decodeItemOptions(*kind, rawOptions->value_or(Json(nullptr)));
-  if (!options) return CommandReply::error(options.error());
-  auto handler = call.optionalArg<Json>("handler");
-  if (!handler) return CommandReply::error(handler.error());
-  Builder builder(call);
-  auto menu = builder.build(*options, handler->value_or(Json(nullptr)));
-  if (!menu) return CommandReply::error(menu.error());
-  builder.commit();
-  return CommandReply::ok(menuAnswer(*menu));
+// Refuses to show a menu that fills too many places. Every insertion keeps
+// each menu within the bound already; this states it where widgets are made.
+Status checkShowable(const MenuObject& menu) {
+  Memo memo;
+  if (places(menu, memo) > kMaxMenuPlaces) return fail(tooLargeText());
+  return okStatus();
 }
 
 // A menu bar that fits this platform: the window and editing actions that
@@ -307,30 +379,46 @@ const Json& defaultMenuOptions() {
   return options;
 }
 
-CommandReply createDefault(const CommandCall& call) {
-  auto options = decodeItemOptions(MenuKind::Menu, defaultMenuOptions());
-  if (!options) return CommandReply::error(options.error());
+// Builds a new menu from its options and keeps it in the web view's table.
+CommandReply made(const CommandCall& call, const ItemOptions& options, const Json& handler) {
   Builder builder(call);
-  auto menu = builder.build(*options, nullptr);
-  if (!menu) return CommandReply::error(menu.error());
+  TRELLUNE_TRY(auto menu, builder.build(options, handler));
   builder.commit();
-  return CommandReply::ok(menuAnswer(*menu));
+  return CommandReply::ok(menuAnswer(menu));
 }
 
-// append, prepend and insert: `position` is where the first new item goes.
+CommandReply newMenu(const CommandCall& call) {
+  TRELLUNE_TRY(auto rawKind, call.arg<Json>("kind"));
+  TRELLUNE_TRY(auto kind, argument(call, "kind", parseMenuKind(rawKind)));
+  TRELLUNE_TRY(auto rawOptions, call.optionalArg<Json>("options"));
+  TRELLUNE_TRY(auto options, argument(call, "options", decodeItemOptions(kind, rawOptions.value_or(Json(nullptr)))));
+  TRELLUNE_TRY(auto handler, call.optionalArg<Json>("handler"));
+  return made(call, options, handler.value_or(Json(nullptr)));
+}
+
+CommandReply createDefault(const CommandCall& call) {
+  TRELLUNE_TRY(auto options, decodeItemOptions(MenuKind::Menu, defaultMenuOptions()));
+  return made(call, options, nullptr);
+}
+
+// append, prepend and insert: `position` is where the first new item goes,
+// the end when none.
 CommandReply addItems(const CommandCall& call, std::optional<std::size_t> position) {
-  auto menu = menuArg(call, kContainers);
-  if (!menu) return CommandReply::error(menu.error());
-  auto raw = call.arg<Json>("items");
-  if (!raw) return CommandReply::error(raw.error());
-  auto nested = decodeNestedItems(*raw);
-  if (!nested) return CommandReply::error(nested.error());
+  TRELLUNE_TRY(auto menu, menuArg(call, kContainers, true));
+  TRELLUNE_TRY(auto raw, call.arg<Json>("items"));
+  TRELLUNE_TRY(auto nested, argument(call, "items", decodeNestedItems(raw)));
   Builder builder(call);
-  auto items = builder.resolve(*menu, *nested);
-  if (!items) return CommandReply::error(items.error());
-  Builder::insert(**menu, position.value_or((*menu)->children.size()), *items);
+  TRELLUNE_TRY(auto items, builder.resolve(menu, nested));
+  Builder::insert(*menu, position.value_or(menu->children.size()), items);
   builder.commit();
   return CommandReply::ok(nullptr);
+}
+
+CommandReply append(const CommandCall& call) { return addItems(call, std::nullopt); }
+CommandReply prepend(const CommandCall& call) { return addItems(call, 0); }
+CommandReply insertItems(const CommandCall& call) {
+  TRELLUNE_TRY(auto position, call.arg<std::size_t>("position"));
+  return addItems(call, position);
 }
 
 CommandReply removeAt(MenuObject& menu, std::size_t position) {
@@ -345,18 +433,144 @@ CommandReply removeAt(MenuObject& menu, std::size_t position) {
 // The window a command addresses: `window` when given and not empty, else
 // the invoking window.
 Result<std::string> windowArg(const CommandCall& call) {
-  auto label = call.optionalArg<std::string>("window");
-  if (!label) return Error{label.error()};
-  if (!*label || (*label)->empty()) return std::string(call.windowLabel);
-  return std::move(**label);
+  TRELLUNE_TRY(auto label, call.optionalArg<std::string>("window"));
+  if (!label || label->empty()) return std::string(call.windowLabel);
+  return std::move(*label);
 }
 
-template <class F>
-CommandHandler onMenu(std::vector<MenuKind> applies, F f, bool withKind = true) {
-  return syncHandler([applies, f = std::move(f), withKind](const CommandCall& call) {
-    auto menu = menuArg(call, applies, withKind);
-    if (!menu) return CommandReply::error(menu.error());
-    return f(call, **menu);
+// Commands on one menu object; the module's state is there for those that
+// need it.
+using MenuCommand = CommandReply (*)(const CommandCall&, MenuObject&, MenuState&);
+
+CommandReply removeItem(const CommandCall& call, MenuObject& menu, MenuState&) {
+  TRELLUNE_TRY(auto raw, call.arg<Json>("item"));
+  TRELLUNE_TRY(auto ref, argument(call, "item", decodeItemRef(raw)));
+  auto it = std::find_if(menu.children.begin(), menu.children.end(),
+                         [&](const MenuPtr& child) { return child->rid == ref.rid; });
+  if (it == menu.children.end()) {
+    if (!findMenu(call, ref.rid)) return CommandReply::error(invalidResourceText(ref.rid));
+    return CommandReply::error("the resource id " + std::to_string(ref.rid) + " is not an item of this menu");
+  }
+  removeAt(menu, static_cast<std::size_t>(it - menu.children.begin()));
+  return CommandReply::ok(nullptr);
+}
+
+CommandReply removeAtPosition(const CommandCall& call, MenuObject& menu, MenuState&) {
+  TRELLUNE_TRY(auto position, call.arg<std::size_t>("position"));
+  return removeAt(menu, position);
+}
+
+CommandReply listItems(const CommandCall&, MenuObject& menu, MenuState&) {
+  Json out = Json::array();
+  for (const auto& child : menu.children) out.push_back(child->reference());
+  return CommandReply::ok(out);
+}
+
+CommandReply getItem(const CommandCall& call, MenuObject& menu, MenuState&) {
+  TRELLUNE_TRY(auto id, call.arg<std::string>("id"));
+  for (const auto& child : menu.children)
+    if (child->id == id) return CommandReply::ok(child->reference());
+  return CommandReply::ok(nullptr);
+}
+
+CommandReply popup(const CommandCall& call, MenuObject& menu, MenuState&) {
+  TRELLUNE_TRY(auto label, windowArg(call));
+  TRELLUNE_TRY(auto raw, call.optionalArg<Json>("at"));
+  TRELLUNE_TRY(auto at, argument(call, "at", decodeMenuPoint(raw.value_or(Json(nullptr)))));
+  TRELLUNE_CHECK(checkShowable(menu));
+  if (!call.runtime.menus().popup(menu.handle, label, at)) return CommandReply::error("window not found");
+  return CommandReply::ok(nullptr);
+}
+
+// Here the application menu is the menu bar of every window that has no
+// menu of its own.
+CommandReply setAsAppMenu(const CommandCall& call, MenuObject& menu, MenuState& state) {
+  TRELLUNE_CHECK(checkShowable(menu));
+  MenuPtr previous = state.appMenu.lock();
+  state.appMenu = findMenu(call, menu.rid);
+  for (const auto& label : call.runtime.windows().windowLabels()) {
+    auto own = state.windowMenus.find(label);
+    if (own == state.windowMenus.end() || own->second.expired())
+      call.runtime.menus().setWindowMenu(label, menu.handle);
+  }
+  return CommandReply::ok(menuAnswer(previous));
+}
+
+CommandReply setAsWindowMenu(const CommandCall& call, MenuObject& menu, MenuState& state) {
+  TRELLUNE_TRY(auto label, windowArg(call));
+  TRELLUNE_CHECK(checkShowable(menu));
+  if (!call.runtime.menus().setWindowMenu(label, menu.handle)) return CommandReply::error("window not found");
+  auto& own = state.windowMenus[label];
+  MenuPtr previous = own.lock();
+  own = findMenu(call, menu.rid);
+  return CommandReply::ok(menuAnswer(previous));
+}
+
+// The two menus another platform's application bar has; only `rid` is read.
+CommandReply readRidOnly(const CommandCall& call) {
+  TRELLUNE_TRY(auto rid, call.arg<std::uint32_t>("rid"));
+  (void)rid;
+  return CommandReply::ok(nullptr);
+}
+
+CommandReply text(const CommandCall&, MenuObject& item, MenuState&) { return CommandReply::ok(item.text); }
+
+CommandReply setText(const CommandCall& call, MenuObject& item, MenuState&) {
+  TRELLUNE_TRY(item.text, call.arg<std::string>("text"));
+  item.runtime.menus().setText(item.handle, item.text);
+  return CommandReply::ok(nullptr);
+}
+
+CommandReply isEnabled(const CommandCall&, MenuObject& item, MenuState&) { return CommandReply::ok(item.enabled); }
+
+CommandReply setEnabled(const CommandCall& call, MenuObject& item, MenuState&) {
+  TRELLUNE_TRY(item.enabled, call.arg<bool>("enabled"));
+  item.runtime.menus().setEnabled(item.handle, item.enabled);
+  return CommandReply::ok(nullptr);
+}
+
+CommandReply setAccelerator(const CommandCall& call, MenuObject& item, MenuState&) {
+  TRELLUNE_TRY(auto text, call.optionalArg<std::string>("accelerator"));
+  std::string toolkit;
+  if (text) {
+    TRELLUNE_TRY(auto accelerator, argument(call, "accelerator", parseAccelerator(*text)));
+    toolkit = accelerator.toolkitText();
+  }
+  item.runtime.menus().setAccelerator(item.handle, toolkit);
+  return CommandReply::ok(nullptr);
+}
+
+CommandReply isChecked(const CommandCall&, MenuObject& item, MenuState&) { return CommandReply::ok(item.checked); }
+
+CommandReply setChecked(const CommandCall& call, MenuObject& item, MenuState&) {
+  TRELLUNE_TRY(item.checked, call.arg<bool>("checked"));
+  item.runtime.menus().setChecked(item.handle, item.checked);
+  return CommandReply::ok(nullptr);
+}
+
+CommandReply setIcon(const CommandCall& call, MenuObject& item, MenuState&) {
+  TRELLUNE_TRY(auto raw, call.optionalArg<Json>("icon"));
+  TRELLUNE_TRY(auto rid, argument(call, "icon", decodeImageArg(raw.value_or(Json(nullptr)))));
+  std::optional<MenuIcon> icon;
+  if (rid) {
+    TRELLUNE_TRY(icon, iconOf(call, *rid));
+  }
+  item.runtime.menus().setIcon(item.handle, icon);
+  return CommandReply::ok(nullptr);
+}
+
+// Which objects a command on one menu object applies to, and whether the
+// call names the object's kind.
+struct Applies {
+  const std::vector<MenuKind>& kinds;
+  bool withKind = true;
+};
+
+CommandHandler onMenu(Applies applies, MenuCommand command, std::shared_ptr<MenuState> state) {
+  return syncHandler([kinds = applies.kinds, withKind = applies.withKind, command,
+                      state = std::move(state)](const CommandCall& call) -> CommandReply {
+    TRELLUNE_TRY(auto menu, menuArg(call, kinds, withKind));
+    return command(call, *menu, *state);
   });
 }
 
@@ -364,152 +578,35 @@ CommandHandler onMenu(std::vector<MenuKind> applies, F f, bool withKind = true) 
 
 Module menuModule() {
   auto state = std::make_shared<MenuState>();
+  const Applies containers{kContainers};
+  const Applies items{kItems};
+  const Applies menus{kMenus, false};
+  const Applies checks{kChecks, false};
   Module module;
   module.name = "menu";
   module.commands = {
       {"new", syncHandler(newMenu)},
       {"create_default", syncHandler(createDefault)},
-      {"append", syncHandler([](const CommandCall& call) { return addItems(call, std::nullopt); })},
-      {"prepend", syncHandler([](const CommandCall& call) { return addItems(call, 0); })},
-      {"insert", syncHandler([](const CommandCall& call) {
-         auto position = call.arg<std::size_t>("position");
-         if (!position) return CommandReply::error(position.error());
-         return addItems(call, *position);
-       })},
-      {"remove", onMenu(kContainers, [](const CommandCall& call, MenuObject& menu) {
-         auto raw = call.arg<Json>("item");
-         if (!raw) return CommandReply::error(raw.error());
-         auto ref = decodeItemRef(*raw);
-         if (!ref) return CommandReply::error(ref.error());
-         auto it = std::find_if(menu.children.begin(), menu.children.end(),
-                                [&](const MenuPtr& child) { return child->rid == ref->rid; });
-         if (it == menu.children.end()) {
-           if (!findMenu(call, ref->rid)) return CommandReply::error(invalidResourceText(ref->rid));
-           return CommandReply::error("the resource id " + std::to_string(ref->rid) + " is not an item of this menu");
-         }
-         removeAt(menu, static_cast<std::size_t>(it - menu.children.begin()));
-         return CommandReply::ok(nullptr);
-       })},
-      {"remove_at", onMenu(kContainers, [](const CommandCall& call, MenuObject& menu) {
-         auto position = call.arg<std::size_t>("position");
-         if (!position) return CommandReply::error(position.error());
-         return removeAt(menu, *position);
-       })},
-      {"items", onMenu(kContainers, [](const CommandCall&, MenuObject& menu) {
-         Json out = Json::array();
-         for (const auto& child : menu.children) out.push_back(child->reference());
-         return CommandReply::ok(out);
-       })},
-      {"get", onMenu(kContainers, [](const CommandCall& call, MenuObject& menu) {
-         auto id = call.arg<std::string>("id");
-         if (!id) return CommandReply::error(id.error());
-         for (const auto& child : menu.children)
-           if (child->id == *id) return CommandReply::ok(child->reference());
-         return CommandReply::ok(nullptr);
-       })},
-      {"popup", onMenu(kContainers, [](const CommandCall& call, MenuObject& menu) {
-         auto label = windowArg(call);
-         if (!label) return CommandReply::error(label.error());
-         auto raw = call.optionalArg<Json>("at");
-         if (!raw) return CommandReply::error(raw.error());
-         auto at = decodeMenuPoint(raw->value_or(Json(nullptr)));
-         if (!at) return CommandReply::error(call.argError("at", at.error()));
-         if (!call.runtime.menus().popup(menu.handle, *label, *at)) return CommandReply::error("window not found");
-         return CommandReply::ok(nullptr);
-       })},
-      {"set_as_app_menu", onMenu(
-                              {MenuKind::Menu},
-                              [state](const CommandCall& call, MenuObject& menu) {
-                                // Here the application menu is the menu bar of every window
-                                // that has no menu of its own.
-                                MenuPtr previous = state->appMenu.lock();
-                                MenuPtr self = findMenu(call, menu.rid);
-                                state->appMenu = self;
-                                for (const auto& label : call.runtime.windows().windowLabels()) {
-                                  auto own = state->windowMenus.find(label);
-                                  if (own == state->windowMenus.end() || own->second.expired())
-                                    call.runtime.menus().setWindowMenu(label, menu.handle);
-                                }
-                                return CommandReply::ok(menuAnswer(previous));
-                              },
-                              false)},
-      {"set_as_window_menu", onMenu(
-                                 {MenuKind::Menu},
-                                 [state](const CommandCall& call, MenuObject& menu) {
-                                   auto label = windowArg(call);
-                                   if (!label) return CommandReply::error(label.error());
-                                   if (!call.runtime.menus().setWindowMenu(*label, menu.handle))
-                                     return CommandReply::error("window not found");
-                                   auto& own = state->windowMenus[*label];
-                                   MenuPtr previous = own.lock();
-                                   own = findMenu(call, menu.rid);
-                                   return CommandReply::ok(menuAnswer(previous));
-                                 },
-                                 false)},
-      {"set_as_windows_menu_for_nsapp", syncHandler([](const CommandCall& call) {
-         auto rid = call.arg<std::uint32_t>("rid");
-         return rid ? CommandReply::ok(nullptr) : CommandReply::error(rid.error());
-       })},
-      {"set_as_help_menu_for_nsapp", syncHandler([](const CommandCall& call) {
-         auto rid = call.arg<std::uint32_t>("rid");
-         return rid ? CommandReply::ok(nullptr) : CommandReply::error(rid.error());
-       })},
-      {"text", onMenu(kItems, [](const CommandCall&, MenuObject& item) { return CommandReply::ok(item.text); })},
-      {"set_text", onMenu(kItems, [](const CommandCall& call, MenuObject& item) {
-         auto text = call.arg<std::string>("text");
-         if (!text) return CommandReply::error(text.error());
-         item.text = *text;
-         item.runtime.menus().setText(item.handle, item.text);
-         return CommandReply::ok(nullptr);
-       })},
-      {"is_enabled",
-       onMenu(kItems, [](const CommandCall&, MenuObject& item) { return CommandReply::ok(item.enabled); })},
-      {"set_enabled", onMenu(kItems, [](const CommandCall& call, MenuObject& item) {
-         auto enabled = call.arg<bool>("enabled");
-         if (!enabled) return CommandReply::error(enabled.error());
-         item.enabled = *enabled;
-         item.runtime.menus().setEnabled(item.handle, item.enabled);
-         return CommandReply::ok(nullptr);
-       })},
-      {"set_accelerator", onMenu(kWithAccelerator, [](const CommandCall& call, MenuObject& item) {
-         auto text = call.optionalArg<std::string>("accelerator");
-         if (!text) return CommandReply::error(text.error());
-         std::string toolkit;
-         if (*text) {
-           auto accelerator = parseAccelerator(**text);
-           if (!accelerator) return CommandReply::error(accelerator.error());
-           toolkit = accelerator->toolkitText();
-         }
-         item.runtime.menus().setAccelerator(item.handle, toolkit);
-         return CommandReply::ok(nullptr);
-       })},
-      {"is_checked", onMenu(
-                         {MenuKind::Check},
-                         [](const CommandCall&, MenuObject& item) { return CommandReply::ok(item.checked); }, false)},
-      {"set_checked", onMenu(
-                          {MenuKind::Check},
-                          [](const CommandCall& call, MenuObject& item) {
-                            auto checked = call.arg<bool>("checked");
-                            if (!checked) return CommandReply::error(checked.error());
-                            item.checked = *checked;
-                            item.runtime.menus().setChecked(item.handle, item.checked);
-                            return CommandReply::ok(nullptr);
-                          },
-                          false)},
-      {"set_icon", onMenu({MenuKind::Icon}, [](const CommandCall& call, MenuObject& item) {
-         auto raw = call.optionalArg<Json>("icon");
-         if (!raw) return CommandReply::error(raw.error());
-         auto rid = decodeImageArg(raw->value_or(Json(nullptr)));
-         if (!rid) return CommandReply::error(rid.error());
-         std::optional<MenuIcon> icon;
-         if (*rid) {
-           auto pixels = iconOf(call, **rid);
-           if (!pixels) return CommandReply::error(pixels.error());
-           icon = std::move(pixels).value();
-         }
-         item.runtime.menus().setIcon(item.handle, icon);
-         return CommandReply::ok(nullptr);
-       })},
+      {"append", syncHandler(append)},
+      {"prepend", syncHandler(prepend)},
+      {"insert", syncHandler(insertItems)},
+      {"remove", onMenu(containers, removeItem, state)},
+      {"remove_at", onMenu(containers, removeAtPosition, state)},
+      {"items", onMenu(containers, listItems, state)},
+      {"get", onMenu(containers, getItem, state)},
+      {"popup", onMenu(containers, popup, state)},
+      {"set_as_app_menu", onMenu(menus, setAsAppMenu, state)},
+      {"set_as_window_menu", onMenu(menus, setAsWindowMenu, state)},
+      {"set_as_windows_menu_for_nsapp", syncHandler(readRidOnly)},
+      {"set_as_help_menu_for_nsapp", syncHandler(readRidOnly)},
+      {"text", onMenu(items, text, state)},
+      {"set_text", onMenu(items, setText, state)},
+      {"is_enabled", onMenu(items, isEnabled, state)},
+      {"set_enabled", onMenu(items, setEnabled, state)},
+      {"set_accelerator", onMenu({kWithAccelerator}, setAccelerator, state)},
+      {"is_checked", onMenu(checks, isChecked, state)},
+      {"set_checked", onMenu(checks, setChecked, state)},
+      {"set_icon", onMenu({kIcons}, setIcon, state)},
   };
   return module;
 }

@@ -40,6 +40,7 @@ Module webviewModule() {
                                return bounds ? CommandReply::ok(toJson(bounds->size))
                                              : CommandReply::error(bounds.error());
                              })});
+  module.notImplementedHere = {"internal_toggle_devtools"};
   return module;
 }
 

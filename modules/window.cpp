@@ -119,6 +119,7 @@ Module windowModule() {
                                return CommandReply::ok(toJson(call.runtime.windows().cursorPosition()));
                              })});
   module.commands.push_back({"internal_toggle_maximize", syncHandler(toggleMaximize)});
+  module.notImplementedHere = {"activity_name", "scene_identifier"};
   return module;
 }
 

@@ -41,6 +41,12 @@ Module notificationModule(NotificationSink deliver) {
       {"request_permission", syncHandler([](const CommandCall&) { return CommandReply::ok("granted"); })},
       {"is_permission_granted", syncHandler([](const CommandCall&) { return CommandReply::ok(true); })},
   };
+  // Mobile notification features that a desktop notification lacks.
+  module.notImplementedHere = {
+      "batch",          "cancel",           "check_permissions", "create_channel",        "delete_channel",
+      "get_active",     "get_pending",      "list_channels",     "permission_state",      "register_action_types",
+      "register_listener", "remove_active", "remove_listener",   "show",
+  };
   module.script = replaceAll(scripts::notificationModuleScript(), kPlatformPlaceholder, "false");
   module.setup = [](const nlohmann::json&) { return okStatus(); };
   return module;

@@ -13,6 +13,7 @@
 #include "base/main_thread.hpp"
 #include "base/task_runtime.hpp"
 #include "bridge/channel_module.hpp"
+#include "bridge/command_manifest.hpp"
 #include "bridge/invoke_key.hpp"
 #include "bridge/module_list.hpp"
 #include "bridge/runtime.hpp"
@@ -137,6 +138,9 @@ class Shell {
       if (auto status = modules_.registerModule(std::move(module)); !status) buildFailure(status.error());
     if (auto status = modules_.registerModule(channelModule()); !status) buildFailure(status.error());
     if (auto status = modules_.initialiseRemaining(); !status) buildFailure(status.error());
+    if (auto status = checkCommandManifest(modules_.modules(), moduleCommandTables(), unregisteredCatalogueModules());
+        !status)
+      buildFailure(status.error());
   }
 
   // The web engine and the window layer: the web view records, the engine's

@@ -1,13 +1,13 @@
-// The permission catalogue and the modules' command tables name the same
-// commands: every admitted command is implemented, except the few that this
-// platform answers "not found", and every implemented command is one the
-// catalogue knows.
+// The permission catalogue and the modules' command rows name the same
+// commands: the shell's own modules pass the start-up check, and each kind
+// of gap is refused with the command it concerns.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <set>
+#include <array>
 #include <string>
 
+#include "bridge/channel_module.hpp"
+#include "bridge/command_manifest.hpp"
 #include "config/permission_catalogue.hpp"
 #include "modules/core_modules.hpp"
 #include "notify/notification_module.hpp"
@@ -15,65 +15,69 @@
 namespace trellune {
 namespace {
 
-// Admitted, but answered with the not-found text here.
-const std::set<std::string> kNotFoundHere = {
-    "app|register_listener",      "app|remove_listener",
-    "window|activity_name",       "window|scene_identifier",
-    "webview|internal_toggle_devtools",
-    "notification|batch",         "notification|cancel",
-    "notification|check_permissions", "notification|create_channel",
-    "notification|delete_channel",  "notification|get_active",
-    "notification|get_pending",   "notification|list_channels",
-    "notification|permission_state", "notification|register_action_types",
-    "notification|register_listener", "notification|remove_active",
-    "notification|remove_listener", "notification|show",
-};
-
-// Admitted modules with no module registered: each command answers
-// "plugin <module> not found".
-const std::set<std::string> kUnregisteredModules = {"tray"};
-
-// Modules whose commands are still to come; each is listed until it lands.
-const std::set<std::string> kPendingModules = {};
-
 std::vector<Module> registeredModules() {
   auto modules = coreModules();
   modules.push_back(notificationModule());
+  modules.push_back(channelModule());
   return modules;
 }
 
-TEST(CommandCatalogue, AdmittedCommandsAreImplementedUnlessListed) {
-  const auto modules = registeredModules();
-  for (const auto& table : moduleCommandTables()) {
-    const std::string module(moduleNameOfManifest(table.manifestKey));
-    if (kUnregisteredModules.count(module) != 0) {
-      EXPECT_TRUE(std::none_of(modules.begin(), modules.end(), [&](const Module& m) { return m.name == module; }))
-          << module << " must not be registered";
-      continue;
-    }
-    auto found = std::find_if(modules.begin(), modules.end(), [&](const Module& m) { return m.name == module; });
-    ASSERT_NE(found, modules.end()) << "no module " << module;
-    if (kPendingModules.count(module) != 0) continue;
-    for (auto command : table.admitted) {
-      const std::string key = module + "|" + std::string(command);
-      const bool implemented = found->find(command) != nullptr;
-      EXPECT_EQ(implemented, kNotFoundHere.count(key) == 0)
-          << key << (implemented ? " is implemented but listed as not found" : " is admitted but not implemented");
-    }
-  }
+std::vector<const Module*> pointers(const std::vector<Module>& modules) {
+  std::vector<const Module*> out;
+  for (const auto& module : modules) out.push_back(&module);
+  return out;
 }
 
-TEST(CommandCatalogue, ImplementedCommandsAreKnownToTheCatalogue) {
-  for (const auto& module : registeredModules()) {
-    const auto& tables = moduleCommandTables();
-    auto table = std::find_if(tables.begin(), tables.end(),
-                              [&](const auto& t) { return moduleNameOfManifest(t.manifestKey) == module.name; });
-    ASSERT_NE(table, tables.end()) << "module " << module.name << " has no catalogue entry";
-    for (const auto& entry : module.commands) {
-      const bool known = std::count(table->admitted.begin(), table->admitted.end(), entry.name) +
-                             std::count(table->notAdmitted.begin(), table->notAdmitted.end(), entry.name) >
-                         0;
-      EXPECT_TRUE(known) << module.name << "|" << entry.name << " is not in the catalogue";
+TEST(CommandCatalogue, TheShellsModulesAgreeWithTheCatalogue) {
+  const auto modules = registeredModules();
+  auto status = checkCommandManifest(pointers(modules), moduleCommandTables(), unregisteredCatalogueModules());
+  EXPECT_TRUE(status) << status.error();
+}
+
+TEST(CommandCatalogue, EveryKindOfGapIsRefusedNamingTheCommand) {
+  constexpr std::array<std::string_view, 2> kAdmitted = {"get", "set"};
+  constexpr std::array<std::string_view, 1> kNotAdmitted = {"reset"};
+  const std::array<ModuleCommandTable, 2> catalogue = {{
+      {"core:thing", kAdmitted, kNotAdmitted},
+      {"core:ghost", kAdmitted, {}},
+  }};
+  constexpr std::array<std::string_view, 1> kGhostAbsent = {"ghost"};
+  auto handler = syncHandler([](const CommandCall&) { return CommandReply::ok(nullptr); });
+  auto thing = [&](std::vector<std::string> implemented, std::vector<std::string> notHere) {
+    Module module;
+    module.name = "thing";
+    for (auto& name : implemented) module.commands.push_back({name, handler});
+    module.notImplementedHere = std::move(notHere);
+    return module;
+  };
+  Module ghost;
+  ghost.name = "ghost";
+  const struct {
+    const char* name;
+    std::vector<Module> modules;
+    std::span<const std::string_view> unregistered;
+    std::string gap;  // empty: accepted
+  } cases[] = {
+      {"all admitted rows, one left to not-found", {thing({"get"}, {"set"})}, kGhostAbsent, ""},
+      {"a row for a command defined but not admitted", {thing({"get", "set", "reset"}, {})}, kGhostAbsent, ""},
+      {"an admitted command without a row", {thing({"get"}, {})}, kGhostAbsent,
+       "admitted command plugin:thing|set has no module row"},
+      {"a row the catalogue lacks", {thing({"get", "set", "sett"}, {})}, kGhostAbsent,
+       "command plugin:thing|sett is not in the catalogue"},
+      {"a not-found row the catalogue lacks", {thing({"get", "set"}, {"gett"})}, kGhostAbsent,
+       "command plugin:thing|gett is not in the catalogue"},
+      {"a catalogue module not registered", {thing({"get", "set"}, {})}, {},
+       "the catalogue's module `ghost` is not registered"},
+      {"a module declared absent but registered", {thing({"get", "set"}, {}), ghost}, kGhostAbsent,
+       "module `ghost` is registered but declared absent"},
+  };
+  for (const auto& c : cases) {
+    auto status = checkCommandManifest(pointers(c.modules), catalogue, c.unregistered);
+    if (c.gap.empty()) {
+      EXPECT_TRUE(status) << c.name << ": " << status.error();
+    } else {
+      ASSERT_FALSE(status) << c.name;
+      EXPECT_NE(status.error().find(c.gap), std::string::npos) << c.name << ": " << status.error();
     }
   }
 }

@@ -3,6 +3,7 @@
 // channel, and menus go with their resources.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -202,6 +203,7 @@ TEST_F(MenuModule, WrongResourceOrKindAnswersWhatWasWrong) {
       {"text", {{"rid", imageRid}, {"kind", "MenuItem"}}, invalidResourceText(imageRid)},
       {"text", {{"rid", item}, {"kind", "Check"}}, "the resource id " + i + " is a MenuItem, not a Check"},
       {"text", {{"rid", item}, {"kind", "Window"}},
+       "invalid args `kind` for command `text`: "
        "unknown menu kind \"Window\", expected Menu, MenuItem, Submenu, Predefined, Check or Icon"},
       {"text", {{"rid", menu}, {"kind", "Menu"}},
        "`text` applies to MenuItem or Submenu or Predefined or Check or Icon, but the resource id " + m + " is a Menu"},
@@ -211,7 +213,7 @@ TEST_F(MenuModule, WrongResourceOrKindAnswersWhatWasWrong) {
       {"set_checked", {{"rid", item}, {"checked", true}},
        "`set_checked` applies to Check, but the resource id " + i + " is a MenuItem"},
       {"set_accelerator", {{"rid", item}, {"kind", "MenuItem"}, {"accelerator", "Ctrl+Shift"}},
-       "invalid accelerator `Ctrl+Shift`: it has no key"},
+       "invalid args `accelerator` for command `set_accelerator`: invalid accelerator `Ctrl+Shift`: it has no key"},
       {"set_icon", {{"rid", item}, {"kind", "MenuItem"}, {"icon", imageRid}},
        "`set_icon` applies to Icon, but the resource id " + i + " is a MenuItem"},
       {"new", {{"kind", "MenuItem"}, {"options", nullptr}, {"handler", "not a channel"}},
@@ -224,6 +226,72 @@ TEST_F(MenuModule, WrongResourceOrKindAnswersWhatWasWrong) {
   for (const auto& c : cases) EXPECT_EQ(error(c.command, c.args), c.error) << c.command << " " << c.args.dump();
   // A failed `new` leaves nothing behind.
   EXPECT_EQ(shell.nodes.size(), 2u);
+}
+
+TEST_F(MenuModule, ArgumentValuesTheMenuOptionsRefuseNameTheArgumentAndTheCommand) {
+  const auto menu = make("Menu", nullptr);
+  const auto icon = make("Icon", {{"text", "Pictured"}});
+  const std::string kinds = "unknown menu kind \"Window\", expected Menu, MenuItem, Submenu, Predefined, Check or Icon";
+  const struct {
+    const char* command;
+    Json args;
+    std::string error;
+  } cases[] = {
+      {"new", {{"kind", "Window"}}, "invalid args `kind` for command `new`: " + kinds},
+      {"items", {{"rid", menu}, {"kind", "Window"}}, "invalid args `kind` for command `items`: " + kinds},
+      {"new", {{"kind", "MenuItem"}, {"options", {{"text", 5}}}},
+       "invalid args `options` for command `new`: invalid menu item option `text`: expected a string, got number"},
+      {"new", {{"kind", "MenuItem"}, {"options", "text"}},
+       "invalid args `options` for command `new`: invalid menu item options: expected an object, got string"},
+      {"append", {{"rid", menu}, {"kind", "Menu"}, {"items", {7}}},
+       "invalid args `items` for command `append`: invalid menu item 7, expected [rid, kind] or an options object"},
+      {"prepend", {{"rid", menu}, {"kind", "Menu"}, {"items", 7}},
+       "invalid args `items` for command `prepend`: invalid menu item option `items`: expected an array, got number"},
+      {"remove", {{"rid", menu}, {"kind", "Menu"}, {"item", {1}}},
+       "invalid args `item` for command `remove`: invalid menu item reference [1], expected [rid, kind]"},
+      {"set_icon", {{"rid", icon}, {"kind", "Icon"}, {"icon", true}},
+       "invalid args `icon` for command `set_icon`: invalid menu item option `icon`: expected an image resource id, "
+       "got boolean"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error(c.command, c.args), c.error) << c.command << " " << c.args.dump();
+}
+
+TEST_F(MenuModule, AMenuThatWouldFillTooManyPlacesIsRefusedQuickly) {
+  // Each submenu holds the next one twice: 30 levels would fill 2^30 places.
+  std::uint32_t next = make("Submenu", {{"text", "bottom"}});
+  std::string refused;
+  int level = 0;
+  const auto started = std::chrono::steady_clock::now();
+  for (; level < 30 && refused.empty(); ++level) {
+    const auto outer = make("Submenu", {{"text", "level"}});
+    auto reply = call(menus, "append", {{"rid", outer}, {"kind", "Submenu"},
+                                        {"items", {{next, "Submenu"}, {next, "Submenu"}}}});
+    if (reply.failed()) refused = Json::parse(reply.json).get<std::string>();
+    next = outer;
+  }
+  EXPECT_EQ(refused, "a menu shows at most 10000 places (items and submenus, counted once per place they appear); "
+                     "this one would show more");
+  EXPECT_EQ(level, 13) << "2^13 - 1 places fit, 2^14 - 1 do not";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+
+  // Growing a menu from below: a submenu already inside a shown menu bar
+  // cannot take what would push the bar past the bound.
+  const auto bar = make("Menu", nullptr);
+  const auto inner = make("Submenu", {{"text", "inner"}});
+  ok("append", {{"rid", bar}, {"kind", "Menu"}, {"items", {{inner, "Submenu"}, {inner, "Submenu"}}}});
+  ok("set_as_window_menu", {{"rid", bar}, {"window", nullptr}});
+  std::uint32_t big = make("Submenu", {{"text", "big"}});
+  for (int i = 0; i < 11; ++i) {
+    const auto outer = make("Submenu", {{"text", "doubled"}});
+    ok("append", {{"rid", outer}, {"kind", "Submenu"}, {"items", {{big, "Submenu"}, {big, "Submenu"}}}});
+    big = outer;  // 2^(i + 2) - 1 places
+  }
+  // 4095 places fit once in `inner` (twice in the bar), not twice.
+  ok("append", {{"rid", inner}, {"kind", "Submenu"}, {"items", {{big, "Submenu"}}}});
+  EXPECT_NE(error("append", {{"rid", inner}, {"kind", "Submenu"}, {"items", {{big, "Submenu"}}}}).find("at most 10000"),
+            std::string::npos);
+  // Nothing was added, and the shell keeps answering.
+  EXPECT_EQ(ok("items", {{"rid", inner}, {"kind", "Submenu"}}).size(), 1u);
 }
 
 TEST_F(MenuModule, AMenuCannotContainItselfDirectlyOrThroughASubmenu) {

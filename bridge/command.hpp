@@ -18,6 +18,7 @@
 #include "base/completion.hpp"
 #include "base/http_response.hpp"
 #include "base/result.hpp"
+#include "bridge/json_fields.hpp"
 
 namespace trellune {
 
@@ -74,20 +75,17 @@ struct CommandCall {
 
   template <class T>
   Result<T> arg(std::string_view key) const {
-    auto raw = rawArg(key, true);
-    if (!raw) return Error{raw.error()};
-    return convert<T>(key, **raw);
+    TRELLUNE_TRY(auto raw, rawArg(key, true));
+    return convert<T>(key, *raw);
   }
 
   // Absent keys and JSON null give std::nullopt.
   template <class T>
   Result<std::optional<T>> optionalArg(std::string_view key) const {
-    auto raw = rawArg(key, false);
-    if (!raw) return Error{raw.error()};
-    if (*raw == nullptr || (*raw)->is_null()) return std::optional<T>{};
-    auto value = convert<T>(key, **raw);
-    if (!value) return Error{value.error()};
-    return std::optional<T>{std::move(value).value()};
+    TRELLUNE_TRY(auto raw, rawArg(key, false));
+    if (raw == nullptr || raw->is_null()) return std::optional<T>{};
+    TRELLUNE_TRY(auto value, convert<T>(key, *raw));
+    return std::optional<T>{std::move(value)};
   }
 
   std::string argError(std::string_view key, std::string_view reason) const;
@@ -95,62 +93,10 @@ struct CommandCall {
  private:
   template <class T>
   Result<T> convert(std::string_view key, const nlohmann::json& value) const {
-    auto reason = typeMismatch<T>(value);
-    if (!reason.empty()) return Error{argError(key, reason)};
+    if (auto expected = jsonMismatch<T>(value)) return Error{argError(key, invalidTypeText(value, *expected))};
     return value.get<T>();
   }
-
-  // Empty when `value` can be read as T, else the decoder's reason.
-  template <class T>
-  static std::string typeMismatch(const nlohmann::json& value);
 };
-
-// Decoder reasons, one per accepted type.
-std::string describeJsonType(const nlohmann::json& value);
-
-template <class T>
-std::string CommandCall::typeMismatch(const nlohmann::json& value) {
-  auto expected = [&](std::string_view what) {
-    return "invalid type: " + describeJsonType(value) + ", expected " + std::string(what);
-  };
-  if constexpr (std::is_same_v<T, nlohmann::json>) {
-    return {};
-  } else if constexpr (std::is_same_v<T, bool>) {
-    return value.is_boolean() ? std::string{} : expected("a boolean");
-  } else if constexpr (std::is_same_v<T, std::string>) {
-    return value.is_string() ? std::string{} : expected("a string");
-  } else if constexpr (std::is_same_v<T, double>) {
-    return value.is_number() ? std::string{} : expected("a number");
-  } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
-    // A non-negative integer built in C++ is stored as a signed number.
-    const bool whole = value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
-    if (whole && value.get<std::uint64_t>() <= std::numeric_limits<T>::max()) return {};
-    return expected(sizeof(T) == 4 ? "u32" : sizeof(T) == 8 ? "u64" : "an unsigned integer");
-  } else if constexpr (std::is_integral_v<T>) {
-    if (value.is_number_integer()) {
-      auto v = value.get<std::int64_t>();
-      if (v >= std::numeric_limits<T>::min() && v <= std::numeric_limits<T>::max()) return {};
-    }
-    return expected(sizeof(T) == 4 ? "i32" : "i64");
-  } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
-    if (value.is_array()) {
-      bool all = true;
-      for (const auto& e : value) all = all && e.is_string();
-      if (all) return {};
-    }
-    return expected("a sequence of strings");
-  } else if constexpr (std::is_same_v<T, Bytes>) {
-    if (value.is_array()) {
-      bool all = true;
-      for (const auto& e : value)
-        all = all && e.is_number_integer() && e.get<std::int64_t>() >= 0 && e.get<std::int64_t>() <= 255;
-      if (all) return {};
-    }
-    return expected("a sequence of bytes");
-  } else {
-    static_assert(sizeof(T) == 0, "no decoder for this argument type");
-  }
-}
 
 using CommandHandler = std::function<void(const CommandCall&, Responder)>;
 

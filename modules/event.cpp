@@ -8,16 +8,14 @@ namespace {
 
 // The event name, checked before anything else uses it.
 Result<std::string> eventArg(const CommandCall& call) {
-  auto event = call.arg<std::string>("event");
-  if (!event) return event;
-  if (auto error = eventNameError(*event)) return fail(*error);
+  TRELLUNE_TRY(auto event, call.arg<std::string>("event"));
+  if (auto error = eventNameError(event)) return fail(*error);
   return event;
 }
 
 Result<EventTarget> targetArg(const CommandCall& call) {
-  auto raw = call.arg<nlohmann::json>("target");
-  if (!raw) return Error{raw.error()};
-  auto target = EventTarget::fromJson(*raw);
+  TRELLUNE_TRY(auto raw, call.arg<nlohmann::json>("target"));
+  auto target = EventTarget::fromJson(raw);
   if (!target) return fail(call.argError("target", target.error()));
   return target;
 }
@@ -28,37 +26,29 @@ nlohmann::json payloadArg(const CommandCall& call) {
 }
 
 CommandReply listen(const CommandCall& call) {
-  auto event = eventArg(call);
-  if (!event) return CommandReply::error(event.error());
-  auto target = targetArg(call);
-  if (!target) return CommandReply::error(target.error());
-  auto handler = call.arg<std::uint32_t>("handler");
-  if (!handler) return CommandReply::error(handler.error());
-  return CommandReply::ok(call.runtime.events().listen(*event, *target, *handler, call.webviewLabel));
+  TRELLUNE_TRY(auto event, eventArg(call));
+  TRELLUNE_TRY(auto target, targetArg(call));
+  TRELLUNE_TRY(auto handler, call.arg<std::uint32_t>("handler"));
+  return CommandReply::ok(call.runtime.events().listen(event, target, handler, call.webviewLabel));
 }
 
 CommandReply unlisten(const CommandCall& call) {
-  auto event = eventArg(call);
-  if (!event) return CommandReply::error(event.error());
-  auto id = call.arg<std::uint32_t>("eventId");
-  if (!id) return CommandReply::error(id.error());
-  call.runtime.events().unlisten(*event, *id);
+  TRELLUNE_TRY(auto event, eventArg(call));
+  TRELLUNE_TRY(auto id, call.arg<std::uint32_t>("eventId"));
+  call.runtime.events().unlisten(event, id);
   return CommandReply::ok(nullptr);
 }
 
 CommandReply emit(const CommandCall& call) {
-  auto event = eventArg(call);
-  if (!event) return CommandReply::error(event.error());
-  call.runtime.events().emit(*event, payloadArg(call), std::nullopt);
+  TRELLUNE_TRY(auto event, eventArg(call));
+  call.runtime.events().emit(event, payloadArg(call), std::nullopt);
   return CommandReply::ok(nullptr);
 }
 
 CommandReply emitTo(const CommandCall& call) {
-  auto event = eventArg(call);
-  if (!event) return CommandReply::error(event.error());
-  auto target = targetArg(call);
-  if (!target) return CommandReply::error(target.error());
-  call.runtime.events().emit(*event, payloadArg(call), *target);
+  TRELLUNE_TRY(auto event, eventArg(call));
+  TRELLUNE_TRY(auto target, targetArg(call));
+  call.runtime.events().emit(event, payloadArg(call), target);
   return CommandReply::ok(nullptr);
 }
 

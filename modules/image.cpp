@@ -24,12 +24,32 @@ namespace {
 
 // The image named by the call's `rid`, or the reply that explains why none.
 Result<std::shared_ptr<ImageResource>> imageArg(const CommandCall& call) {
-  auto rid = call.arg<std::uint32_t>("rid");
-  if (!rid) return Error{rid.error()};
+  TRELLUNE_TRY(auto rid, call.arg<std::uint32_t>("rid"));
   auto image = std::dynamic_pointer_cast<ImageResource>(
-      call.runtime.resources().find(*rid, call.windowLabel, call.webviewLabel));
-  if (!image) return fail(invalidResourceText(*rid));
+      call.runtime.resources().find(rid, call.windowLabel, call.webviewLabel));
+  if (!image) return fail(invalidResourceText(rid));
   return image;
+}
+
+CommandReply newImage(const CommandCall& call) {
+  TRELLUNE_TRY(auto rgba, call.arg<Bytes>("rgba"));
+  TRELLUNE_TRY(auto width, call.arg<std::uint32_t>("width"));
+  TRELLUNE_TRY(auto height, call.arg<std::uint32_t>("height"));
+  TRELLUNE_TRY(auto image, ImageResource::create(std::move(rgba), width, height));
+  auto& resources = call.runtime.resources();
+  const auto rid = resources.nextId();
+  resources.webview(call.webviewLabel).insert(rid, std::move(image));
+  return CommandReply::ok(rid);
+}
+
+CommandReply rgba(const CommandCall& call) {
+  TRELLUNE_TRY(auto image, imageArg(call));
+  return CommandReply::okBytes(image->rgba());
+}
+
+CommandReply size(const CommandCall& call) {
+  TRELLUNE_TRY(auto image, imageArg(call));
+  return CommandReply::ok(nlohmann::ordered_json{{"width", image->width()}, {"height", image->height()}});
 }
 
 CommandHandler unsupported(std::string_view command) {
@@ -45,31 +65,11 @@ Module imageModule() {
       .name = "image",
       .commands =
           {
-              {"new", syncHandler([](const CommandCall& call) {
-                 auto rgba = call.arg<Bytes>("rgba");
-                 if (!rgba) return CommandReply::error(rgba.error());
-                 auto width = call.arg<std::uint32_t>("width");
-                 if (!width) return CommandReply::error(width.error());
-                 auto height = call.arg<std::uint32_t>("height");
-                 if (!height) return CommandReply::error(height.error());
-                 auto image = ImageResource::create(std::move(rgba).value(), *width, *height);
-                 if (!image) return CommandReply::error(image.error());
-                 auto& resources = call.runtime.resources();
-                 const auto rid = resources.nextId();
-                 resources.webview(call.webviewLabel).insert(rid, std::move(image).value());
-                 return CommandReply::ok(rid);
-               })},
+              {"new", syncHandler(newImage)},
               {"from_bytes", unsupported("from_bytes")},
               {"from_path", unsupported("from_path")},
-              {"rgba", syncHandler([](const CommandCall& call) {
-                 auto image = imageArg(call);
-                 return image ? CommandReply::okBytes((*image)->rgba()) : CommandReply::error(image.error());
-               })},
-              {"size", syncHandler([](const CommandCall& call) {
-                 auto image = imageArg(call);
-                 if (!image) return CommandReply::error(image.error());
-                 return CommandReply::ok(nlohmann::ordered_json{{"width", (*image)->width()}, {"height", (*image)->height()}});
-               })},
+              {"rgba", syncHandler(rgba)},
+              {"size", syncHandler(size)},
           },
       .script = {},
       .setup = {},

@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "bridge/json_fields.hpp"
+
 namespace trellune {
 namespace {
 
@@ -105,37 +107,16 @@ std::string keyName(const std::string& name) {
   return {};
 }
 
-Error optionError(std::string_view key, std::string_view expected, const Json& value) {
-  return fail("invalid menu item option `" + std::string(key) + "`: expected " + std::string(expected) + ", got " +
+// "invalid menu item option `text`: expected a string, got number".
+Error optionError(const std::string& key, const Json& value, std::string_view expected) {
+  return fail("invalid menu item option `" + key + "`: expected " + std::string(expected) + ", got " +
               std::string(value.type_name()));
 }
 
-// The value under `key`, or nothing when absent or null.
-const Json* present(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() || it->is_null() ? nullptr : &*it;
-}
+// The keys of an options object; null options have none.
+JsonFields optionsOf(const Json& options) { return JsonFields(options, "", optionError); }
 
-Result<std::optional<std::string>> optionalString(const Json& object, std::string_view key) {
-  const Json* value = present(object, key);
-  if (value == nullptr) return std::optional<std::string>{};
-  if (!value->is_string()) return optionError(key, "a string", *value);
-  return std::optional<std::string>{value->get<std::string>()};
-}
-
-Result<std::optional<bool>> optionalBool(const Json& object, std::string_view key) {
-  const Json* value = present(object, key);
-  if (value == nullptr) return std::optional<bool>{};
-  if (!value->is_boolean()) return optionError(key, "a boolean", *value);
-  return std::optional<bool>{value->get<bool>()};
-}
-
-bool isU32(const Json& value) {
-  return value.is_number_unsigned() ||
-         (value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
-          value.get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max());
-}
+bool isU32(const Json& value) { return !jsonMismatch<std::uint32_t>(value); }
 
 Status decodePredefined(const Json& value, ItemOptions& out) {
   std::string name;
@@ -146,13 +127,13 @@ Status decodePredefined(const Json& value, ItemOptions& out) {
     name = value.begin().key();
     details = &value.begin().value();
   } else {
-    return optionError("item", "a predefined item name", value);
+    return optionError("item", value, "a predefined item name");
   }
   out.predefined = findPredefined(name);
   if (out.predefined == nullptr) return fail("unknown predefined menu item `" + name + "`");
   if (details == nullptr || details->is_null()) return okStatus();
   if (out.predefined->role != MenuRole::About || !details->is_object())
-    return optionError("item", "a predefined item name", value);
+    return optionError("item", value, "a predefined item name");
   // The About item's own metadata; other keys are left for other platforms.
   for (auto [key, field] : std::array<std::pair<std::string_view, std::string AboutOptions::*>, 5>{{
            {"name", &AboutOptions::name},
@@ -161,14 +142,11 @@ Status decodePredefined(const Json& value, ItemOptions& out) {
            {"copyright", &AboutOptions::copyright},
            {"website", &AboutOptions::website},
        }}) {
-    auto text = optionalString(*details, key);
-    if (!text) return Error{text.error()};
-    if (*text) out.about.*field = std::move(**text);
+    TRELLUNE_TRY(auto text, optionsOf(*details).optional<std::string>(key));
+    if (text) out.about.*field = std::move(*text);
   }
-  if (const Json* icon = present(*details, "icon")) {
-    auto image = decodeImageArg(*icon);
-    if (!image) return Error{image.error()};
-    out.about.icon = *image;
+  if (const Json* icon = optionsOf(*details).find("icon"); icon != nullptr && !icon->is_null()) {
+    TRELLUNE_TRY(out.about.icon, decodeImageArg(*icon));
   }
   return okStatus();
 }
@@ -246,15 +224,14 @@ const PredefinedItem* findPredefined(std::string_view name) {
 Result<ItemRef> decodeItemRef(const Json& value) {
   const bool shaped = value.is_array() && (value.size() == 2 || value.size() == 3) && isU32(value.front());
   if (!shaped) return fail("invalid menu item reference " + value.dump() + ", expected [rid, kind]");
-  auto kind = parseMenuKind(value.back());
-  if (!kind) return Error{kind.error()};
-  return ItemRef{value.front().get<std::uint32_t>(), *kind};
+  TRELLUNE_TRY(auto kind, parseMenuKind(value.back()));
+  return ItemRef{value.front().get<std::uint32_t>(), kind};
 }
 
 Result<std::optional<std::uint32_t>> decodeImageArg(const Json& value) {
   if (value.is_null() || value.is_string()) return std::optional<std::uint32_t>{};
   if (isU32(value)) return std::optional<std::uint32_t>{value.get<std::uint32_t>()};
-  return optionError("icon", "an image resource id", value);
+  return optionError("icon", value, "an image resource id");
 }
 
 MenuKind kindFromKeys(const Json& options) {
@@ -269,68 +246,59 @@ MenuKind kindFromKeys(const Json& options) {
 Result<ItemOptions> decodeItemOptions(MenuKind kind, const Json& options) {
   if (!options.is_null() && !options.is_object())
     return fail("invalid menu item options: expected an object, got " + std::string(options.type_name()));
+  const JsonFields fields = optionsOf(options);
+  // The value under `key`, or nothing when absent or null.
+  auto present = [&](std::string_view key) {
+    const Json* value = fields.find(key);
+    return value == nullptr || value->is_null() ? nullptr : value;
+  };
   ItemOptions out;
   out.kind = kind;
-  auto id = optionalString(options, "id");
-  if (!id) return Error{id.error()};
-  out.id = std::move(*id);
-  auto text = optionalString(options, "text");
-  if (!text) return Error{text.error()};
-  out.text = text->value_or("");
-  auto enabled = optionalBool(options, "enabled");
-  if (!enabled) return Error{enabled.error()};
-  out.enabled = enabled->value_or(true);
-  auto checked = optionalBool(options, "checked");
-  if (!checked) return Error{checked.error()};
-  out.checked = checked->value_or(false);
-  auto accelerator = optionalString(options, "accelerator");
-  if (!accelerator) return Error{accelerator.error()};
-  if (*accelerator) {
-    auto parsed = parseAccelerator(**accelerator);
-    if (!parsed) return Error{parsed.error()};
-    out.accelerator = std::move(parsed).value();
+  TRELLUNE_TRY(out.id, fields.optional<std::string>("id"));
+  TRELLUNE_TRY(auto text, fields.optional<std::string>("text"));
+  out.text = text.value_or("");
+  TRELLUNE_TRY(auto enabled, fields.optional<bool>("enabled"));
+  out.enabled = enabled.value_or(true);
+  TRELLUNE_TRY(auto checked, fields.optional<bool>("checked"));
+  out.checked = checked.value_or(false);
+  TRELLUNE_TRY(auto accelerator, fields.optional<std::string>("accelerator"));
+  if (accelerator) {
+    TRELLUNE_TRY(out.accelerator, parseAccelerator(*accelerator));
   }
-  if (const Json* icon = present(options, "icon")) {
-    auto image = decodeImageArg(*icon);
-    if (!image) return Error{image.error()};
-    out.icon = *image;
+  if (const Json* icon = present("icon")) {
+    TRELLUNE_TRY(out.icon, decodeImageArg(*icon));
   }
   if (kind == MenuKind::Predefined) {
-    const Json* item = present(options, "item");
+    const Json* item = present("item");
     if (item == nullptr) return fail("a predefined menu item needs the option `item`");
-    if (auto status = decodePredefined(*item, out); !status) return Error{status.error()};
+    TRELLUNE_CHECK(decodePredefined(*item, out));
   }
   if (kind == MenuKind::Menu || kind == MenuKind::Submenu) {
-    if (const Json* items = present(options, "items")) {
-      auto nested = decodeNestedItems(*items);
-      if (!nested) return Error{nested.error()};
-      out.items = std::move(nested).value();
+    if (const Json* items = present("items")) {
+      TRELLUNE_TRY(out.items, decodeNestedItems(*items));
     }
   }
-  if (const Json* handler = present(options, "handler")) out.handler = *handler;
+  if (const Json* handler = present("handler")) out.handler = *handler;
   return out;
 }
 
 Result<NestedItem> decodeNestedItem(const Json& value) {
   if (value.is_array()) {
-    auto ref = decodeItemRef(value);
-    if (!ref) return Error{ref.error()};
-    return NestedItem{*ref, nullptr};
+    TRELLUNE_TRY(auto ref, decodeItemRef(value));
+    return NestedItem{ref, nullptr};
   }
   if (!value.is_object())
     return fail("invalid menu item " + value.dump() + ", expected [rid, kind] or an options object");
-  auto options = decodeItemOptions(kindFromKeys(value), value);
-  if (!options) return Error{options.error()};
-  return NestedItem{std::nullopt, std::make_shared<const ItemOptions>(std::move(options).value())};
+  TRELLUNE_TRY(auto options, decodeItemOptions(kindFromKeys(value), value));
+  return NestedItem{std::nullopt, std::make_shared<const ItemOptions>(std::move(options))};
 }
 
 Result<std::vector<NestedItem>> decodeNestedItems(const Json& value) {
-  if (!value.is_array()) return optionError("items", "an array", value);
+  if (!value.is_array()) return optionError("items", value, "an array");
   std::vector<NestedItem> out;
   for (const auto& element : value) {
-    auto item = decodeNestedItem(element);
-    if (!item) return Error{item.error()};
-    out.push_back(std::move(item).value());
+    TRELLUNE_TRY(auto item, decodeNestedItem(element));
+    out.push_back(std::move(item));
   }
   return out;
 }

@@ -125,6 +125,51 @@ CommandReply reply(const Result<std::string>& result) {
   return result ? CommandReply::ok(*result) : CommandReply::error(result.error());
 }
 
+CommandReply resolveDirectory(const CommandCall& call, const PathSources& sources) {
+  TRELLUNE_TRY(auto code, call.arg<std::uint32_t>("directory"));
+  TRELLUNE_TRY(auto tail, call.optionalArg<std::string>("path"));
+  auto dir = baseDirectoryFromCode(code);
+  if (!dir) return CommandReply::error("unknown path");
+  TRELLUNE_TRY(auto base, resolveBaseDirectory(*dir, call.runtime.identity().identifier, sources));
+  return CommandReply::ok(join({validUtf8(base), tail.value_or("")}));
+}
+
+CommandReply resolveCommand(const CommandCall& call, const PathSources& sources) {
+  TRELLUNE_TRY(auto paths, call.arg<std::vector<std::string>>("paths"));
+  return reply(resolve(paths, sources));
+}
+
+CommandReply normalizeCommand(const CommandCall& call) {
+  TRELLUNE_TRY(auto path, call.arg<std::string>("path"));
+  return CommandReply::ok(normalize(path));
+}
+
+CommandReply joinCommand(const CommandCall& call) {
+  TRELLUNE_TRY(auto paths, call.arg<std::vector<std::string>>("paths"));
+  return CommandReply::ok(join(paths));
+}
+
+CommandReply dirnameCommand(const CommandCall& call) {
+  TRELLUNE_TRY(auto path, call.arg<std::string>("path"));
+  return reply(dirname(path));
+}
+
+CommandReply extnameCommand(const CommandCall& call) {
+  TRELLUNE_TRY(auto path, call.arg<std::string>("path"));
+  return reply(extname(path));
+}
+
+CommandReply basenameCommand(const CommandCall& call) {
+  TRELLUNE_TRY(auto path, call.arg<std::string>("path"));
+  TRELLUNE_TRY(auto ext, call.optionalArg<std::string>("ext"));
+  return reply(basename(path, ext));
+}
+
+CommandReply isAbsoluteCommand(const CommandCall& call) {
+  TRELLUNE_TRY(auto path, call.arg<std::string>("path"));
+  return CommandReply::ok(path.starts_with('/'));
+}
+
 }  // namespace
 
 Module pathModule(PathSources sources) {
@@ -133,49 +178,15 @@ Module pathModule(PathSources sources) {
       .name = "path",
       .commands =
           {
-              {"resolve_directory", syncHandler([shared](const CommandCall& call) {
-                 auto code = call.arg<std::uint32_t>("directory");
-                 if (!code) return CommandReply::error(code.error());
-                 auto tail = call.optionalArg<std::string>("path");
-                 if (!tail) return CommandReply::error(tail.error());
-                 auto dir = baseDirectoryFromCode(*code);
-                 if (!dir) return CommandReply::error("unknown path");
-                 auto base = resolveBaseDirectory(*dir, call.runtime.identity().identifier, *shared);
-                 if (!base) return CommandReply::error(base.error());
-                 return CommandReply::ok(join({validUtf8(*base), tail->value_or("")}));
-               })},
-              {"resolve", syncHandler([shared](const CommandCall& call) {
-                 auto paths = call.arg<std::vector<std::string>>("paths");
-                 if (!paths) return CommandReply::error(paths.error());
-                 return reply(resolve(*paths, *shared));
-               })},
-              {"normalize", syncHandler([](const CommandCall& call) {
-                 auto path = call.arg<std::string>("path");
-                 return path ? CommandReply::ok(normalize(*path)) : CommandReply::error(path.error());
-               })},
-              {"join", syncHandler([](const CommandCall& call) {
-                 auto paths = call.arg<std::vector<std::string>>("paths");
-                 return paths ? CommandReply::ok(join(*paths)) : CommandReply::error(paths.error());
-               })},
-              {"dirname", syncHandler([](const CommandCall& call) {
-                 auto path = call.arg<std::string>("path");
-                 return path ? reply(dirname(*path)) : CommandReply::error(path.error());
-               })},
-              {"extname", syncHandler([](const CommandCall& call) {
-                 auto path = call.arg<std::string>("path");
-                 return path ? reply(extname(*path)) : CommandReply::error(path.error());
-               })},
-              {"basename", syncHandler([](const CommandCall& call) {
-                 auto path = call.arg<std::string>("path");
-                 if (!path) return CommandReply::error(path.error());
-                 auto ext = call.optionalArg<std::string>("ext");
-                 if (!ext) return CommandReply::error(ext.error());
-                 return reply(basename(*path, *ext));
-               })},
-              {"is_absolute", syncHandler([](const CommandCall& call) {
-                 auto path = call.arg<std::string>("path");
-                 return path ? CommandReply::ok(path->starts_with('/')) : CommandReply::error(path.error());
-               })},
+              {"resolve_directory",
+               syncHandler([shared](const CommandCall& call) { return resolveDirectory(call, *shared); })},
+              {"resolve", syncHandler([shared](const CommandCall& call) { return resolveCommand(call, *shared); })},
+              {"normalize", syncHandler(normalizeCommand)},
+              {"join", syncHandler(joinCommand)},
+              {"dirname", syncHandler(dirnameCommand)},
+              {"extname", syncHandler(extnameCommand)},
+              {"basename", syncHandler(basenameCommand)},
+              {"is_absolute", syncHandler(isAbsoluteCommand)},
           },
       .script = {},
       .setup = {},

@@ -14,17 +14,15 @@ constexpr std::string_view kWindowNotFound = "window not found";
 
 // The label a command addresses: absent or empty means the invoking window.
 Result<std::string> targetLabel(const CommandCall& call) {
-  auto label = call.optionalArg<std::string>("label");
-  if (!label) return Error{label.error()};
-  if (!*label || (*label)->empty()) return std::string(call.windowLabel);
-  return std::move(**label);
+  TRELLUNE_TRY(auto label, call.optionalArg<std::string>("label"));
+  if (!label || label->empty()) return std::string(call.windowLabel);
+  return std::move(*label);
 }
 
 // The state of the addressed window, or the reply that says why there is none.
 Result<WindowState> addressedWindow(const CommandCall& call) {
-  auto label = targetLabel(call);
-  if (!label) return Error{label.error()};
-  auto state = call.runtime.windows().windowState(*label);
+  TRELLUNE_TRY(auto label, targetLabel(call));
+  auto state = call.runtime.windows().windowState(label);
   if (!state) return fail(std::string(kWindowNotFound));
   return std::move(*state);
 }
@@ -65,19 +63,46 @@ Json monitorOrNull(const std::optional<Monitor>& monitor) {
 }
 
 CommandReply toggleMaximize(const CommandCall& call) {
-  auto label = targetLabel(call);
-  if (!label) return CommandReply::error(label.error());
-  auto state = call.runtime.windows().windowState(*label);
+  TRELLUNE_TRY(auto label, targetLabel(call));
+  auto state = call.runtime.windows().windowState(label);
   if (!state) return CommandReply::error(kWindowNotFound);
   // A window that cannot be resized keeps its state; a maximized one is
   // restored; a normal one is maximized only when it may be.
   if (state->resizable) {
     if (state->maximized)
-      call.runtime.windows().setMaximized(*label, false);
+      call.runtime.windows().setMaximized(label, false);
     else if (state->maximizable)
-      call.runtime.windows().setMaximized(*label, true);
+      call.runtime.windows().setMaximized(label, true);
   }
   return CommandReply::ok(nullptr);
+}
+
+CommandReply allWindows(const CommandCall& call) {
+  return CommandReply::ok(nlohmann::json(call.runtime.windows().windowLabels()));
+}
+
+CommandReply currentMonitor(const CommandCall& call) {
+  return CommandReply::ok(monitorOrNull(call.runtime.windows().currentMonitor(call.windowLabel)));
+}
+
+CommandReply primaryMonitor(const CommandCall& call) {
+  return CommandReply::ok(monitorOrNull(call.runtime.windows().primaryMonitor()));
+}
+
+CommandReply monitorFromPoint(const CommandCall& call) {
+  TRELLUNE_TRY(auto x, call.arg<double>("x"));
+  TRELLUNE_TRY(auto y, call.arg<double>("y"));
+  return CommandReply::ok(monitorOrNull(call.runtime.windows().monitorFromPoint(x, y)));
+}
+
+CommandReply availableMonitors(const CommandCall& call) {
+  Json out = Json::array();
+  for (const auto& monitor : call.runtime.windows().availableMonitors()) out.push_back(toJson(monitor));
+  return CommandReply::ok(out);
+}
+
+CommandReply cursorPosition(const CommandCall& call) {
+  return CommandReply::ok(toJson(call.runtime.windows().cursorPosition()));
 }
 
 }  // namespace
@@ -86,39 +111,22 @@ Module windowModule() {
   Module module;
   module.name = "window";
   for (const auto& query : windowQueries()) {
-    module.commands.push_back({std::string(query.command), syncHandler([&query](const CommandCall& call) {
-                                 auto state = addressedWindow(call);
-                                 if (!state) return CommandReply::error(state.error());
-                                 return CommandReply::ok(query.answer(*state));
-                               })});
+    module.commands.push_back(
+        {std::string(query.command), syncHandler([&query](const CommandCall& call) -> CommandReply {
+           TRELLUNE_TRY(auto state, addressedWindow(call));
+           return CommandReply::ok(query.answer(state));
+         })});
   }
-  module.commands.push_back({"get_all_windows", syncHandler([](const CommandCall& call) {
-                               return CommandReply::ok(nlohmann::json(call.runtime.windows().windowLabels()));
-                             })});
-  module.commands.push_back({"current_monitor", syncHandler([](const CommandCall& call) {
-                               return CommandReply::ok(
-                                   monitorOrNull(call.runtime.windows().currentMonitor(call.windowLabel)));
-                             })});
-  module.commands.push_back({"primary_monitor", syncHandler([](const CommandCall& call) {
-                               return CommandReply::ok(monitorOrNull(call.runtime.windows().primaryMonitor()));
-                             })});
-  module.commands.push_back({"monitor_from_point", syncHandler([](const CommandCall& call) {
-                               auto x = call.arg<double>("x");
-                               if (!x) return CommandReply::error(x.error());
-                               auto y = call.arg<double>("y");
-                               if (!y) return CommandReply::error(y.error());
-                               return CommandReply::ok(monitorOrNull(call.runtime.windows().monitorFromPoint(*x, *y)));
-                             })});
-  module.commands.push_back({"available_monitors", syncHandler([](const CommandCall& call) {
-                               Json out = Json::array();
-                               for (const auto& monitor : call.runtime.windows().availableMonitors())
-                                 out.push_back(toJson(monitor));
-                               return CommandReply::ok(out);
-                             })});
-  module.commands.push_back({"cursor_position", syncHandler([](const CommandCall& call) {
-                               return CommandReply::ok(toJson(call.runtime.windows().cursorPosition()));
-                             })});
-  module.commands.push_back({"internal_toggle_maximize", syncHandler(toggleMaximize)});
+  const std::pair<const char*, CommandReply (*)(const CommandCall&)> others[] = {
+      {"get_all_windows", allWindows},
+      {"current_monitor", currentMonitor},
+      {"primary_monitor", primaryMonitor},
+      {"monitor_from_point", monitorFromPoint},
+      {"available_monitors", availableMonitors},
+      {"cursor_position", cursorPosition},
+      {"internal_toggle_maximize", toggleMaximize},
+  };
+  for (const auto& [name, handler] : others) module.commands.push_back({name, syncHandler(handler)});
   module.notImplementedHere = {"activity_name", "scene_identifier"};
   return module;
 }

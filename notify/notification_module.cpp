@@ -30,10 +30,9 @@ Module notificationModule(NotificationSink deliver) {
   Module module;
   module.name = "notification";
   module.commands = {
-      {"notify", syncHandler([deliver, executable](const CommandCall& call) {
-         auto options = call.arg<nlohmann::json>("options");
-         if (!options) return CommandReply::error(options.error());
-         auto record = parseNotificationRecord(*options);
+      {"notify", syncHandler([deliver, executable](const CommandCall& call) -> CommandReply {
+         TRELLUNE_TRY(auto options, call.arg<nlohmann::json>("options"));
+         auto record = parseNotificationRecord(options);
          if (!record) return CommandReply::error(call.argError("options", record.error()));
          deliver(buildDesktopNotification(*record, executable, call.runtime.identity().productName));
          return CommandReply::ok(nullptr);

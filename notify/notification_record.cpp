@@ -8,102 +8,20 @@
 #include <string_view>
 #include <utility>
 
+#include "bridge/json_fields.hpp"
+
 namespace trellune {
 namespace {
 
 using Json = nlohmann::json;
 
-std::string describe(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::string:
-      return "string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-      return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float:
-      return "floating point `" + value.dump() + "`";
-    case Json::value_t::array:
-      return "sequence";
-    case Json::value_t::object:
-      return "map";
-    default:
-      return "value";
-  }
+// "invalid type: integer `5`, expected a string for key `schedule.at.date`".
+Error refusal(const std::string& where, const Json& value, std::string_view expected) {
+  return Error{invalidTypeText(value, expected) + " for key `" + where + "`"};
 }
 
-// Reads the keys of one JSON object; `path` names the object in reasons
-// ("" for the record itself, "schedule.at" inside it).
-class Fields {
- public:
-  Fields(const Json& object, std::string path) : object_(object), path_(std::move(path)) {}
-
-  const Json* find(std::string_view key) const {
-    auto it = object_.find(key);
-    return it == object_.end() ? nullptr : &*it;
-  }
-
-  std::string where(std::string_view key) const {
-    return path_.empty() ? std::string(key) : path_ + "." + std::string(key);
-  }
-
-  Error typeError(std::string_view key, const Json& value, std::string_view expected) const {
-    return Error{"invalid type: " + describe(value) + ", expected " + std::string(expected) + " for key `" +
-                 where(key) + "`"};
-  }
-
-  Error missing(std::string_view key) const { return Error{"missing field `" + where(key) + "`"}; }
-
-  // Absent or null: nullopt.
-  Result<std::optional<std::string>> optionalString(std::string_view key) const {
-    const Json* value = find(key);
-    if (value == nullptr || value->is_null()) return std::optional<std::string>{};
-    if (!value->is_string()) return typeError(key, *value, "a string");
-    return std::optional<std::string>{value->get<std::string>()};
-  }
-
-  Result<std::string> requiredString(std::string_view key) const {
-    const Json* value = find(key);
-    if (value == nullptr) return missing(key);
-    if (!value->is_string()) return typeError(key, *value, "a string");
-    return value->get<std::string>();
-  }
-
-  // true or false only; absent gives false.
-  Result<bool> flag(std::string_view key) const {
-    const Json* value = find(key);
-    if (value == nullptr) return false;
-    if (!value->is_boolean()) return typeError(key, *value, "a boolean");
-    return value->get<bool>();
-  }
-
-  // An integer 0 to 255; `value` is known to be present.
-  Result<std::uint8_t> byte(std::string_view key, const Json& value) const {
-    if (value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0)) {
-      if (value.get<std::uint64_t>() <= std::numeric_limits<std::uint8_t>::max())
-        return static_cast<std::uint8_t>(value.get<std::uint64_t>());
-    }
-    return typeError(key, value, "u8");
-  }
-
-  Result<std::optional<std::uint8_t>> optionalByte(std::string_view key) const {
-    const Json* value = find(key);
-    if (value == nullptr || value->is_null()) return std::optional<std::uint8_t>{};
-    auto parsed = byte(key, *value);
-    if (!parsed) return Error{parsed.error()};
-    return std::optional<std::uint8_t>{*parsed};
-  }
-
-  const Json& object() const { return object_; }
-  const std::string& path() const { return path_; }
-
- private:
-  const Json& object_;
-  std::string path_;
-};
+// Reads the keys of one JSON object; the record itself has the path "".
+using Fields = JsonFields;
 
 // Assigns `result` into `out`, or leaves the error in `failure`.
 template <class T, class U>
@@ -114,11 +32,6 @@ bool take(Result<T> result, U& out, std::optional<Error>& failure) {
   }
   out = std::move(result).value();
   return true;
-}
-
-Result<Fields> objectAt(const Fields& parent, std::string_view key, const Json& value, std::string_view what) {
-  if (!value.is_object()) return parent.typeError(key, value, what);
-  return Fields(value, parent.where(key));
 }
 
 struct EveryName {
@@ -155,12 +68,12 @@ bool isOffsetDateTime(const std::string& text) {
 Result<NotificationSchedule> parseAt(const Fields& at) {
   ScheduleAt out;
   std::optional<Error> failure;
-  if (!take(at.requiredString("date"), out.date, failure)) return *failure;
+  if (!take(at.required<std::string>("date"), out.date, failure)) return *failure;
   if (!isOffsetDateTime(out.date))
-    return Error{"invalid value: " + describe(at.object()["date"]) + ", expected an ISO 8601 date-time with offset" +
+    return Error{"invalid value: " + describeJsonType(at.json()["date"]) + ", expected an ISO 8601 date-time with offset" +
                  " for key `" + at.where("date") + "`"};
-  if (!take(at.flag("repeating"), out.repeating, failure)) return *failure;
-  if (!take(at.flag("allowWhileIdle"), out.allowWhileIdle, failure)) return *failure;
+  if (!take(at.orDefault("repeating", false), out.repeating, failure)) return *failure;
+  if (!take(at.orDefault("allowWhileIdle", false), out.allowWhileIdle, failure)) return *failure;
   return NotificationSchedule{out};
 }
 
@@ -169,15 +82,15 @@ Result<NotificationSchedule> parseInterval(const Fields& interval) {
   std::optional<Error> failure;
   const Json* pattern = interval.find("interval");
   if (pattern == nullptr) return interval.missing("interval");
-  auto fields = objectAt(interval, "interval", *pattern, "a map");
+  auto fields = interval.object("interval", *pattern, "a map");
   if (!fields) return Error{fields.error()};
   const std::pair<std::string_view, std::optional<std::uint8_t>*> parts[] = {
       {"year", &out.year}, {"month", &out.month},   {"day", &out.day},       {"weekday", &out.weekday},
       {"hour", &out.hour}, {"minute", &out.minute}, {"second", &out.second},
   };
   for (const auto& [key, slot] : parts)
-    if (!take(fields->optionalByte(key), *slot, failure)) return *failure;
-  if (!take(interval.flag("allowWhileIdle"), out.allowWhileIdle, failure)) return *failure;
+    if (!take(fields->optional<std::uint8_t>(key), *slot, failure)) return *failure;
+  if (!take(interval.orDefault("allowWhileIdle", false), out.allowWhileIdle, failure)) return *failure;
   return NotificationSchedule{out};
 }
 
@@ -185,14 +98,12 @@ Result<NotificationSchedule> parseEvery(const Fields& every) {
   ScheduleEvery out;
   std::optional<Error> failure;
   std::string written;
-  if (!take(every.requiredString("interval"), written, failure)) return *failure;
+  if (!take(every.required<std::string>("interval"), written, failure)) return *failure;
   auto kind = everyKind(written);
   if (!kind) return Error{"unknown every kind '" + written + "'"};
   out.interval = *kind;
-  const Json* count = every.find("count");
-  if (count == nullptr) return every.missing("count");
-  if (!take(every.byte("count", *count), out.count, failure)) return *failure;
-  if (!take(every.flag("allowWhileIdle"), out.allowWhileIdle, failure)) return *failure;
+  if (!take(every.required<std::uint8_t>("count"), out.count, failure)) return *failure;
+  if (!take(every.orDefault("allowWhileIdle", false), out.allowWhileIdle, failure)) return *failure;
   return NotificationSchedule{out};
 }
 
@@ -218,7 +129,7 @@ Result<NotificationSchedule> parseSchedule(const Fields& schedule) {
     shape = &candidate;
   }
   if (shape == nullptr) return Error{"a schedule needs one of `at`, `interval` and `every`"};
-  auto inner = objectAt(schedule, shape->key, *schedule.find(shape->key), "a map");
+  auto inner = schedule.object(shape->key, *schedule.find(shape->key), "a map");
   if (!inner) return Error{inner.error()};
   return shape->parse(*inner);
 }
@@ -226,23 +137,16 @@ Result<NotificationSchedule> parseSchedule(const Fields& schedule) {
 Result<std::int32_t> parseId(const Fields& record) {
   const Json* value = record.find("id");
   if (value == nullptr) return static_cast<std::int32_t>(g_random_int());
-  if (value->is_number_integer() && !value->is_number_unsigned()) {
-    const auto v = value->get<std::int64_t>();
-    if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
-      return static_cast<std::int32_t>(v);
-  }
-  if (value->is_number_unsigned() && value->get<std::uint64_t>() <= std::numeric_limits<std::int32_t>::max())
-    return static_cast<std::int32_t>(value->get<std::uint64_t>());
-  return record.typeError("id", *value, "i32");
+  return record.as<std::int32_t>("id", *value);
 }
 
 Result<std::vector<std::string>> parseLines(const Fields& record) {
   std::vector<std::string> lines;
   const Json* value = record.find("inboxLines");
   if (value == nullptr) return lines;
-  if (!value->is_array()) return record.typeError("inboxLines", *value, "a sequence of strings");
+  if (!value->is_array()) return record.refuse("inboxLines", *value, "a sequence of strings");
   for (const auto& line : *value) {
-    if (!line.is_string()) return record.typeError("inboxLines", line, "a string");
+    if (!line.is_string()) return record.refuse("inboxLines", line, "a string");
     lines.push_back(line.get<std::string>());
   }
   return lines;
@@ -254,17 +158,17 @@ Result<std::vector<NotificationAttachment>> parseAttachments(const Fields& recor
   std::vector<NotificationAttachment> attachments;
   const Json* value = record.find("attachments");
   if (value == nullptr) return attachments;
-  if (!value->is_array()) return record.typeError("attachments", *value, "a sequence");
+  if (!value->is_array()) return record.refuse("attachments", *value, "a sequence");
   for (std::size_t i = 0; i < value->size(); ++i) {
     const std::string key = "attachments[" + std::to_string(i) + "]";
-    auto fields = objectAt(record, key, (*value)[i], "a map");
+    auto fields = record.object(key, (*value)[i], "a map");
     if (!fields) return Error{fields.error()};
     NotificationAttachment attachment;
     std::optional<Error> failure;
-    if (!take(fields->requiredString("id"), attachment.id, failure)) return *failure;
-    if (!take(fields->requiredString("url"), attachment.url, failure)) return *failure;
+    if (!take(fields->required<std::string>("id"), attachment.id, failure)) return *failure;
+    if (!take(fields->required<std::string>("url"), attachment.url, failure)) return *failure;
     if (!isAbsoluteUrl(attachment.url))
-      return Error{"invalid value: " + describe((*value)[i]["url"]) + ", expected an absolute URL for key `" +
+      return Error{"invalid value: " + describeJsonType((*value)[i]["url"]) + ", expected an absolute URL for key `" +
                    fields->where("url") + "`"};
     attachments.push_back(std::move(attachment));
   }
@@ -274,8 +178,8 @@ Result<std::vector<NotificationAttachment>> parseAttachments(const Fields& recor
 }  // namespace
 
 Result<NotificationRecord> parseNotificationRecord(const Json& value) {
-  if (!value.is_object()) return Error{"invalid type: " + describe(value) + ", expected a map"};
-  const Fields record(value, "");
+  if (!value.is_object()) return Error{invalidTypeText(value, "a map")};
+  const Fields record(value, "", refusal);
   NotificationRecord out;
   std::optional<Error> failure;
 
@@ -288,7 +192,7 @@ Result<NotificationRecord> parseNotificationRecord(const Json& value) {
       {"largeIcon", &out.largeIcon}, {"iconColor", &out.iconColor},
   };
   for (const auto& [key, slot] : texts)
-    if (!take(record.optionalString(key), *slot, failure)) return *failure;
+    if (!take(record.optional<std::string>(key), *slot, failure)) return *failure;
 
   const std::pair<std::string_view, bool*> flags[] = {
       {"groupSummary", &out.groupSummary},
@@ -297,10 +201,10 @@ Result<NotificationRecord> parseNotificationRecord(const Json& value) {
       {"silent", &out.silent},
   };
   for (const auto& [key, slot] : flags)
-    if (!take(record.flag(key), *slot, failure)) return *failure;
+    if (!take(record.orDefault(key, false), *slot, failure)) return *failure;
 
   if (const Json* schedule = record.find("schedule"); schedule != nullptr && !schedule->is_null()) {
-    auto fields = objectAt(record, "schedule", *schedule, "a map");
+    auto fields = record.object("schedule", *schedule, "a map");
     if (!fields) return Error{fields.error()};
     auto parsed = parseSchedule(*fields);
     if (!parsed) return Error{parsed.error()};
@@ -311,7 +215,7 @@ Result<NotificationRecord> parseNotificationRecord(const Json& value) {
   if (!take(parseAttachments(record), out.attachments, failure)) return *failure;
 
   if (const Json* extra = record.find("extra"); extra != nullptr) {
-    if (!extra->is_object()) return record.typeError("extra", *extra, "a map");
+    if (!extra->is_object()) return record.refuse("extra", *extra, "a map");
     out.extra = *extra;
   }
   return out;

@@ -521,11 +521,28 @@ CommandReply setText(const CommandCall& call, MenuObject& item, MenuState&) {
   return CommandReply::ok(nullptr);
 }
 
-CommandReply isEnabled(const CommandCall&, MenuObject& item, MenuState&) { return CommandReply::ok(item.enabled); }
+// The flags of an item that the page reads and sets, each by the argument
+// of its name.
+struct EnabledFlag {
+  static constexpr std::string_view key = "enabled";
+  static constexpr bool MenuObject::*field = &MenuObject::enabled;
+  static constexpr void (MenuHost::*show)(MenuHandle, bool) = &MenuHost::setEnabled;
+};
+struct CheckedFlag {
+  static constexpr std::string_view key = "checked";
+  static constexpr bool MenuObject::*field = &MenuObject::checked;
+  static constexpr void (MenuHost::*show)(MenuHandle, bool) = &MenuHost::setChecked;
+};
 
-CommandReply setEnabled(const CommandCall& call, MenuObject& item, MenuState&) {
-  TRELLUNE_TRY(item.enabled, call.arg<bool>("enabled"));
-  item.runtime.menus().setEnabled(item.handle, item.enabled);
+template <class Flag>
+CommandReply readFlag(const CommandCall&, MenuObject& item, MenuState&) {
+  return CommandReply::ok(item.*Flag::field);
+}
+
+template <class Flag>
+CommandReply setFlag(const CommandCall& call, MenuObject& item, MenuState&) {
+  TRELLUNE_TRY(item.*Flag::field, call.arg<bool>(Flag::key));
+  (item.runtime.menus().*Flag::show)(item.handle, item.*Flag::field);
   return CommandReply::ok(nullptr);
 }
 
@@ -537,14 +554,6 @@ CommandReply setAccelerator(const CommandCall& call, MenuObject& item, MenuState
     toolkit = accelerator.toolkitText();
   }
   item.runtime.menus().setAccelerator(item.handle, toolkit);
-  return CommandReply::ok(nullptr);
-}
-
-CommandReply isChecked(const CommandCall&, MenuObject& item, MenuState&) { return CommandReply::ok(item.checked); }
-
-CommandReply setChecked(const CommandCall& call, MenuObject& item, MenuState&) {
-  TRELLUNE_TRY(item.checked, call.arg<bool>("checked"));
-  item.runtime.menus().setChecked(item.handle, item.checked);
   return CommandReply::ok(nullptr);
 }
 
@@ -601,11 +610,11 @@ Module menuModule() {
       {"set_as_help_menu_for_nsapp", syncHandler(readRidOnly)},
       {"text", onMenu(items, text, state)},
       {"set_text", onMenu(items, setText, state)},
-      {"is_enabled", onMenu(items, isEnabled, state)},
-      {"set_enabled", onMenu(items, setEnabled, state)},
+      {"is_enabled", onMenu(items, readFlag<EnabledFlag>, state)},
+      {"set_enabled", onMenu(items, setFlag<EnabledFlag>, state)},
       {"set_accelerator", onMenu({kWithAccelerator}, setAccelerator, state)},
-      {"is_checked", onMenu(checks, isChecked, state)},
-      {"set_checked", onMenu(checks, setChecked, state)},
+      {"is_checked", onMenu(checks, readFlag<CheckedFlag>, state)},
+      {"set_checked", onMenu(checks, setFlag<CheckedFlag>, state)},
       {"set_icon", onMenu({kIcons}, setIcon, state)},
   };
   return module;

@@ -235,3 +235,20 @@ def test_predefined_select_all_acts_on_the_web_view_only_when_chosen(driver):
     xdotool(driver.shell.display, "key", "Down", "Return")
     selected = wait_for(lambda: driver.execute_script("return getSelection().toString()"), "the selection")
     assert "Some words to select" in selected
+
+
+def test_a_menu_that_would_fill_too_many_places_is_refused_and_the_shell_keeps_answering(driver):
+    # Each submenu holds the next one twice: 30 levels would fill 2^30 places.
+    level, refused = run(driver, """
+      let next = (await invoke('plugin:menu|new', {kind: 'Submenu', options: {text: 'bottom'}}))[1][0];
+      for (let level = 0; level < 30; level++) {
+        const outer = (await invoke('plugin:menu|new', {kind: 'Submenu', options: {text: 'level'}}))[1][0];
+        const added = await invoke('plugin:menu|append',
+                                   {rid: outer, kind: 'Submenu', items: [[next, 'Submenu'], [next, 'Submenu']]});
+        if (added[0] === 'error') return [level, added[1]];
+        next = outer;
+      }
+      return [30, null];""")
+    assert (level, refused) == (12, "a menu shows at most 10000 places (items and submenus, counted once per place "
+                                    "they appear); this one would show more")
+    assert invoke(driver, "plugin:app|version") == ["ok", "0.1.0"]

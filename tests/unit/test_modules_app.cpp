@@ -13,6 +13,7 @@
 #include "config/identifiers.hpp"
 #include "config/package_format.hpp"
 #include "config/settings.hpp"
+#include "tests/unit/module_harness.hpp"
 
 namespace trellune {
 namespace {
@@ -21,12 +22,7 @@ using Json = nlohmann::json;
 
 CommandReply invoke(const Module& module, std::string_view command) {
   ShellRuntime runtime(kIdentity);
-  const CommandHandler* handler = module.find(command);
-  if (handler == nullptr) return CommandReply::error("no handler for " + std::string(command));
-  InvocationBody body = Json::object();
-  std::optional<CommandReply> reply;
-  (*handler)(CommandCall{command, body, "main", "main", runtime}, [&](CommandReply r) { reply = std::move(r); });
-  return reply ? *reply : CommandReply::error("no reply");
+  return testing::callCommand(module, command, Json::object(), runtime);
 }
 
 TEST(AppModule, AnswersIdentityAndCapabilities) {

@@ -7,6 +7,7 @@
 #include "modules/image.hpp"
 #include "modules/resources.hpp"
 #include "bridge/runtime.hpp"
+#include "tests/unit/module_harness.hpp"
 
 namespace trellune {
 namespace {
@@ -18,12 +19,7 @@ class ImageModules : public ::testing::Test {
   // JSON arguments travel as text, as they do from the page.
   CommandReply call(const Module& module, std::string_view command, InvocationBody body,
                     std::string_view webview = "main") {
-    if (auto* json = std::get_if<Json>(&body)) body = Json::parse(json->dump());
-    const CommandHandler* handler = module.find(command);
-    if (handler == nullptr) return CommandReply::error("no handler for " + std::string(command));
-    std::optional<CommandReply> reply;
-    (*handler)(CommandCall{command, body, "main", webview, runtime}, [&](CommandReply r) { reply = std::move(r); });
-    return reply ? *reply : CommandReply::error("no reply");
+    return testing::callCommand(module, command, std::move(body), runtime, webview);
   }
   CommandReply image(std::string_view command, InvocationBody body, std::string_view webview = "main") {
     return call(images, command, std::move(body), webview);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bridge/runtime.hpp"
+#include "tests/unit/module_harness.hpp"
 #include "modules/image.hpp"
 #include "modules/menu.hpp"
 #include "modules/resources.hpp"
@@ -117,12 +118,7 @@ class MenuModule : public ::testing::Test {
   }
 
   CommandReply call(const Module& module, std::string_view command, const Json& args) {
-    const InvocationBody body = Json::parse(args.dump());  // as text, as from the page
-    const CommandHandler* handler = module.find(command);
-    if (handler == nullptr) return CommandReply::error("no handler for " + std::string(command));
-    std::optional<CommandReply> reply;
-    (*handler)(CommandCall{command, body, "main", "main", runtime}, [&](CommandReply r) { reply = std::move(r); });
-    return reply ? *reply : CommandReply::error("no reply");
+    return testing::callCommand(module, command, args, runtime);
   }
   // The answer of a command that must succeed.
   Json ok(std::string_view command, const Json& args) {

@@ -9,6 +9,7 @@
 #include "base/xdg_dirs.hpp"
 #include "modules/path.hpp"
 #include "bridge/runtime.hpp"
+#include "tests/unit/module_harness.hpp"
 #include "config/identifiers.hpp"
 
 namespace trellune {
@@ -51,15 +52,9 @@ struct Outcome {
 
 // JSON arguments travel as text, as they do from the page.
 Outcome invoke(const Module& module, std::string_view command, InvocationBody body) {
-  if (auto* json = std::get_if<Json>(&body)) body = Json::parse(json->dump());
   ShellRuntime runtime(kIdentity);
-  const CommandHandler* handler = module.find(command);
-  if (handler == nullptr) return {false, "no handler for " + std::string(command)};
-  std::optional<CommandReply> reply;
-  CommandCall call{command, body, "main", "main", runtime};
-  (*handler)(call, [&](CommandReply r) { reply = std::move(r); });
-  if (!reply) return {false, "no reply"};
-  return {!reply->failed(), Json::parse(reply->json)};
+  const CommandReply reply = testing::callCommand(module, command, std::move(body), runtime);
+  return {!reply.failed(), Json::parse(reply.json)};
 }
 
 struct Case {

@@ -10,6 +10,7 @@
 #include "modules/webview.hpp"
 #include "modules/window.hpp"
 #include "tests/unit/fake_hosts.hpp"
+#include "tests/unit/module_harness.hpp"
 
 namespace trellune {
 namespace {
@@ -35,13 +36,8 @@ class WindowModules : public ::testing::Test {
 
   // The reply's JSON text, or "error:<text>".
   std::string call(const Module& module, std::string_view command, Json args = Json::object()) {
-    const InvocationBody body = Json::parse(args.dump());
-    const CommandHandler* handler = module.find(command);
-    if (handler == nullptr) return "no handler";
-    std::optional<CommandReply> reply;
-    (*handler)(CommandCall{command, body, "main", "main", runtime}, [&](CommandReply r) { reply = std::move(r); });
-    if (!reply) return "no reply";
-    return reply->failed() ? "error:" + Json::parse(reply->json).get<std::string>() : reply->json;
+    const CommandReply reply = testing::callCommand(module, command, args, runtime);
+    return reply.failed() ? "error:" + Json::parse(reply.json).get<std::string>() : reply.json;
   }
 
   testing::FakeHosts hosts;

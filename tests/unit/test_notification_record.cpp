@@ -12,6 +12,7 @@
 #include "config/settings.hpp"
 #include "notify/notification_module.hpp"
 #include "notify/notification_record.hpp"
+#include "tests/unit/module_harness.hpp"
 
 namespace trellune {
 namespace {
@@ -150,12 +151,7 @@ TEST(NotificationRecord, ParsesTheThreeScheduleShapes) {
 class NotificationModuleTest : public ::testing::Test {
  protected:
   CommandReply call(std::string_view command, const Json& body) {
-    const CommandHandler* handler = module_.find(command);
-    if (handler == nullptr) return CommandReply::error("no handler");
-    InvocationBody payload = body;
-    std::optional<CommandReply> reply;
-    (*handler)(CommandCall{command, payload, "main", "main", runtime_}, [&](CommandReply r) { reply = std::move(r); });
-    return reply.value_or(CommandReply::error("no reply"));
+    return testing::callCommand(module_, command, body, runtime_);
   }
 
   std::vector<DesktopNotification> sent_;

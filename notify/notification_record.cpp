@@ -23,17 +23,6 @@ Error refusal(const std::string& where, const Json& value, std::string_view expe
 // Reads the keys of one JSON object; the record itself has the path "".
 using Fields = JsonFields;
 
-// Assigns `result` into `out`, or leaves the error in `failure`.
-template <class T, class U>
-bool take(Result<T> result, U& out, std::optional<Error>& failure) {
-  if (!result) {
-    failure = Error{result.error()};
-    return false;
-  }
-  out = std::move(result).value();
-  return true;
-}
-
 struct EveryName {
   std::string_view name;  // lower case
   EveryKind kind;
@@ -67,43 +56,39 @@ bool isOffsetDateTime(const std::string& text) {
 
 Result<NotificationSchedule> parseAt(const Fields& at) {
   ScheduleAt out;
-  std::optional<Error> failure;
-  if (!take(at.required<std::string>("date"), out.date, failure)) return *failure;
+  TRELLUNE_TRY(out.date, at.required<std::string>("date"));
   if (!isOffsetDateTime(out.date))
     return Error{"invalid value: " + describeJsonType(at.json()["date"]) + ", expected an ISO 8601 date-time with offset" +
                  " for key `" + at.where("date") + "`"};
-  if (!take(at.orDefault("repeating", false), out.repeating, failure)) return *failure;
-  if (!take(at.orDefault("allowWhileIdle", false), out.allowWhileIdle, failure)) return *failure;
+  TRELLUNE_TRY(out.repeating, at.orDefault("repeating", false));
+  TRELLUNE_TRY(out.allowWhileIdle, at.orDefault("allowWhileIdle", false));
   return NotificationSchedule{out};
 }
 
 Result<NotificationSchedule> parseInterval(const Fields& interval) {
   ScheduleInterval out;
-  std::optional<Error> failure;
   const Json* pattern = interval.find("interval");
   if (pattern == nullptr) return interval.missing("interval");
-  auto fields = interval.object("interval", *pattern, "a map");
-  if (!fields) return Error{fields.error()};
+  TRELLUNE_TRY(auto fields, interval.object("interval", *pattern, "a map"));
   const std::pair<std::string_view, std::optional<std::uint8_t>*> parts[] = {
       {"year", &out.year}, {"month", &out.month},   {"day", &out.day},       {"weekday", &out.weekday},
       {"hour", &out.hour}, {"minute", &out.minute}, {"second", &out.second},
   };
-  for (const auto& [key, slot] : parts)
-    if (!take(fields->optional<std::uint8_t>(key), *slot, failure)) return *failure;
-  if (!take(interval.orDefault("allowWhileIdle", false), out.allowWhileIdle, failure)) return *failure;
+  for (const auto& [key, slot] : parts) {
+    TRELLUNE_TRY(*slot, fields.optional<std::uint8_t>(key));
+  }
+  TRELLUNE_TRY(out.allowWhileIdle, interval.orDefault("allowWhileIdle", false));
   return NotificationSchedule{out};
 }
 
 Result<NotificationSchedule> parseEvery(const Fields& every) {
   ScheduleEvery out;
-  std::optional<Error> failure;
-  std::string written;
-  if (!take(every.required<std::string>("interval"), written, failure)) return *failure;
+  TRELLUNE_TRY(auto written, every.required<std::string>("interval"));
   auto kind = everyKind(written);
   if (!kind) return Error{"unknown every kind '" + written + "'"};
   out.interval = *kind;
-  if (!take(every.required<std::uint8_t>("count"), out.count, failure)) return *failure;
-  if (!take(every.orDefault("allowWhileIdle", false), out.allowWhileIdle, failure)) return *failure;
+  TRELLUNE_TRY(out.count, every.required<std::uint8_t>("count"));
+  TRELLUNE_TRY(out.allowWhileIdle, every.orDefault("allowWhileIdle", false));
   return NotificationSchedule{out};
 }
 
@@ -129,9 +114,8 @@ Result<NotificationSchedule> parseSchedule(const Fields& schedule) {
     shape = &candidate;
   }
   if (shape == nullptr) return Error{"a schedule needs one of `at`, `interval` and `every`"};
-  auto inner = schedule.object(shape->key, *schedule.find(shape->key), "a map");
-  if (!inner) return Error{inner.error()};
-  return shape->parse(*inner);
+  TRELLUNE_TRY(auto inner, schedule.object(shape->key, *schedule.find(shape->key), "a map"));
+  return shape->parse(inner);
 }
 
 Result<std::int32_t> parseId(const Fields& record) {
@@ -161,15 +145,13 @@ Result<std::vector<NotificationAttachment>> parseAttachments(const Fields& recor
   if (!value->is_array()) return record.refuse("attachments", *value, "a sequence");
   for (std::size_t i = 0; i < value->size(); ++i) {
     const std::string key = "attachments[" + std::to_string(i) + "]";
-    auto fields = record.object(key, (*value)[i], "a map");
-    if (!fields) return Error{fields.error()};
+    TRELLUNE_TRY(auto fields, record.object(key, (*value)[i], "a map"));
     NotificationAttachment attachment;
-    std::optional<Error> failure;
-    if (!take(fields->required<std::string>("id"), attachment.id, failure)) return *failure;
-    if (!take(fields->required<std::string>("url"), attachment.url, failure)) return *failure;
+    TRELLUNE_TRY(attachment.id, fields.required<std::string>("id"));
+    TRELLUNE_TRY(attachment.url, fields.required<std::string>("url"));
     if (!isAbsoluteUrl(attachment.url))
       return Error{"invalid value: " + describeJsonType((*value)[i]["url"]) + ", expected an absolute URL for key `" +
-                   fields->where("url") + "`"};
+                   fields.where("url") + "`"};
     attachments.push_back(std::move(attachment));
   }
   return attachments;
@@ -181,9 +163,8 @@ Result<NotificationRecord> parseNotificationRecord(const Json& value) {
   if (!value.is_object()) return Error{invalidTypeText(value, "a map")};
   const Fields record(value, "", refusal);
   NotificationRecord out;
-  std::optional<Error> failure;
 
-  if (!take(parseId(record), out.id, failure)) return *failure;
+  TRELLUNE_TRY(out.id, parseId(record));
 
   const std::pair<std::string_view, std::optional<std::string>*> texts[] = {
       {"channelId", &out.channelId}, {"title", &out.title},         {"body", &out.body},
@@ -191,8 +172,9 @@ Result<NotificationRecord> parseNotificationRecord(const Json& value) {
       {"group", &out.group},         {"sound", &out.sound},         {"icon", &out.icon},
       {"largeIcon", &out.largeIcon}, {"iconColor", &out.iconColor},
   };
-  for (const auto& [key, slot] : texts)
-    if (!take(record.optional<std::string>(key), *slot, failure)) return *failure;
+  for (const auto& [key, slot] : texts) {
+    TRELLUNE_TRY(*slot, record.optional<std::string>(key));
+  }
 
   const std::pair<std::string_view, bool*> flags[] = {
       {"groupSummary", &out.groupSummary},
@@ -200,19 +182,17 @@ Result<NotificationRecord> parseNotificationRecord(const Json& value) {
       {"autoCancel", &out.autoCancel},
       {"silent", &out.silent},
   };
-  for (const auto& [key, slot] : flags)
-    if (!take(record.orDefault(key, false), *slot, failure)) return *failure;
-
-  if (const Json* schedule = record.find("schedule"); schedule != nullptr && !schedule->is_null()) {
-    auto fields = record.object("schedule", *schedule, "a map");
-    if (!fields) return Error{fields.error()};
-    auto parsed = parseSchedule(*fields);
-    if (!parsed) return Error{parsed.error()};
-    out.schedule = std::move(parsed).value();
+  for (const auto& [key, slot] : flags) {
+    TRELLUNE_TRY(*slot, record.orDefault(key, false));
   }
 
-  if (!take(parseLines(record), out.inboxLines, failure)) return *failure;
-  if (!take(parseAttachments(record), out.attachments, failure)) return *failure;
+  if (const Json* schedule = record.find("schedule"); schedule != nullptr && !schedule->is_null()) {
+    TRELLUNE_TRY(auto fields, record.object("schedule", *schedule, "a map"));
+    TRELLUNE_TRY(out.schedule, parseSchedule(fields));
+  }
+
+  TRELLUNE_TRY(out.inboxLines, parseLines(record));
+  TRELLUNE_TRY(out.attachments, parseAttachments(record));
 
   if (const Json* extra = record.find("extra"); extra != nullptr) {
     if (!extra->is_object()) return record.refuse("extra", *extra, "a map");

@@ -7,8 +7,10 @@
 // a file holds a "plugin:module|command" literal that neither names, and
 // says which file, line and key. A literal that ends at "|" (a prefix that a
 // script completes at run time) needs only a known module. The shell-version
-// placeholder "@@SHELL_VERSION_COMMAND@@" stands for its value. On success
-// it writes every known key, one per line, to OUTPUT.txt.
+// placeholder "@@SHELL_VERSION_COMMAND@@" stands for its value, and a key
+// followed by " not allowed by ACL" is a quoted refusal, not a command the
+// file relies on. On success it writes every known key, one per line, to
+// OUTPUT.txt.
 
 #include <cstdio>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/channel_module.hpp"
@@ -36,6 +39,8 @@ std::string withShellVersion(std::string text) {
   return text;
 }
 
+constexpr std::string_view kRefusalTail = " not allowed by ACL";
+
 // The stray keys of one file, as "FILE:LINE: key".
 std::vector<std::string> strays(const std::string& path, const std::string& text, const std::set<std::string>& keys,
                                 const std::set<std::string>& modules) {
@@ -47,6 +52,10 @@ std::vector<std::string> strays(const std::string& path, const std::string& text
     line = withShellVersion(line);
     for (std::sregex_iterator it(line.begin(), line.end(), literal), end; it != end; ++it) {
       const std::string key = (*it)[0];
+      // The refusal text of a name the access check turns away, quoted in
+      // documentation, names no command.
+      const auto after = static_cast<std::size_t>(it->position() + it->length());
+      if (line.compare(after, kRefusalTail.size(), kRefusalTail) == 0) continue;
       const bool known = (*it)[2].length() == 0 ? modules.count((*it)[1]) != 0 : keys.count(key) != 0;
       if (!known) out.push_back(path + ":" + std::to_string(number) + ": " + key);
     }

@@ -2,27 +2,35 @@
 
 namespace trellune {
 
-std::string describeJsonType(const nlohmann::json& value) {
+namespace {
+
+template <class Json>
+std::string describe(const Json& value) {
   switch (value.type()) {
-    case nlohmann::json::value_t::null:
+    case Json::value_t::null:
       return "null";
-    case nlohmann::json::value_t::boolean:
-      return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case nlohmann::json::value_t::string:
+    case Json::value_t::boolean:
+      return std::string("boolean `") + (value.template get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::string:
       return "string " + value.dump();
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
       return "integer `" + value.dump() + "`";
-    case nlohmann::json::value_t::number_float:
+    case Json::value_t::number_float:
       return "floating point `" + value.dump() + "`";
-    case nlohmann::json::value_t::array:
+    case Json::value_t::array:
       return "sequence";
-    case nlohmann::json::value_t::object:
+    case Json::value_t::object:
       return "map";
     default:
       return "value";
   }
 }
+
+}  // namespace
+
+std::string describeJsonType(const nlohmann::json& value) { return describe(value); }
+std::string describeJsonType(const nlohmann::ordered_json& value) { return describe(value); }
 
 std::string CommandCall::argError(std::string_view key, std::string_view reason) const {
   std::string out = "invalid args `";
@@ -30,8 +38,8 @@ std::string CommandCall::argError(std::string_view key, std::string_view reason)
   return out;
 }
 
-Result<const nlohmann::json*> CommandCall::rawArg(std::string_view key, bool required) const {
-  const auto* json = std::get_if<nlohmann::json>(&body);
+Result<const nlohmann::ordered_json*> CommandCall::rawArg(std::string_view key, bool required) const {
+  const auto* json = std::get_if<nlohmann::ordered_json>(&body);
   if (json == nullptr) {
     return Error{argError(key, "command " + std::string(command) + " expected a value for key " + std::string(key) +
                                    " but the IPC call used a bytes payload")};
@@ -40,7 +48,7 @@ Result<const nlohmann::json*> CommandCall::rawArg(std::string_view key, bool req
     auto it = json->find(std::string(key));
     if (it != json->end()) return &*it;
   }
-  if (!required) return static_cast<const nlohmann::json*>(nullptr);
+  if (!required) return static_cast<const nlohmann::ordered_json*>(nullptr);
   return Error{argError(key, "command " + std::string(command) + " missing required key " + std::string(key))};
 }
 

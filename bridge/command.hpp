@@ -21,8 +21,9 @@
 
 namespace trellune {
 
-// The arguments of an invocation: a JSON value or raw bytes.
-using InvocationBody = std::variant<nlohmann::json, Bytes>;
+// The arguments of an invocation: a JSON value, its object members in the
+// order the page wrote them, or raw bytes.
+using InvocationBody = std::variant<nlohmann::ordered_json, Bytes>;
 
 // The one outcome of a command.
 struct CommandReply {
@@ -62,10 +63,14 @@ struct CommandCall {
   ShellRuntime& runtime;
   // The invocation's headers; null when the caller has none to give.
   const HeaderList* headers = nullptr;
+  // The number of the web view's document that made the invocation (see
+  // WebviewHost::currentDocument): what the call leaves for the page later
+  // (channels, listeners, queued bodies) reaches that document only.
+  std::uint64_t document = 0;
 
   // The value under `key` of the JSON argument object, or the argument error
   // text ("invalid args `key` for command `cmd`: reason").
-  Result<const nlohmann::json*> rawArg(std::string_view key, bool required) const;
+  Result<const nlohmann::ordered_json*> rawArg(std::string_view key, bool required) const;
 
   template <class T>
   Result<T> arg(std::string_view key) const {
@@ -89,7 +94,7 @@ struct CommandCall {
 
  private:
   template <class T>
-  Result<T> convert(std::string_view key, const nlohmann::json& value) const {
+  Result<T> convert(std::string_view key, const nlohmann::ordered_json& value) const {
     auto reason = typeMismatch<T>(value);
     if (!reason.empty()) return Error{argError(key, reason)};
     return value.get<T>();
@@ -97,18 +102,19 @@ struct CommandCall {
 
   // Empty when `value` can be read as T, else the decoder's reason.
   template <class T>
-  static std::string typeMismatch(const nlohmann::json& value);
+  static std::string typeMismatch(const nlohmann::ordered_json& value);
 };
 
 // Decoder reasons, one per accepted type.
 std::string describeJsonType(const nlohmann::json& value);
+std::string describeJsonType(const nlohmann::ordered_json& value);
 
 template <class T>
-std::string CommandCall::typeMismatch(const nlohmann::json& value) {
+std::string CommandCall::typeMismatch(const nlohmann::ordered_json& value) {
   auto expected = [&](std::string_view what) {
     return "invalid type: " + describeJsonType(value) + ", expected " + std::string(what);
   };
-  if constexpr (std::is_same_v<T, nlohmann::json>) {
+  if constexpr (std::is_same_v<T, nlohmann::json> || std::is_same_v<T, nlohmann::ordered_json>) {
     return {};
   } else if constexpr (std::is_same_v<T, bool>) {
     return value.is_boolean() ? std::string{} : expected("a boolean");

@@ -22,9 +22,10 @@ Result<EventTarget> targetArg(const CommandCall& call) {
   return target;
 }
 
-nlohmann::json payloadArg(const CommandCall& call) {
-  auto payload = call.optionalArg<nlohmann::json>("payload");
-  return payload && *payload ? **payload : nlohmann::json(nullptr);
+// The payload with its members in the order the page wrote them.
+nlohmann::ordered_json payloadArg(const CommandCall& call) {
+  auto payload = call.optionalArg<nlohmann::ordered_json>("payload");
+  return payload && *payload ? **payload : nlohmann::ordered_json(nullptr);
 }
 
 CommandReply listen(const CommandCall& call) {
@@ -34,7 +35,7 @@ CommandReply listen(const CommandCall& call) {
   if (!target) return CommandReply::error(target.error());
   auto handler = call.arg<std::uint32_t>("handler");
   if (!handler) return CommandReply::error(handler.error());
-  return CommandReply::ok(call.runtime.events().listen(*event, *target, *handler, call.webviewLabel));
+  return CommandReply::ok(call.runtime.events().listen(*event, *target, *handler, call.webviewLabel, call.document));
 }
 
 CommandReply unlisten(const CommandCall& call) {

@@ -166,7 +166,7 @@ class Builder {
     auto& runtime = call_.runtime;
     std::optional<BridgeChannel> channel;
     if (!handler.is_null()) {
-      auto made = BridgeChannel::fromArgument(handler, call_.webviewLabel, runtime);
+      auto made = BridgeChannel::fromArgument(handler, call_);
       if (!made) return Error{made.error()};
       channel = std::move(made).value();
     }

@@ -23,7 +23,13 @@ namespace trellune {
 
 // The arguments of an invocation: a JSON value, its object members in the
 // order the page wrote them, or raw bytes.
-using InvocationBody = std::variant<nlohmann::ordered_json, Bytes>;
+struct InvocationBody : std::variant<nlohmann::ordered_json, Bytes> {
+  using variant::variant;
+  InvocationBody() = default;
+  // A value built in C++ rather than read from a page: members in key order.
+  InvocationBody(const nlohmann::json& value)  // NOLINT(google-explicit-constructor)
+      : variant(std::in_place_index<0>, value) {}
+};
 
 // The one outcome of a command.
 struct CommandReply {

@@ -18,7 +18,7 @@ class ImageModules : public ::testing::Test {
   // JSON arguments travel as text, as they do from the page.
   CommandReply call(const Module& module, std::string_view command, InvocationBody body,
                     std::string_view webview = "main") {
-    if (auto* json = std::get_if<Json>(&body)) body = Json::parse(json->dump());
+    if (auto* json = std::get_if<nlohmann::ordered_json>(&body)) body = nlohmann::ordered_json::parse(json->dump());
     const CommandHandler* handler = module.find(command);
     if (handler == nullptr) return CommandReply::error("no handler for " + std::string(command));
     std::optional<CommandReply> reply;

@@ -51,7 +51,7 @@ struct Outcome {
 
 // JSON arguments travel as text, as they do from the page.
 Outcome invoke(const Module& module, std::string_view command, InvocationBody body) {
-  if (auto* json = std::get_if<Json>(&body)) body = Json::parse(json->dump());
+  if (auto* json = std::get_if<nlohmann::ordered_json>(&body)) body = nlohmann::ordered_json::parse(json->dump());
   ShellRuntime runtime(kIdentity);
   const CommandHandler* handler = module.find(command);
   if (handler == nullptr) return {false, "no handler for " + std::string(command)};

@@ -142,16 +142,16 @@ TEST(ChannelSend, Thresholds) {
 
 TEST(ChannelSend, ScriptsForReplyAndIndexedChannels) {
   ChannelDataQueue queue;
-  EXPECT_EQ(channelSendScript({5, 3}, CommandReply::ok(json{1}), queue), kRun + "5, { message: [1], index: 3 })");
-  EXPECT_EQ(channelSendScript({5, 4}, CommandReply::okBytes({7}), queue),
+  EXPECT_EQ(channelSendScript({5, 3}, CommandReply::ok(json{1}), queue, kOwner), kRun + "5, { message: [1], index: 3 })");
+  EXPECT_EQ(channelSendScript({5, 4}, CommandReply::okBytes({7}), queue, kOwner),
             kRun + "5, { message: new Uint8Array([7]).buffer, index: 4 })");
 
   const std::string fetchStart =
       "window.__TRELLUNE_INTERNALS__.invoke(\"plugin:__TRELLUNE_CHANNEL__|fetch\", null, "
       "{ headers: { \"Trellune-Channel-Id\": ";
-  EXPECT_EQ(channelSendScript({5, std::nullopt}, CommandReply::okBytes(Bytes(2000)), queue),
+  EXPECT_EQ(channelSendScript({5, std::nullopt}, CommandReply::okBytes(Bytes(2000)), queue, kOwner),
             fetchStart + "\"0\" } }).then((response) => { " + kRun + "5, response) }).catch(console.error)");
-  EXPECT_EQ(channelSendScript({6, 9}, CommandReply::okBytes(Bytes(2000)), queue),
+  EXPECT_EQ(channelSendScript({6, 9}, CommandReply::okBytes(Bytes(2000)), queue, kOwner),
             fetchStart + "\"1\" } }).then((response) => { " + kRun +
                 "6, { message: response, index: 9 }) }).catch(console.error)");
 }

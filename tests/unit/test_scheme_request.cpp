@@ -52,7 +52,7 @@ TEST(SchemeRequest, ValidRequestBecomesInvocation) {
   EXPECT_EQ(parsed->url, "https://trellune.webapps.example");
   EXPECT_EQ(parsed->invokeKey, "abcdefghij0123456789");
   EXPECT_FALSE(parsed->schemeBlocked);
-  EXPECT_EQ(std::get<json>(parsed->body), json({{"a", 1}}));
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(parsed->body), nlohmann::ordered_json({{"a", 1}}));
   EXPECT_EQ(parsed->headers.size(), 5U);
 }
 
@@ -265,7 +265,7 @@ TEST(PostedMessage, ValidMessage) {
   EXPECT_EQ(parsed->command, "plugin:app|version");
   EXPECT_EQ(parsed->callback, 1U);
   EXPECT_EQ(parsed->error, 2U);
-  EXPECT_EQ(std::get<json>(parsed->body), json({{"x", nullptr}}));
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(parsed->body), nlohmann::ordered_json({{"x", nullptr}}));
   EXPECT_TRUE(parsed->schemeBlocked);
   ASSERT_EQ(parsed->headers.size(), 1U);
   EXPECT_EQ(parsed->headers[0].second, "4");

@@ -75,6 +75,15 @@ def listen(driver, event, target=None):
     return driver.execute_async_script(LISTEN, event, target or {"kind": "Any"})
 
 
+# The keys of a received event's payload, in the page's own order (WebDriver
+# does not keep the order of the objects it hands back).
+def payload_keys(driver, name, index, *path):
+    return driver.execute_script(
+        "let value = window.__events[arguments[0]].at(arguments[1]).payload;"
+        "for (const key of arguments[2]) value = value[key];"
+        "return Object.keys(value);", name, index, list(path))
+
+
 def events(driver, name):
     return driver.execute_script("return (window.__events || {})[arguments[0]] || []", name)
 
@@ -161,8 +170,9 @@ def test_hostile_payloads_arrive_as_data_with_their_keys_in_the_page_order(page)
     invoke(page, "plugin:event|emit", {"event": "data", "payload": payload})
     (got,) = wait_events(page, "data")
     assert got["payload"] == payload
-    assert list(got["payload"]) == list(payload), "the listener must see the keys in the order the page wrote them"
-    assert list(got["payload"]["nested"]) == ["zeta", "alpha"] and list(got["payload"]["nested"]["alpha"]) == ["y", "b"]
+    assert payload_keys(page, "data", 0) == list(payload), "the listener must see the keys in the order the page wrote them"
+    assert payload_keys(page, "data", 0, "nested") == ["zeta", "alpha"]
+    assert payload_keys(page, "data", 0, "nested", "alpha") == ["y", "b"]
     assert page.execute_script("return window.__pwned") is None
 
 
@@ -184,7 +194,7 @@ def test_resize_from_outside_reaches_the_page_in_physical_pixels(page):
     xdotool(window.display_name, "windowsize", "--sync", str(window.id), "1100", "700")
     got = wait_events(page, "trellune://resize", where=lambda e: e["payload"]["width"] == 1100)
     assert got[-1]["payload"] == {"width": 1100, "height": 700}
-    assert list(got[-1]["payload"]) == ["width", "height"], "resize sends width, then height"
+    assert payload_keys(page, "trellune://resize", -1) == ["width", "height"], "resize sends width, then height"
     assert invoke(page, "plugin:window|inner_size") == ["ok", {"width": 1100, "height": 700}]
 
 

@@ -237,12 +237,12 @@ def test_predefined_select_all_acts_on_the_web_view_only_when_chosen(driver):
     assert "Some words to select" in selected
 
 
-# A page whose menu bar has the predefined Quit item (Ctrl+Q); it sets a
-# cookie a moment before it says it is ready.
+# A page whose menu bar has a File menu (Alt+F) holding the predefined Quit
+# item; it sets a cookie a moment before it says it is ready.
 QUIT_PAGE = """<!doctype html><html><body><script>
 'use strict';
 const internals = window.__TRELLUNE_INTERNALS__;
-internals.invoke('plugin:menu|new', { kind: 'Menu', options: { items: [{ text: 'File', items: [{ item: 'Quit' }] }] } })
+internals.invoke('plugin:menu|new', { kind: 'Menu', options: { items: [{ text: '&File', items: [{ item: 'Quit' }] }] } })
   .then(([rid]) => internals.invoke('plugin:menu|set_as_window_menu', { rid, window: null }))
   .then(() => {
     document.cookie = 'before_quit=kept; Max-Age=86400; Path=/; Secure; SameSite=Lax';
@@ -256,7 +256,9 @@ def test_the_quit_item_ends_the_shell_as_closing_its_last_window_does(launch_she
     shell = launch_shell.launch()
     window = shell.wait_window()
     fixture_server.wait_for("/api/beacon", where=lambda r: r.query["name"] == "ready")
-    window.key("ctrl+q")
+    window.key("alt+f")
+    wait_for(lambda: override_redirect_windows(window.display_name), "the File menu")
+    xdotool(window.display_name, "key", "Down", "Return")
     assert shell.wait_exit(20) == 0
     # The exit went through the windows' end: the cookie copy was brought
     # up to date before the process ended, with the cookie of a moment ago.

@@ -7,7 +7,7 @@ import time
 
 import pytest
 
-from conftest import HOSTED_URL
+from conftest import HOSTED_URL, wait_for
 
 ACL = "Command {} not allowed by ACL"
 
@@ -296,29 +296,19 @@ for (const name of ['warn', 'log', 'error']) {
 </script></body></html>"""
 
 
-def wait_value(probe, what, timeout=10.0):
-    deadline = time.monotonic() + timeout
-    value = probe()
-    while not value and time.monotonic() < deadline:
-        time.sleep(0.1)
-        value = probe()
-    assert value, f"timed out waiting for {what}"
-    return value
-
-
 def test_a_channel_message_due_after_a_navigation_reaches_no_script_of_the_next_page(driver, fixture_server):
     secret = "secret-item-7f3a"
     assert driver.execute_async_script(MENU_WITH_ITEM, secret) == "ok"
     window = driver.shell.window()
     window.key("ctrl+shift+k")
-    assert wait_value(lambda: driver.execute_script("return window.__activations"), "the activation") == [
+    assert wait_for(lambda: driver.execute_script("return window.__activations"), "the activation") == [
         {"message": secret, "index": 0}]
 
     fixture_server.route("/hooks.html", HOOKING_PAGE, host="evilwebapps.example")
     open_page(driver, "https://evilwebapps.example/hooks.html")
     window.key("ctrl+shift+k")
     # The page hears only that some callback id found nothing.
-    seen = wait_value(lambda: [s for s in driver.execute_script("return window.__seen") if s.startswith("callback")],
+    seen = wait_for(lambda: [s for s in driver.execute_script("return window.__seen") if s.startswith("callback")],
                       "the dropped delivery's runCallback")
     everything = driver.execute_script("return window.__seen")
     assert not [s for s in everything if secret in s or "message" in s], everything
@@ -359,7 +349,7 @@ def test_a_queued_channel_body_goes_with_its_document(driver):
     assert driver.execute_async_script(MENU_WITH_ITEM, secret) == "ok"
     driver.execute_script(DECLINE_FETCH)
     driver.shell.window().key("ctrl+shift+k")
-    wait_value(lambda: driver.execute_script("return window.__fetchAttempts"), "the shell's fetch script")
+    wait_for(lambda: driver.execute_script("return window.__fetchAttempts"), "the shell's fetch script")
 
     open_page(driver, HOSTED_URL + "fixtures/plain.html")
     outcomes = driver.execute_async_script(FETCH_IDS, 50)

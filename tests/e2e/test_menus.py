@@ -12,7 +12,7 @@ import time
 
 from Xlib import X, display as xdisplay, error as xerror
 
-from conftest import BOTH_BACKENDS
+from conftest import BOTH_BACKENDS, wait_for
 
 WINDOW_HEIGHT = 860
 
@@ -42,16 +42,6 @@ def invoke(driver, cmd: str, args=None):
 
 def events(driver):
     return driver.execute_script("return window.__menuEvents || []")
-
-
-def wait_for(probe, what: str, timeout: float = 10.0):
-    deadline = time.monotonic() + timeout
-    value = probe()
-    while not value and time.monotonic() < deadline:
-        time.sleep(0.1)
-        value = probe()
-    assert value, f"timed out waiting for {what}"
-    return value
 
 
 def xdotool(display: str, *args: str):

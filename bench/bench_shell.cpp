@@ -38,7 +38,7 @@ CommandReply stream(const CommandCall& call) {
   if (*count > kMaxCount || *size > kMaxSize) return CommandReply::error("stream too large");
   auto raw = call.arg<nlohmann::json>("channel");
   if (!raw) return CommandReply::error(raw.error());
-  auto channel = BridgeChannel::fromArgument(*raw, call.webviewLabel, call.runtime);
+  auto channel = BridgeChannel::fromArgument(*raw, call);
   if (!channel) return CommandReply::error(call.argError("channel", channel.error()));
   for (std::uint32_t i = 0; i < *count; ++i) channel->send(CommandReply::okBytes(streamMessage(i, *size)));
   return CommandReply::ok(*count);

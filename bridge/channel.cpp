@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "base/main_thread.hpp"
+#include "base/unique_function.hpp"
 #include "bridge/reply.hpp"
 #include "bridge/runtime.hpp"
 #include "config/identifiers.hpp"
@@ -10,21 +11,18 @@
 namespace trellune {
 namespace {
 
-// Runs `script` in the channel's page on the main thread.
-void evaluateOnMain(ShellRuntime& runtime, std::string label, std::string script) {
+// Runs `work` on the main thread: at once when already there.
+void onMain(UniqueFunction<void()> work) {
   if (main_thread::isCurrent()) {
-    runtime.webviews().evaluateScript(label, script);
+    work();
     return;
   }
-  main_thread::post([&runtime, label = std::move(label), script = std::move(script)] {
-    runtime.webviews().evaluateScript(label, script);
-  });
+  main_thread::post(std::move(work));
 }
 
 }  // namespace
 
-Result<BridgeChannel> BridgeChannel::fromArgument(const nlohmann::json& value, std::string_view webviewLabel,
-                                                  ShellRuntime& runtime) {
+Result<BridgeChannel> BridgeChannel::fromArgument(const nlohmann::json& value, const CommandCall& call) {
   if (!value.is_string()) return fail("invalid type: " + describeJsonType(value) + ", expected a channel");
   const auto& text = value.get_ref<const std::string&>();
   std::string_view rest(text);
@@ -34,18 +32,32 @@ Result<BridgeChannel> BridgeChannel::fromArgument(const nlohmann::json& value, s
   auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), id);
   if (rest.empty() || error != std::errc() || end != rest.data() + rest.size())
     return fail("invalid channel value `" + text + "`");
-  return BridgeChannel(std::make_shared<State>(std::string(webviewLabel), id, runtime));
+  return BridgeChannel(std::make_shared<State>(std::string(call.webviewLabel), call.document, id, call.runtime));
 }
 
 void BridgeChannel::send(CommandReply body) const {
   const std::uint32_t index = state_->counter.fetch_add(1, std::memory_order_relaxed);
-  std::string script = channelSendScript(ChannelTarget{state_->callbackId, index}, std::move(body),
-                                         state_->runtime.channelData());
-  evaluateOnMain(state_->runtime, state_->webviewLabel, std::move(script));
+  // The state is kept alive until the message has gone, so the end message
+  // always comes after it.
+  onMain([state = state_, index, body = std::move(body)]() mutable {
+    PageDocument owner{state->webviewLabel, state->document};
+    auto& pages = state->runtime.webviews();
+    if (pages.currentDocument(owner.webviewLabel) != owner.document) {
+      pages.evaluateScript(owner.webviewLabel, droppedDeliveryScript(state->callbackId));
+      return;
+    }
+    pages.evaluateScript(owner.webviewLabel, channelSendScript(ChannelTarget{state->callbackId, index}, std::move(body),
+                                                               state->runtime.channelData(), owner));
+  });
 }
 
 BridgeChannel::State::~State() {
-  evaluateOnMain(runtime, webviewLabel, channelEndScript(callbackId, counter.load(std::memory_order_relaxed)));
+  onMain([&runtime = runtime, label = webviewLabel, doc = document, id = callbackId,
+          sent = counter.load(std::memory_order_relaxed)] {
+    auto& pages = runtime.webviews();
+    if (!pages.evaluateInDocument(label, doc, channelEndScript(id, sent)))
+      pages.evaluateScript(label, droppedDeliveryScript(id));
+  });
 }
 
 std::string channelEndScript(std::uint32_t callbackId, std::uint32_t index) {

@@ -20,12 +20,14 @@ class ShellRuntime;
 class BridgeChannel {
  public:
   // The channel named by an argument of the form "__CHANNEL__:<id>", bound
-  // to the web view whose page sent it. Anything else is the reason text.
-  static Result<BridgeChannel> fromArgument(const nlohmann::json& value, std::string_view webviewLabel,
-                                            ShellRuntime& runtime);
+  // to the web view and the document that made `call`. Anything else is the
+  // reason text.
+  static Result<BridgeChannel> fromArgument(const nlohmann::json& value, const CommandCall& call);
 
   // Sends `body` as the channel's next message. Any thread may send; the
-  // page restores the order from the indexes.
+  // page restores the order from the indexes. Once the channel's document
+  // has gone, messages are dropped: the page then gets runCallback with the
+  // channel's id and no value.
   void send(CommandReply body) const;
   void send(const nlohmann::json& body) const { send(CommandReply::ok(body)); }
 
@@ -34,13 +36,14 @@ class BridgeChannel {
 
  private:
   struct State {
-    State(std::string label, std::uint32_t callback, ShellRuntime& rt)
-        : webviewLabel(std::move(label)), callbackId(callback), runtime(rt) {}
+    State(std::string label, std::uint64_t doc, std::uint32_t callback, ShellRuntime& rt)
+        : webviewLabel(std::move(label)), document(doc), callbackId(callback), runtime(rt) {}
     ~State();  // the end message, once the last holder is gone
     State(const State&) = delete;
     State& operator=(const State&) = delete;
 
     std::string webviewLabel;
+    std::uint64_t document;  // of the web view: the one that made the channel
     std::uint32_t callbackId;
     ShellRuntime& runtime;
     std::atomic<std::uint32_t> counter{0};

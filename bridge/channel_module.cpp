@@ -11,7 +11,8 @@ CommandReply fetch(const CommandCall& call) {
   const std::string* header = call.headers != nullptr ? findHeader(*call.headers, ids::kChannelIdHeader) : nullptr;
   const auto id = header != nullptr ? parseDecimalU32(*header) : std::nullopt;
   if (!id) return CommandReply::error("missing channel id header");
-  auto body = call.runtime.channelData().take(*id);
+  // Only the document that the body was sent to can have it.
+  auto body = call.runtime.channelData().take(*id, PageDocument{std::string(call.webviewLabel), call.document});
   if (!body) return CommandReply::error("data not found");
   return std::move(*body);
 }

@@ -8,8 +8,8 @@ std::string CommandCall::argError(std::string_view key, std::string_view reason)
   return out;
 }
 
-Result<const nlohmann::json*> CommandCall::rawArg(std::string_view key, bool required) const {
-  const auto* json = std::get_if<nlohmann::json>(&body);
+Result<const nlohmann::ordered_json*> CommandCall::rawArg(std::string_view key, bool required) const {
+  const auto* json = std::get_if<nlohmann::ordered_json>(&body);
   if (json == nullptr) {
     return Error{argError(key, "command " + std::string(command) + " expected a value for key " + std::string(key) +
                                    " but the IPC call used a bytes payload")};
@@ -18,7 +18,7 @@ Result<const nlohmann::json*> CommandCall::rawArg(std::string_view key, bool req
     auto it = json->find(std::string(key));
     if (it != json->end()) return &*it;
   }
-  if (!required) return static_cast<const nlohmann::json*>(nullptr);
+  if (!required) return static_cast<const nlohmann::ordered_json*>(nullptr);
   return Error{argError(key, "command " + std::string(command) + " missing required key " + std::string(key))};
 }
 

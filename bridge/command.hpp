@@ -22,8 +22,15 @@
 
 namespace trellune {
 
-// The arguments of an invocation: a JSON value or raw bytes.
-using InvocationBody = std::variant<nlohmann::json, Bytes>;
+// The arguments of an invocation: a JSON value, its object members in the
+// order the page wrote them, or raw bytes.
+struct InvocationBody : std::variant<nlohmann::ordered_json, Bytes> {
+  using variant::variant;
+  InvocationBody() = default;
+  // A value built in C++ rather than read from a page: members in key order.
+  InvocationBody(const nlohmann::json& value)  // NOLINT(google-explicit-constructor)
+      : variant(std::in_place_index<0>, value) {}
+};
 
 // The one outcome of a command.
 struct CommandReply {
@@ -68,10 +75,14 @@ struct CommandCall {
   ShellRuntime& runtime;
   // The invocation's headers; null when the caller has none to give.
   const HeaderList* headers = nullptr;
+  // The number of the web view's document that made the invocation (see
+  // WebviewHost::currentDocument): what the call leaves for the page later
+  // (channels, listeners, queued bodies) reaches that document only.
+  std::uint64_t document = 0;
 
   // The value under `key` of the JSON argument object, or the argument error
   // text ("invalid args `key` for command `cmd`: reason").
-  Result<const nlohmann::json*> rawArg(std::string_view key, bool required) const;
+  Result<const nlohmann::ordered_json*> rawArg(std::string_view key, bool required) const;
 
   template <class T>
   Result<T> arg(std::string_view key) const {
@@ -92,7 +103,7 @@ struct CommandCall {
 
  private:
   template <class T>
-  Result<T> convert(std::string_view key, const nlohmann::json& value) const {
+  Result<T> convert(std::string_view key, const nlohmann::ordered_json& value) const {
     if (auto expected = jsonMismatch<T>(value)) return Error{argError(key, invalidTypeText(value, *expected))};
     return value.get<T>();
   }

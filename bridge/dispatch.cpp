@@ -46,8 +46,8 @@ bool dispatch(const CommandInvocation& invocation, const DispatchContext& contex
     return true;
   }
 
-  CommandCall call{decision.command, invocation.body, context.windowLabel, context.webviewLabel, context.runtime,
-                   &invocation.headers};
+  CommandCall call{decision.command, invocation.body,   context.windowLabel, context.webviewLabel,
+                   context.runtime,  &invocation.headers, context.document};
   // The handler owns the responder; when it throws before answering, the
   // failure still settles the page's promise through this shared slot.
   auto slot = std::make_shared<Responder>(std::move(respond));

@@ -2,6 +2,7 @@
 // access decision, the routing to a module and the handler call.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -30,6 +31,7 @@ struct DispatchContext {
   ShellRuntime& runtime;
   std::string_view windowLabel;
   std::string_view webviewLabel;
+  std::uint64_t document = 0;  // the web view's document that made the invocation
 };
 
 // Dispatches `invocation` on the main thread. `respond` is called exactly

@@ -2,15 +2,21 @@
 
 #include <map>
 
+#include <glib.h>
+
+#include "bridge/scheme_request.hpp"
 #include "config/identifiers.hpp"
 #include "host/webview_host.hpp"
 
 namespace trellune {
 namespace {
 
-bool allowedInName(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
-         c == ':' || c == '_';
+// Letters and digits of any script (Unicode categories L and N), and four
+// ASCII marks. Combining marks, symbols, spaces and every other punctuation
+// stay out: a name is written into scripts JSON-escaped, so what is admitted
+// is safe there.
+bool allowedInName(gunichar c) {
+  return c == '-' || c == '/' || c == ':' || c == '_' || g_unichar_isalnum(c) != FALSE;
 }
 
 // JSON with every non-ASCII character escaped, so the text is the same
@@ -25,9 +31,14 @@ std::string scriptJson(const nlohmann::ordered_json& value) {
 }  // namespace
 
 std::optional<std::string> eventNameError(std::string_view name) {
-  for (const char c : name)
-    if (!allowedInName(c))
-      return "only alphanumeric, '-', '/', ':', '_' permitted for event names: " + std::string(name);
+  const auto refused = [&] {
+    // The name is quoted in a JSON error value, so it must be valid UTF-8.
+    return "only alphanumeric, '-', '/', ':', '_' permitted for event names: " + toValidUtf8(name);
+  };
+  const char* end = name.data() + name.size();
+  if (g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr) == FALSE) return refused();
+  for (const char* p = name.data(); p < end; p = g_utf8_next_char(p))
+    if (!allowedInName(g_utf8_get_char(p))) return refused();
   return std::nullopt;
 }
 
@@ -51,7 +62,7 @@ std::string listenScript(std::string_view event, std::uint32_t id, const EventTa
          "})()";
 }
 
-std::string emitScript(std::string_view event, const nlohmann::json& payload, const std::vector<std::uint32_t>& ids) {
+std::string emitScript(std::string_view event, const nlohmann::ordered_json& payload, const std::vector<std::uint32_t>& ids) {
   return emitScriptForPayloadText(event, scriptJson(payload), ids);
 }
 
@@ -68,30 +79,33 @@ std::string emitScriptForPayloadText(std::string_view event, std::string_view pa
 }
 
 std::uint32_t EventBus::listen(std::string_view event, const EventTarget& target, std::uint32_t handlerId,
-                               std::string_view webviewLabel) {
+                               std::string_view webviewLabel, std::uint64_t document) {
   const std::uint32_t id = nextId_.fetch_add(1, std::memory_order_relaxed);
+  // Listeners go with their document; one whose document has gone would
+  // hand later events to the next one.
+  if (pages_ != nullptr && !pages_->evaluateInDocument(webviewLabel, document, listenScript(event, id, target, handlerId)))
+    return id;
   listeners_.add(EventListener{id, std::string(event), target, std::string(webviewLabel), handlerId});
-  if (pages_ != nullptr) pages_->evaluateScript(webviewLabel, listenScript(event, id, target, handlerId));
   return id;
 }
 
-void EventBus::emit(std::string_view event, const nlohmann::json& payload, const std::optional<EventTarget>& target) {
+void EventBus::emit(std::string_view event, const nlohmann::ordered_json& payload, const std::optional<EventTarget>& target) {
   deliver(event, payload, listeners_.idsByPage(event, [&](const EventListener& listener) {
     return !target || targetMatches(listener.target, *target);
   }));
 }
 
-void EventBus::emitToWindow(std::string_view windowLabel, std::string_view name, const nlohmann::json& payload) {
+void EventBus::emitToWindow(std::string_view windowLabel, std::string_view name, const nlohmann::ordered_json& payload) {
   deliver(name, payload, listeners_.idsByPage(name, [&](const EventListener& listener) {
     return EventListenerTable::reachesWindow(listener, windowLabel);
   }));
 }
 
-void EventBus::emitToAll(std::string_view name, const nlohmann::json& payload) {
+void EventBus::emitToAll(std::string_view name, const nlohmann::ordered_json& payload) {
   deliver(name, payload, listeners_.idsByPage(name, [](const EventListener&) { return true; }));
 }
 
-void EventBus::deliver(std::string_view event, const nlohmann::json& payload, const IdsByPage& byPage) {
+void EventBus::deliver(std::string_view event, const nlohmann::ordered_json& payload, const IdsByPage& byPage) {
   if (pages_ == nullptr || byPage.empty() || eventNameError(event)) return;
   // One evaluation per page, naming all of its listeners; the payload is
   // written once.

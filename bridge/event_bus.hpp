@@ -21,7 +21,8 @@ namespace trellune {
 class WebviewHost;
 
 // Empty when `name` may name an event, else the refusal text. Names hold
-// only ASCII letters and digits, "-", "/", ":" and "_".
+// only letters and digits (of any script, as valid UTF-8), "-", "/", ":"
+// and "_".
 std::optional<std::string> eventNameError(std::string_view name);
 
 // The script that records listener `id` in the page's event registry.
@@ -30,7 +31,7 @@ std::string listenScript(std::string_view event, std::uint32_t id, const EventTa
 
 // The script that hands one event to the page's dispatch function for the
 // listeners `ids`. `event` must have passed eventNameError.
-std::string emitScript(std::string_view event, const nlohmann::json& payload, const std::vector<std::uint32_t>& ids);
+std::string emitScript(std::string_view event, const nlohmann::ordered_json& payload, const std::vector<std::uint32_t>& ids);
 // The same with the payload already written as script JSON.
 std::string emitScriptForPayloadText(std::string_view event, std::string_view payloadText, const std::vector<std::uint32_t>& ids);
 
@@ -41,14 +42,15 @@ class EventBus final : public EventSink {
   void setPages(WebviewHost* pages) { pages_ = pages; }
 
   // Registers a listener for the page of `webviewLabel` and writes it into
-  // that page's registry; answers the new listener id.
+  // that page's registry; answers the new listener id. A listen from a
+  // document that has already gone registers nothing.
   std::uint32_t listen(std::string_view event, const EventTarget& target, std::uint32_t handlerId,
-                       std::string_view webviewLabel);
+                       std::string_view webviewLabel, std::uint64_t document);
   void unlisten(std::string_view event, std::uint32_t id) { listeners_.remove(event, id); }
 
   // Sends the event to every listener of that name, or to those `target`
   // reaches.
-  void emit(std::string_view event, const nlohmann::json& payload, const std::optional<EventTarget>& target);
+  void emit(std::string_view event, const nlohmann::ordered_json& payload, const std::optional<EventTarget>& target);
 
   // A web view's page is gone (a new document or the web view's end): its
   // listeners go with it.
@@ -57,15 +59,15 @@ class EventBus final : public EventSink {
   const EventListenerTable& listeners() const { return listeners_; }
 
   // EventSink.
-  void emitToWindow(std::string_view windowLabel, std::string_view name, const nlohmann::json& payload) override;
-  void emitToAll(std::string_view name, const nlohmann::json& payload) override;
+  void emitToWindow(std::string_view windowLabel, std::string_view name, const nlohmann::ordered_json& payload) override;
+  void emitToAll(std::string_view name, const nlohmann::ordered_json& payload) override;
   bool listensOnWindow(std::string_view windowLabel, std::string_view name) const override {
     return listeners_.listensOnWindow(name, windowLabel);
   }
 
  private:
   using IdsByPage = std::map<std::string, std::vector<std::uint32_t>, std::less<>>;
-  void deliver(std::string_view event, const nlohmann::json& payload, const IdsByPage& byPage);
+  void deliver(std::string_view event, const nlohmann::ordered_json& payload, const IdsByPage& byPage);
 
   WebviewHost* pages_;
   EventListenerTable listeners_;

@@ -1,6 +1,8 @@
 #include "bridge/invocation.hpp"
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace trellune {
 namespace {
@@ -12,7 +14,118 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
 }
 
-struct TooDeep {};
+// Builds the value of a JSON text with the members of each object in text
+// order. The library's own ordered map looks every key up on insertion,
+// which makes an object of n keys cost n^2; here members are appended and
+// repeated keys are found once per object, by sorting.
+class OrderedBuilder {
+ public:
+  using Json = nlohmann::ordered_json;
+
+  bool null() { return add(Json(nullptr)); }
+  bool boolean(bool value) { return add(Json(value)); }
+  bool number_integer(Json::number_integer_t value) { return add(Json(value)); }
+  bool number_unsigned(Json::number_unsigned_t value) { return add(Json(value)); }
+  bool number_float(Json::number_float_t value, const Json::string_t& /*text*/) { return add(Json(value)); }
+  bool string(Json::string_t& value) { return add(Json(std::move(value))); }
+  bool binary(Json::binary_t& value) { return add(Json::binary(std::move(value))); }
+  bool start_object(std::size_t /*size*/) { return open(Json::value_t::object); }
+  bool key(Json::string_t& name) {
+    if (tooDeep()) return false;
+    key_ = std::move(name);
+    return true;
+  }
+  bool end_object() {
+    keepFirstPlaceLastValue(stack_.back()->get_ref<Json::object_t&>());
+    stack_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t /*size*/) { return open(Json::value_t::array); }
+  bool end_array() {
+    stack_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t /*position*/, const std::string& /*token*/, const nlohmann::detail::exception& e) {
+    error_ = e.what();
+    return false;
+  }
+
+  Result<Json> result() && {
+    if (tooDeep_)
+      return fail("recursion limit exceeded: JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    if (error_) return fail(*error_);
+    return std::move(root_);
+  }
+
+ private:
+  // Depth as the library's parser counts it: the number of open containers.
+  bool tooDeep() {
+    if (stack_.size() > static_cast<std::size_t>(kMaxJsonDepth)) tooDeep_ = true;
+    return tooDeep_;
+  }
+
+  Json* place(Json value) {
+    if (stack_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Json& top = *stack_.back();
+    if (top.is_array()) {
+      auto& array = top.get_ref<Json::array_t&>();
+      array.push_back(std::move(value));
+      return &array.back();
+    }
+    auto& members = static_cast<Json::object_t::Container&>(top.get_ref<Json::object_t&>());
+    members.emplace_back(std::move(key_), std::move(value));
+    return &members.back().second;
+  }
+
+  bool add(Json value) {
+    if (tooDeep()) return false;
+    place(std::move(value));
+    return true;
+  }
+
+  bool open(Json::value_t type) {
+    if (tooDeep()) return false;
+    stack_.push_back(place(Json(type)));
+    return true;
+  }
+
+  // What parsing into a map does with a repeated key: its first place, its
+  // last value.
+  static void keepFirstPlaceLastValue(Json::object_t& object) {
+    auto& members = static_cast<Json::object_t::Container&>(object);
+    if (members.size() < 2) return;
+    std::vector<std::size_t> order(members.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return members[a].first < members[b].first; });
+    // For each place, the place whose value it takes; places that a
+    // repeated key leaves are marked with members.size().
+    std::vector<std::size_t> source(members.size());
+    bool repeated = false;
+    for (std::size_t i = 0; i < order.size();) {
+      std::size_t j = i + 1;
+      while (j < order.size() && members[order[j]].first == members[order[i]].first) ++j;
+      source[order[i]] = order[j - 1];
+      for (std::size_t k = i + 1; k < j; ++k) source[order[k]] = members.size();
+      repeated = repeated || j - i > 1;
+      i = j;
+    }
+    if (!repeated) return;
+    Json::object_t::Container kept;
+    for (std::size_t i = 0; i < members.size(); ++i)
+      if (source[i] != members.size()) kept.emplace_back(members[i].first, std::move(members[source[i]].second));
+    members = std::move(kept);
+  }
+
+  Json root_;
+  std::vector<Json*> stack_;
+  Json::string_t key_;
+  std::optional<std::string> error_;
+  bool tooDeep_ = false;
+};
 
 }  // namespace
 
@@ -38,20 +151,10 @@ std::optional<std::uint32_t> parseDecimalU32(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
-Result<nlohmann::json> readJson(std::string_view text) {
-  // The parser itself is iterative, but deep values are costly to walk and
-  // to serialise again, so depth is capped while parsing.
-  auto limitDepth = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-    if (depth > kMaxJsonDepth) throw TooDeep{};
-    return true;
-  };
-  try {
-    return nlohmann::json::parse(text.begin(), text.end(), limitDepth);
-  } catch (const nlohmann::json::exception& e) {
-    return fail(e.what());
-  } catch (const TooDeep&) {
-    return fail("recursion limit exceeded: JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-  }
+Result<nlohmann::ordered_json> readJson(std::string_view text) {
+  OrderedBuilder builder;
+  nlohmann::ordered_json::sax_parse(text.begin(), text.end(), &builder);
+  return std::move(builder).result();
 }
 
 }  // namespace trellune

@@ -38,7 +38,9 @@ std::optional<std::uint32_t> parseDecimalU32(std::string_view text);
 // Nesting deeper than this is refused by readJson.
 inline constexpr int kMaxJsonDepth = 128;
 
-// Parses JSON text; the error is the parser's own message.
-Result<nlohmann::json> readJson(std::string_view text);
+// Parses JSON text, keeping the members of each object in the order the
+// text gives them (a repeated key keeps its first place and its last value,
+// found in O(n log n)); the error is the parser's own message.
+Result<nlohmann::ordered_json> readJson(std::string_view text);
 
 }  // namespace trellune

@@ -20,16 +20,19 @@ namespace trellune {
 
 // "integer `5`", "string \"x\"", "map", ...: a wrong value as refusals name it.
 std::string describeJsonType(const nlohmann::json& value);
+std::string describeJsonType(const nlohmann::ordered_json& value);
 
 // "invalid type: integer `5`, expected a string".
 std::string invalidTypeText(const nlohmann::json& value, std::string_view expected);
+std::string invalidTypeText(const nlohmann::ordered_json& value, std::string_view expected);
 
 // What reading `value` as T expects ("a string", "u32", ...) when `value`
-// cannot be read as T; nothing when it can.
-template <class T>
-std::optional<std::string_view> jsonMismatch(const nlohmann::json& value) {
+// cannot be read as T; nothing when it can. `Json` is either JSON type (a
+// page's arguments keep their key order).
+template <class T, class Json>
+std::optional<std::string_view> jsonMismatch(const Json& value) {
   using std::nullopt;
-  if constexpr (std::is_same_v<T, nlohmann::json>) {
+  if constexpr (std::is_same_v<T, nlohmann::json> || std::is_same_v<T, nlohmann::ordered_json>) {
     return nullopt;
   } else if constexpr (std::is_same_v<T, bool>) {
     if (value.is_boolean()) return nullopt;
@@ -42,14 +45,14 @@ std::optional<std::string_view> jsonMismatch(const nlohmann::json& value) {
     return "a number";
   } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
     // A non-negative integer built in C++ is stored as a signed number.
-    const bool whole = value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
-    if (whole && value.get<std::uint64_t>() <= std::numeric_limits<T>::max()) return nullopt;
+    const bool whole = value.is_number_unsigned() || (value.is_number_integer() && value.template get<std::int64_t>() >= 0);
+    if (whole && value.template get<std::uint64_t>() <= std::numeric_limits<T>::max()) return nullopt;
     return sizeof(T) == 1 ? "u8" : sizeof(T) == 4 ? "u32" : sizeof(T) == 8 ? "u64" : "an unsigned integer";
   } else if constexpr (std::is_integral_v<T>) {
     if (value.is_number_unsigned()) {
-      if (value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return nullopt;
+      if (value.template get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return nullopt;
     } else if (value.is_number_integer()) {
-      auto v = value.get<std::int64_t>();
+      auto v = value.template get<std::int64_t>();
       if (v >= std::numeric_limits<T>::min() && v <= std::numeric_limits<T>::max()) return nullopt;
     }
     return sizeof(T) == 4 ? "i32" : "i64";
@@ -64,7 +67,7 @@ std::optional<std::string_view> jsonMismatch(const nlohmann::json& value) {
     if (value.is_array()) {
       bool all = true;
       for (const auto& e : value)
-        all = all && e.is_number_integer() && e.get<std::int64_t>() >= 0 && e.get<std::int64_t>() <= 255;
+        all = all && e.is_number_integer() && e.template get<std::int64_t>() >= 0 && e.template get<std::int64_t>() <= 255;
       if (all) return nullopt;
     }
     return "a sequence of bytes";

@@ -7,7 +7,7 @@
 namespace trellune {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 std::string invalidType(const json& value, std::string_view expected) {
   return "invalid type: " + describeJsonType(value) + ", expected " + std::string(expected);

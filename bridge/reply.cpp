@@ -99,7 +99,8 @@ std::string byteArrayJson(const Bytes& bytes) {
 
 std::string consoleErrorScript(std::string_view text) { return "console.error(" + jsString(text) + ")"; }
 
-std::string channelSendScript(const ChannelTarget& target, CommandReply body, ChannelDataQueue& queue) {
+std::string channelSendScript(const ChannelTarget& target, CommandReply body, ChannelDataQueue& queue,
+                              const PageDocument& owner) {
   const bool isBytes = body.kind == CommandReply::Kind::Bytes;
   if (!isBytes && body.json.size() < kChannelInlineJsonLimit)
     return runCallbackScript(target.callback, channelMessage(target, body.json));
@@ -107,7 +108,7 @@ std::string channelSendScript(const ChannelTarget& target, CommandReply body, Ch
     return runCallbackScript(target.callback,
                              channelMessage(target, "new Uint8Array(" + byteArrayJson(body.bytes) + ").buffer"));
 
-  const std::uint32_t id = queue.push(std::move(body));
+  const std::uint32_t id = queue.push(std::move(body), owner);
   const std::string headers = "{ headers: { " + jsString(ids::kChannelIdHeader) + ": " +
                               jsString(std::to_string(id)) + " } }";
   return internals() + ".invoke(" + jsString(ids::kChannelFetchCommand) + ", null, " + headers +
@@ -115,21 +116,24 @@ std::string channelSendScript(const ChannelTarget& target, CommandReply body, Ch
          " }).catch(console.error)";
 }
 
-std::string postedReplyScript(const CommandInvocation& invocation, CommandReply reply, ChannelDataQueue& queue) {
+std::string postedReplyScript(const CommandInvocation& invocation, CommandReply reply, ChannelDataQueue& queue,
+                              const PageDocument& owner) {
   const bool channelAllowed = !invocation.schemeBlocked && invocation.command != ids::kChannelFetchCommand;
   switch (reply.kind) {
     case CommandReply::Kind::Error:
       return runCallbackScript(invocation.error, scriptValue(reply.json));
     case CommandReply::Kind::Json:
       if (channelAllowed && isObjectOrArray(reply.json))
-        return channelSendScript(ChannelTarget{invocation.callback, std::nullopt}, std::move(reply), queue);
+        return channelSendScript(ChannelTarget{invocation.callback, std::nullopt}, std::move(reply), queue, owner);
       return runCallbackScript(invocation.callback, scriptValue(reply.json));
     case CommandReply::Kind::Bytes:
       if (channelAllowed)
-        return channelSendScript(ChannelTarget{invocation.callback, std::nullopt}, std::move(reply), queue);
+        return channelSendScript(ChannelTarget{invocation.callback, std::nullopt}, std::move(reply), queue, owner);
       return runCallbackScript(invocation.callback, byteArrayJson(reply.bytes));
   }
   return {};
 }
+
+std::string droppedDeliveryScript(std::uint32_t id) { return internals() + ".runCallback(" + std::to_string(id) + ")"; }
 
 }  // namespace trellune

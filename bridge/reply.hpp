@@ -53,10 +53,19 @@ struct ChannelTarget {
 };
 
 // The channel-send primitive: small bodies inline, larger ones stored in
-// `queue` and fetched by the page with the channel-fetch command.
-std::string channelSendScript(const ChannelTarget& target, CommandReply body, ChannelDataQueue& queue);
+// `queue` for the document `owner` and fetched by it with the
+// channel-fetch command.
+std::string channelSendScript(const ChannelTarget& target, CommandReply body, ChannelDataQueue& queue,
+                              const PageDocument& owner);
 
-// The script that delivers `reply` to a posted-message invocation.
-std::string postedReplyScript(const CommandInvocation& invocation, CommandReply reply, ChannelDataQueue& queue);
+// The script that delivers `reply` to a posted-message invocation made by
+// the document `owner`.
+std::string postedReplyScript(const CommandInvocation& invocation, CommandReply reply, ChannelDataQueue& queue,
+                              const PageDocument& owner);
+
+// What a document gets in place of a reply or channel message meant for a
+// document that has gone: a call of runCallback with the id and no value,
+// which finds no callback and writes its console warning.
+std::string droppedDeliveryScript(std::uint32_t id);
 
 }  // namespace trellune

@@ -21,6 +21,7 @@ class NoWindows final : public WindowHost, public WebviewHost {
   std::vector<WebviewInfo> webviews() const override { return {}; }
   std::optional<WebviewBounds> webviewBounds(std::string_view) const override { return std::nullopt; }
   void evaluateScript(std::string_view, const std::string&) override {}
+  std::optional<std::uint64_t> currentDocument(std::string_view) const override { return std::nullopt; }
 };
 
 // Native menus of a shell without windows: nodes exist, nothing shows them.
@@ -83,6 +84,8 @@ void ShellRuntime::allowFileAccess(const std::vector<std::string>& paths) {
 
 void ShellRuntime::forgetPage(std::string_view webviewLabel, bool ended) {
   events_.forgetWebview(webviewLabel);
+  // Bodies queued for a document that has gone can never be fetched by it.
+  channelData_.keepOnly(webviewLabel, ended ? std::nullopt : webviews_->currentDocument(webviewLabel));
   if (ended) resources_.forgetWebview(webviewLabel);
 }
 

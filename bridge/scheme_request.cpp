@@ -256,7 +256,7 @@ Result<CommandInvocation> parseSchemeRequest(SchemeRequest request) {
     invocation.body = std::move(request.body);
   } else if (contentType == kJson) {
     if (request.body.empty()) {
-      invocation.body = nlohmann::json::object();
+      invocation.body = nlohmann::ordered_json::object();
     } else {
       std::string_view text(reinterpret_cast<const char*>(request.body.data()), request.body.size());
       auto json = readJson(text);

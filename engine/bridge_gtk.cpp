@@ -110,15 +110,17 @@ CommandInvocation replyAddress(const CommandInvocation& invocation) {
   return out;
 }
 
-// Dispatches on the main thread; replies come back there too. Returns false
-// when the invocation was dropped.
-bool dispatchFrom(State& state, const std::string& webviewLabel, const CommandInvocation& invocation,
-                  Responder onMainReply) {
+// Dispatches on the main thread; replies come back there too. `document` is
+// the web view's document that sent the invocation, taken when it arrived.
+// Returns false when the invocation was dropped.
+bool dispatchFrom(State& state, const std::string& webviewLabel, std::uint64_t document,
+                  const CommandInvocation& invocation, Responder onMainReply) {
   const WebviewRecord* record = state.webviews.find(webviewLabel);
   // Copies: a handler may change the set of web views while it runs.
   const std::string windowLabel = record != nullptr ? record->windowLabel : std::string();
   const std::string viewLabel = webviewLabel;
-  DispatchContext context{state.invokeKey, state.access, state.modules, state.runtime, windowLabel, viewLabel};
+  DispatchContext context{state.invokeKey, state.access, state.modules, state.runtime,
+                          windowLabel,     viewLabel,    document};
   return dispatch(invocation, context, std::move(onMainReply));
 }
 
@@ -128,6 +130,7 @@ bool dispatchFrom(State& state, const std::string& webviewLabel, const CommandIn
 struct PendingBody {
   RequestPtr request;
   std::string webviewLabel;
+  std::uint64_t document = 0;  // the web view's document when the request arrived
   SchemeRequest parsed;
 };
 
@@ -166,9 +169,20 @@ void answerParsedRequest(State& state, PendingBody& pending) {
   }
   // Kept here until the handler answers; a dropped invocation leaves it here.
   auto request = std::make_shared<RequestPtr>(std::move(pending.request));
-  const bool answered = dispatchFrom(state, pending.webviewLabel, *invocation, Responder([request](CommandReply reply) {
-    finishSchemeRequest(request->get(), schemeReply(std::move(reply)));
-  }));
+  WeakState weak = state.shared_from_this();
+  const std::string label = pending.webviewLabel;
+  const std::uint64_t document = pending.document;
+  const bool answered = dispatchFrom(
+      state, label, document, *invocation, Responder([request, weak, label, document](CommandReply reply) {
+        // The engine drops the requests of a document that goes; should one
+        // still be open, the reply is not handed to whatever came next.
+        auto alive = weak.lock();
+        if (!alive || alive->webviews.currentDocument(label) != document) {
+          finishSchemeRequest(request->get(), schemeFailure("failed to acquire webview reference"));
+          return;
+        }
+        finishSchemeRequest(request->get(), schemeReply(std::move(reply)));
+      }));
   if (!answered && state.webviews.find(pending.webviewLabel) != nullptr)
     holdDropped(state, pending.webviewLabel, std::move(*request));
 }
@@ -285,7 +299,7 @@ void handleSchemeRequest(WebKitURISchemeRequest* rawRequest, gpointer data) {
     return;
   }
 
-  PendingBody pending{std::move(request), record->label,
+  PendingBody pending{std::move(request), record->label, record->document,
                       SchemeRequest{method, std::move(*path), requestHeaders(rawRequest), {}}};
   if (auto length = declaredLength(pending.parsed.headers); length && *length > kMaxSchemeBodyBytes) {
     finishSchemeRequest(rawRequest, schemeFailure(bodyTooLargeText()));
@@ -339,10 +353,19 @@ void handlePostedMessage(WebKitUserContentManager* /*manager*/, WebKitJavascript
   WeakState weak = state;
   auto address = replyAddress(*invocation);
   const std::string label = target->webviewLabel;
-  dispatchFrom(*state, label, *invocation, Responder([weak, address, label](CommandReply reply) {
+  const std::uint64_t document = record->document;
+  dispatchFrom(*state, label, document, *invocation, Responder([weak, address, label, document](CommandReply reply) {
     auto alive = weak.lock();
     if (!alive) return;
-    alive->webviews.evaluateScript(label, postedReplyScript(address, std::move(reply), alive->runtime.channelData()));
+    // A reply for a document that has gone is dropped here: the next
+    // document only hears that some callback id found nothing.
+    if (alive->webviews.currentDocument(label) != document) {
+      const bool failed = reply.kind == CommandReply::Kind::Error;
+      alive->webviews.evaluateScript(label, droppedDeliveryScript(failed ? address.error : address.callback));
+      return;
+    }
+    alive->webviews.evaluateScript(label, postedReplyScript(address, std::move(reply), alive->runtime.channelData(),
+                                                            PageDocument{label, document}));
   }));
 }
 

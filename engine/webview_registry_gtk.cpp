@@ -26,8 +26,11 @@ struct WebviewRegistry::Watch {
   }
 
   void documentGone() const {
-    if (const WebviewRecord* record = registry->find(label))
-      for (auto& observer : registry->gone_) observer(*record);
+    auto it = registry->records_.find(label);
+    if (it == registry->records_.end()) return;
+    // From here on, what was meant for the document that went is dropped.
+    ++it->second.document;
+    for (auto& observer : registry->gone_) observer(it->second);
   }
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event == WEBKIT_LOAD_COMMITTED) static_cast<Watch*>(data)->documentGone();
@@ -123,6 +126,12 @@ std::optional<WebviewBounds> WebviewRegistry::webviewBounds(std::string_view lab
       PhysicalSize{static_cast<std::uint32_t>(std::max(0, allocation.width) * scale),
                    static_cast<std::uint32_t>(std::max(0, allocation.height) * scale)},
   };
+}
+
+std::optional<std::uint64_t> WebviewRegistry::currentDocument(std::string_view webviewLabel) const {
+  const WebviewRecord* record = find(webviewLabel);
+  if (record == nullptr) return std::nullopt;
+  return record->document;
 }
 
 void WebviewRegistry::evaluateScript(std::string_view webviewLabel, const std::string& script) {

@@ -9,6 +9,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@ struct WebviewRecord {
   std::string windowLabel;
   std::string originText;         // fixed from the web view's first address
   WebKitWebView* view = nullptr;  // the record ends when the view is finalized
+  std::uint64_t document = 0;     // counts the documents that went (commits, process ends)
 };
 
 class WebviewRegistry final : public WebviewHost {
@@ -42,8 +44,9 @@ class WebviewRegistry final : public WebviewHost {
   // The web view in `window` that has the focus, else the first one in it.
   const WebviewRecord* findIn(const GtkWindow* window) const;
 
-  // Called when a web view's document goes: its main frame commits a new
-  // one, or its web process ended (crashed, killed, out of memory).
+  // Called when a web view's document goes, once the record counts it: its
+  // main frame commits a new one, or its web process ended (crashed,
+  // killed, out of memory).
   void onDocumentGone(std::function<void(const WebviewRecord&)> observer) { gone_.push_back(std::move(observer)); }
   // Called with the label when a web view is destroyed, before its record goes.
   void onEnded(std::function<void(const std::string& label)> observer) { ended_.push_back(std::move(observer)); }
@@ -52,6 +55,7 @@ class WebviewRegistry final : public WebviewHost {
   std::vector<WebviewInfo> webviews() const override;
   std::optional<WebviewBounds> webviewBounds(std::string_view label) const override;
   void evaluateScript(std::string_view webviewLabel, const std::string& script) override;
+  std::optional<std::uint64_t> currentDocument(std::string_view webviewLabel) const override;
 
  private:
   struct Watch;

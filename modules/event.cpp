@@ -20,16 +20,17 @@ Result<EventTarget> targetArg(const CommandCall& call) {
   return target;
 }
 
-nlohmann::json payloadArg(const CommandCall& call) {
-  auto payload = call.optionalArg<nlohmann::json>("payload");
-  return payload && *payload ? **payload : nlohmann::json(nullptr);
+// The payload with its members in the order the page wrote them.
+nlohmann::ordered_json payloadArg(const CommandCall& call) {
+  auto payload = call.optionalArg<nlohmann::ordered_json>("payload");
+  return payload && *payload ? **payload : nlohmann::ordered_json(nullptr);
 }
 
 CommandReply listen(const CommandCall& call) {
   TRELLUNE_TRY(auto event, eventArg(call));
   TRELLUNE_TRY(auto target, targetArg(call));
   TRELLUNE_TRY(auto handler, call.arg<std::uint32_t>("handler"));
-  return CommandReply::ok(call.runtime.events().listen(event, target, handler, call.webviewLabel));
+  return CommandReply::ok(call.runtime.events().listen(event, target, handler, call.webviewLabel, call.document));
 }
 
 CommandReply unlisten(const CommandCall& call) {

@@ -240,7 +240,7 @@ class Builder {
     auto& runtime = call_.runtime;
     std::optional<BridgeChannel> channel;
     if (!handler.is_null()) {
-      TRELLUNE_TRY(auto made, BridgeChannel::fromArgument(handler, call_.webviewLabel, runtime));
+      TRELLUNE_TRY(auto made, BridgeChannel::fromArgument(handler, call_));
       channel = std::move(made);
     }
     std::optional<MenuIcon> icon;

@@ -113,7 +113,7 @@
   };
 
   Object.defineProperty(bridge, 'notification', {
-    value: notification,
+    value: Object.freeze(notification),
     writable: false,
     enumerable: false,
     configurable: false,

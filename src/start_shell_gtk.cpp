@@ -168,7 +168,10 @@ class Shell {
                                     const WebviewRecord* record = webviews_->findIn(window);
                                     return record != nullptr ? record->view : nullptr;
                                   },
-                                  .quit = [this] { requestExit(0); },
+                                  // After the menu has finished with the
+                                  // activation; then as if the user closed
+                                  // every window.
+                                  .quit = [this] { main_thread::post([this] { windows_->closeAll(); }); },
                               });
     runtime_.attachMenus(*menus_);
     // What a page registered goes with its document; its objects go with

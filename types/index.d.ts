@@ -250,8 +250,8 @@ export namespace TrelluneApi {
   }
   /** A listener function. */
   type EventCallback<T> = (event: Event<T>) => void;
-  /** Removes the listener it was returned for. */
-  type UnlistenFn = () => void;
+  /** Removes the listener it was returned for; resolves once the shell has forgotten it. */
+  type UnlistenFn = () => Promise<void>;
   /** Options of {@link EventModule.listen}. */
   interface Options {
     /**
@@ -1681,7 +1681,7 @@ export namespace TrelluneApi {
     /** The channel (not used by this shell). */
     channelId?: string;
     /** The summary line; the product name when absent. */
-    title: string;
+    title?: string;
     /** The body text. */
     body?: string;
     /**

@@ -23,10 +23,10 @@ struct DropState {
   double y = 0;
   guint leaveSource = 0;
 
-  void emit(std::string_view suffix, const nlohmann::json& payload) {
+  void emit(std::string_view suffix, const nlohmann::ordered_json& payload) {
     events->emitToWindow(windowLabel, std::string(ids::kEventPrefix) + std::string(suffix), payload);
   }
-  nlohmann::json position() const { return {{"x", x}, {"y", y}}; }
+  nlohmann::ordered_json position() const { return {{"x", x}, {"y", y}}; }
   void reset() {
     requested = entered = dropping = false;
   }

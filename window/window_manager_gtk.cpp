@@ -252,9 +252,9 @@ void onScaleChanged(GObject* object, GParamSpec*, gpointer data) {
   if (scale == entry->scale) return;
   entry->scale = scale;
   const PhysicalSize size = innerSizeOf(GTK_WINDOW(object));
-  nlohmann::ordered_json payload{{"scaleFactor", static_cast<double>(scale)},
-                                 {"size", {{"width", size.width}, {"height", size.height}}}};
-  (*entry->events).emitToWindow(entry->label, shellEvent("scale-change"), nlohmann::json::parse(payload.dump()));
+  const nlohmann::ordered_json payload{{"scaleFactor", static_cast<double>(scale)},
+                                       {"size", {{"width", size.width}, {"height", size.height}}}};
+  (*entry->events).emitToWindow(entry->label, shellEvent("scale-change"), payload);
 }
 
 }  // namespace
@@ -293,6 +293,17 @@ void WindowManager::windowDestroyed(Entry& entry) {
   events_.emitToWindow(label, shellEvent("destroyed"), nullptr);
   std::erase_if(windows_, [&](const auto& e) { return e.get() == &entry; });
   if (windows_.empty()) flushThenExit();
+}
+
+void WindowManager::closeAll() {
+  main_thread::require("WindowManager::closeAll");
+  if (windows_.empty()) return flushThenExit();
+  // Each destruction takes its entry out of the table.
+  while (!windows_.empty()) {
+    const Entry* first = windows_.front().get();
+    gtk_widget_destroy(GTK_WIDGET(first->window));
+    if (!windows_.empty() && windows_.front().get() == first) break;
+  }
 }
 
 void WindowManager::flushThenExit() {

@@ -46,6 +46,12 @@ class WindowManager final : public WindowHost {
 
   GtkWindow* window(std::string_view label) const;
 
+  // Ends the shell the way closing its last window does: every window is
+  // destroyed (its listeners hear "destroyed"), then the exit request
+  // follows once the cookie copies are written. Page listeners of close
+  // requests have no say.
+  void closeAll();
+
   // WindowHost.
   std::vector<std::string> windowLabels() const override;
   std::optional<WindowState> windowState(std::string_view label) const override;

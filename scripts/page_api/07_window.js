@@ -22,7 +22,8 @@ class EventTargetObject {
     const local = this.#local[event];
     if (!local) return listen(event, handler, { target: this.#target() });
     local.push(handler);
-    return () => {
+    // Every unlisten function answers a promise, like the event module's.
+    return async () => {
       const at = local.indexOf(handler);
       if (at >= 0) local.splice(at, 1);
     };
@@ -31,7 +32,7 @@ class EventTargetObject {
   async once(event, handler) {
     const local = this.#local[event];
     if (!local) return once(event, handler, { target: this.#target() });
-    const remove = () => {
+    const remove = async () => {
       const at = local.indexOf(onlyOnce);
       if (at >= 0) local.splice(at, 1);
     };
@@ -69,7 +70,7 @@ class EventTargetObject {
       if (type !== 'leave') payload.position = new PhysicalPosition(received.position);
       handler({ ...event, payload });
     })));
-    return () => unlisteners.forEach((unlistenOne) => unlistenOne());
+    return async () => { await Promise.all(unlisteners.map((unlistenOne) => unlistenOne())); };
   }
 }
 
@@ -143,7 +144,7 @@ class Window extends EventTargetObject {
   async onFocusChanged(handler) {
     const focus = await this.listen(TrelluneEvent.WINDOW_FOCUS, (event) => handler({ ...event, payload: true }));
     const blur = await this.listen(TrelluneEvent.WINDOW_BLUR, (event) => handler({ ...event, payload: false }));
-    return () => { focus(); blur(); };
+    return async () => { await Promise.all([focus(), blur()]); };
   }
 
   onScaleChanged(handler) { return this.listen(TrelluneEvent.WINDOW_SCALE_FACTOR_CHANGED, handler); }

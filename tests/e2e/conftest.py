@@ -105,6 +105,17 @@ from sandbox import (  # noqa: E402
 
 _SANDBOX_KEY = pytest.StashKey[Sandbox]()
 
+
+def wait_for(probe, what: str, timeout: float = 10.0):
+    """Polls `probe` until it answers something true, which it hands back."""
+    deadline = time.monotonic() + timeout
+    value = probe()
+    while not value and time.monotonic() < deadline:
+        time.sleep(0.1)
+        value = probe()
+    assert value, f"timed out waiting for {what}"
+    return value
+
 # Runs a test under X11 and under Wayland.
 BOTH_BACKENDS = pytest.mark.backends("x11", "wayland")
 

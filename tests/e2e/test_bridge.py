@@ -7,7 +7,7 @@ import time
 
 import pytest
 
-from conftest import HOSTED_URL
+from conftest import HOSTED_URL, wait_for
 
 ACL = "Command {} not allowed by ACL"
 
@@ -256,3 +256,102 @@ def test_oversized_bodies_get_an_error_and_the_shell_keeps_answering(driver):
     assert scheme == [500, "request body too large: the limit is 64 MiB"]
     assert posted == "posted message too large: the limit is 64 Mi characters"
     assert after == "0.1.0"
+
+
+# Nothing of one document reaches the next. The hosted page makes a window
+# menu whose item the user then picks (its accelerator), and the item's
+# channel message is due after the page has gone.
+
+MENU_WITH_ITEM = """
+const [itemId, done] = arguments;
+const internals = window.__TRELLUNE_INTERNALS__;
+window.__activations = [];
+const handler = '__CHANNEL__:' + internals.transformCallback((payload) => window.__activations.push(payload), false);
+internals.invoke('plugin:menu|new', { kind: 'Menu', options: { items: [
+    { id: itemId, text: 'Secret', accelerator: 'CmdOrCtrl+Shift+K', handler }] } })
+  .then(([rid]) => internals.invoke('plugin:menu|set_as_window_menu', { rid, window: null }))
+  .then(() => done('ok'), (error) => done(String(error)));
+"""
+
+# A page of another origin that hooks what a delivery script would touch and
+# records every argument those hooks see.
+HOOKING_PAGE = """<!doctype html><html><body><p>another site</p><script>
+'use strict';
+window.__seen = [];
+const record = (what, args) => window.__seen.push(what + ' ' + JSON.stringify(Array.from(args)));
+const callbacks = window.__TRELLUNE_INTERNALS__.callbacks;
+const realGet = Map.prototype.get;
+Map.prototype.get = function (...args) {
+  const found = realGet.apply(this, args);
+  if (this !== callbacks) return found;
+  record('Map.get', args);
+  return found !== undefined ? found : (...data) => record('callback', data);
+};
+const realParse = JSON.parse;
+JSON.parse = function (...args) { record('JSON.parse', args); return realParse.apply(this, args); };
+for (const name of ['warn', 'log', 'error']) {
+  const real = console[name];
+  console[name] = (...args) => { record('console.' + name, args); real.apply(console, args); };
+}
+</script></body></html>"""
+
+
+def test_a_channel_message_due_after_a_navigation_reaches_no_script_of_the_next_page(driver, fixture_server):
+    secret = "secret-item-7f3a"
+    assert driver.execute_async_script(MENU_WITH_ITEM, secret) == "ok"
+    window = driver.shell.window()
+    window.key("ctrl+shift+k")
+    assert wait_for(lambda: driver.execute_script("return window.__activations"), "the activation") == [
+        {"message": secret, "index": 0}]
+
+    fixture_server.route("/hooks.html", HOOKING_PAGE, host="evilwebapps.example")
+    open_page(driver, "https://evilwebapps.example/hooks.html")
+    window.key("ctrl+shift+k")
+    # The page hears only that some callback id found nothing.
+    seen = wait_for(lambda: [s for s in driver.execute_script("return window.__seen") if s.startswith("callback")],
+                      "the dropped delivery's runCallback")
+    everything = driver.execute_script("return window.__seen")
+    assert not [s for s in everything if secret in s or "message" in s], everything
+    assert seen == ["callback [null]"], everything
+
+
+# Declines to fetch: registering a callback goes through Map.prototype.set,
+# so the shell's fetch script stops there; counts the attempts.
+DECLINE_FETCH = """
+const callbacks = window.__TRELLUNE_INTERNALS__.callbacks;
+const realSet = Map.prototype.set;
+window.__fetchAttempts = 0;
+Map.prototype.set = function (...args) {
+  if (this !== callbacks) return realSet.apply(this, args);
+  window.__fetchAttempts += 1;
+  throw new Error('declined');
+};
+"""
+
+# Tries every channel-data id up to `last`; hands back what each fetch got.
+FETCH_IDS = """
+const [last, done] = arguments;
+const internals = window.__TRELLUNE_INTERNALS__;
+const tries = [];
+for (let id = 0; id <= last; id++) {
+  tries.push(internals.invoke('plugin:__TRELLUNE_CHANNEL__|fetch', null,
+                              { headers: { 'Trellune-Channel-Id': String(id) } })
+    .then((value) => ['ok', String(value).slice(0, 40)], (error) => ['error', String(error)]));
+}
+Promise.all(tries).then(done);
+"""
+
+
+def test_a_queued_channel_body_goes_with_its_document(driver):
+    # An item id this long makes its activation message large enough to wait
+    # in the channel-data queue for the page's fetch.
+    secret = "queued-secret-" + "x" * 9000
+    assert driver.execute_async_script(MENU_WITH_ITEM, secret) == "ok"
+    driver.execute_script(DECLINE_FETCH)
+    driver.shell.window().key("ctrl+shift+k")
+    wait_for(lambda: driver.execute_script("return window.__fetchAttempts"), "the shell's fetch script")
+
+    open_page(driver, HOSTED_URL + "fixtures/plain.html")
+    outcomes = driver.execute_async_script(FETCH_IDS, 50)
+    assert not [o for o in outcomes if o[0] == "ok"], [o for o in outcomes if o[0] == "ok"]
+    assert all(o == ["error", "data not found"] for o in outcomes), outcomes

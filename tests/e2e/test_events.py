@@ -75,6 +75,15 @@ def listen(driver, event, target=None):
     return driver.execute_async_script(LISTEN, event, target or {"kind": "Any"})
 
 
+# The keys of a received event's payload, in the page's own order (WebDriver
+# does not keep the order of the objects it hands back).
+def payload_keys(driver, name, index, *path):
+    return driver.execute_script(
+        "let value = window.__events[arguments[0]].at(arguments[1]).payload;"
+        "for (const key of arguments[2]) value = value[key];"
+        "return Object.keys(value);", name, index, list(path))
+
+
 def events(driver, name):
     return driver.execute_script("return (window.__events || {})[arguments[0]] || []", name)
 
@@ -135,7 +144,9 @@ def test_emit_to_reaches_only_matching_targets(page):
     assert [e["payload"] for e in events(page, "to")] == ["x", "app"]
 
 
+# Outside letters, digits and "-/:_": a combining mark, an emoji, a no-break space.
 HOSTILE = ["it's", 'a"b', "back\\slash", "</script><script>window.__pwned=1</script>", "\u2028\u2029", "nul\u0000x",
+           "e\u0301", "\U0001F600", "a\u00a0b",
            "${window.__pwned=1}", "'); window.__pwned=1; ('"]
 
 
@@ -151,14 +162,30 @@ def test_hostile_event_names_are_refused(page, cmd, args):
     assert page.execute_script("return window.__pwned") is None
 
 
-def test_hostile_payloads_arrive_as_data(page):
+def test_hostile_payloads_arrive_as_data_with_their_keys_in_the_page_order(page):
     listen(page, "data")
     payload = {name: name for name in HOSTILE}
     payload["list"] = HOSTILE
+    payload["nested"] = {"zeta": 1, "alpha": {"y": 2, "b": 3}}
     invoke(page, "plugin:event|emit", {"event": "data", "payload": payload})
     (got,) = wait_events(page, "data")
     assert got["payload"] == payload
+    assert payload_keys(page, "data", 0) == list(payload), "the listener must see the keys in the order the page wrote them"
+    assert payload_keys(page, "data", 0, "nested") == ["zeta", "alpha"]
+    assert payload_keys(page, "data", 0, "nested", "alpha") == ["y", "b"]
     assert page.execute_script("return window.__pwned") is None
+
+
+# Letters and digits of any script are alphanumeric.
+UNICODE_NAMES = ["\u00e9v\u00e9nement", "\u65e5\u672c", "\u0661\u0662\u0663", "app:\u00fcber/x_1-2"]
+
+
+def test_event_names_of_any_script_are_admitted(page):
+    for name in UNICODE_NAMES:
+        assert listen(page, name)[0] == "ok", name
+        assert invoke(page, "plugin:event|emit", {"event": name, "payload": name}) == ["ok", None]
+        (got,) = wait_events(page, name)
+        assert (got["event"], got["payload"]) == (name, name)
 
 
 def test_resize_from_outside_reaches_the_page_in_physical_pixels(page):
@@ -167,6 +194,7 @@ def test_resize_from_outside_reaches_the_page_in_physical_pixels(page):
     xdotool(window.display_name, "windowsize", "--sync", str(window.id), "1100", "700")
     got = wait_events(page, "trellune://resize", where=lambda e: e["payload"]["width"] == 1100)
     assert got[-1]["payload"] == {"width": 1100, "height": 700}
+    assert payload_keys(page, "trellune://resize", -1) == ["width", "height"], "resize sends width, then height"
     assert invoke(page, "plugin:window|inner_size") == ["ok", {"width": 1100, "height": 700}]
 
 

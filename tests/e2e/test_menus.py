@@ -12,7 +12,7 @@ import time
 
 from Xlib import X, display as xdisplay, error as xerror
 
-from conftest import BOTH_BACKENDS
+from conftest import BOTH_BACKENDS, wait_for
 
 WINDOW_HEIGHT = 860
 
@@ -42,16 +42,6 @@ def invoke(driver, cmd: str, args=None):
 
 def events(driver):
     return driver.execute_script("return window.__menuEvents || []")
-
-
-def wait_for(probe, what: str, timeout: float = 10.0):
-    deadline = time.monotonic() + timeout
-    value = probe()
-    while not value and time.monotonic() < deadline:
-        time.sleep(0.1)
-        value = probe()
-    assert value, f"timed out waiting for {what}"
-    return value
 
 
 def xdotool(display: str, *args: str):
@@ -252,3 +242,33 @@ def test_a_menu_that_would_fill_too_many_places_is_refused_and_the_shell_keeps_a
     assert (level, refused) == (12, "a menu shows at most 10000 places (items and submenus, counted once per place "
                                     "they appear); this one would show more")
     assert invoke(driver, "plugin:app|version") == ["ok", "0.1.0"]
+
+
+# A page whose menu bar has a File menu (Alt+F) holding the predefined Quit
+# item; it sets a cookie a moment before it says it is ready.
+QUIT_PAGE = """<!doctype html><html><body><script>
+'use strict';
+const internals = window.__TRELLUNE_INTERNALS__;
+internals.invoke('plugin:menu|new', { kind: 'Menu', options: { items: [{ text: '&File', items: [{ item: 'Quit' }] }] } })
+  .then(([rid]) => internals.invoke('plugin:menu|set_as_window_menu', { rid, window: null }))
+  .then(() => {
+    document.cookie = 'before_quit=kept; Max-Age=86400; Path=/; Secure; SameSite=Lax';
+    return fetch('/api/beacon?name=ready');
+  });
+</script></body></html>"""
+
+
+def test_the_quit_item_ends_the_shell_as_closing_its_last_window_does(launch_shell, fixture_server, data_home):
+    fixture_server.route("/", QUIT_PAGE)
+    shell = launch_shell.launch()
+    window = shell.wait_window()
+    fixture_server.wait_for("/api/beacon", where=lambda r: r.query["name"] == "ready")
+    window.key("alt+f")
+    wait_for(lambda: override_redirect_windows(window.display_name), "the File menu")
+    xdotool(window.display_name, "key", "Down", "Return")
+    assert shell.wait_exit(20) == 0
+    # The exit went through the windows' end: the cookie copy was brought
+    # up to date before the process ended, with the cookie of a moment ago.
+    copy = data_home / "fr.trellune.desktop" / "cookies"
+    assert copy.exists() and "before_quit\tkept" in copy.read_text(), \
+        copy.read_text() if copy.exists() else "no cookie copy"

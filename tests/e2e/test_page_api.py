@@ -93,12 +93,14 @@ def test_every_module_is_frozen_and_complete(driver):
           if (typeof T.webviewWindow.getCurrentWebviewWindow()[m] !== 'function') missing.push('WebviewWindow#' + m);
         }
         return { missing, keys: Object.keys(T).sort(), notification: typeof T.notification.sendNotification,
+                 notificationFrozen: Object.isFrozen(T.notification),
                  trellune: T.core.isTrellune(), names: Object.keys(T.event.TrelluneEvent).length,
                  resize: T.event.TrelluneEvent.WINDOW_RESIZED, template: T.path.BaseDirectory.Template };
     """ % json.dumps([MODULES, WINDOW_METHODS]))
     assert found["missing"] == []
     assert found["keys"] == sorted(MODULES)  # `notification` is not enumerable
     assert found["notification"] == "function"
+    assert found["notificationFrozen"], "the notification module must be frozen like the others"
     assert (found["trellune"], found["names"], found["resize"], found["template"]) == \
         (True, 16, "trellune://resize", 23)
 

@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(script.rfind("console.error(\"", 0) == 0 && script.back() == ')', "console.error(<string>)");
     return 0;
   }
-  if (auto* json = std::get_if<nlohmann::json>(&parsed->body)) (void)json->dump();
+  if (auto* json = std::get_if<nlohmann::ordered_json>(&parsed->body)) (void)json->dump();
   return 0;
 }

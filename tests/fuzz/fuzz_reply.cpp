@@ -108,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   invocation.schemeBlocked = (mode & 0x40) != 0;
   ChannelDataQueue queue;
   const CommandReply sent = reply;
-  const std::string script = postedReplyScript(invocation, reply, queue);
+  const PageDocument owner{"main", 1};
+  const std::string script = postedReplyScript(invocation, reply, queue, owner);
 
   if (sent.kind == CommandReply::Kind::Error) {
     checkJsonValue(callValue(script, invocation.error), sent.json);
@@ -123,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto start = quote + ids::kChannelIdHeader.size() + 4;
     auto queued = parseDecimalU32(std::string_view(script).substr(start, script.find('"', start) - start));
     fuzz::check(queued.has_value(), "the channel-data id is a number");
-    auto body = queue.take(*queued);
+    auto body = queue.take(*queued, owner);
     fuzz::check(body && body->json == sent.json && body->bytes == sent.bytes, "the queued body is the reply");
     const std::string tail = ").then((response) => { " + kCall + std::to_string(id) + ", response) }).catch(console.error)";
     fuzz::check(script.size() > tail.size() && script.substr(script.size() - tail.size()) == tail,

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The command key is valid UTF-8 whatever the path held.
   fuzz::check(toValidUtf8(parsed->command) == parsed->command, "command key is valid UTF-8");
-  if (auto* json = std::get_if<nlohmann::json>(&parsed->body)) (void)json->dump();
+  if (auto* json = std::get_if<nlohmann::ordered_json>(&parsed->body)) (void)json->dump();
 
   // Decoding the path is total and always yields valid UTF-8.
   const std::string decoded = percentDecodeLossy(request.path);

@@ -37,7 +37,8 @@ async function everything(bridge: TrelluneApi.Global): Promise<void> {
 
   // event
   const unlisten = await event.listen<string>('todo', (e) => e.payload.toUpperCase(), { target: 'main' });
-  unlisten();
+  const unlistened: Promise<void> = unlisten();
+  await unlistened;
   await event.once<number>(event.TrelluneEvent.WINDOW_RESIZED, (e) => e.id, { target: { kind: 'Window', label: 'main' } });
   await event.emit('todo', { done: true });
   await event.emitTo('main', 'todo', 1);
@@ -226,6 +227,7 @@ async function everything(bridge: TrelluneApi.Global): Promise<void> {
   // notification
   notification.sendNotification({ title: 'Hello', body: 'World' });
   notification.sendNotification('plain');
+  notification.sendNotification({ body: 'The record allows a notification without a title' });
   const granted: boolean = await notification.isPermissionGranted();
   await notification.requestPermission();
   await notification.onAction(() => undefined);

@@ -22,6 +22,7 @@ class FakeHosts final : public WindowHost, public WebviewHost {
   CursorPosition cursor;
   std::vector<std::pair<std::string, bool>> maximizeCalls;
   std::vector<std::pair<std::string, std::string>> evaluated;  // web view label, script
+  std::uint64_t document = 0;  // every web view's current document
 
   std::vector<std::string> windowLabels() const override {
     std::vector<std::string> out;
@@ -61,6 +62,7 @@ class FakeHosts final : public WindowHost, public WebviewHost {
     if (it == bounds.end()) return std::nullopt;
     return it->second;
   }
+  std::optional<std::uint64_t> currentDocument(std::string_view) const override { return document; }
   void evaluateScript(std::string_view webviewLabel, const std::string& script) override {
     evaluated.emplace_back(std::string(webviewLabel), script);
   }

@@ -24,7 +24,7 @@ namespace trellune::testing {
 // reply that says so.
 inline CommandReply callCommand(const Module& module, std::string_view command, InvocationBody body,
                                 ShellRuntime& runtime, std::string_view webview = "main") {
-  if (auto* json = std::get_if<nlohmann::json>(&body)) body = nlohmann::json::parse(json->dump());
+  if (auto* json = std::get_if<nlohmann::ordered_json>(&body)) body = nlohmann::ordered_json::parse(json->dump());
   const CommandHandler* handler = module.find(command);
   if (handler == nullptr) return CommandReply::error("no handler for " + std::string(command));
   std::optional<CommandReply> reply;

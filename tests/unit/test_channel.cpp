@@ -12,6 +12,12 @@ namespace {
 
 using Json = nlohmann::json;
 
+// A call made by the document `document` of the web view "main".
+CommandCall callFrom(ShellRuntime& runtime, std::uint64_t document = 0) {
+  static const InvocationBody kBody;
+  return CommandCall{"new", kBody, "main", "main", runtime, nullptr, document};
+}
+
 TEST(BridgeChannel, ArgumentForms) {
   ShellRuntime runtime{kIdentity};
   struct Row {
@@ -30,7 +36,7 @@ TEST(BridgeChannel, ArgumentForms) {
       {nullptr, std::nullopt},
   };
   for (const auto& row : rows) {
-    auto channel = BridgeChannel::fromArgument(row.value, "main", runtime);
+    auto channel = BridgeChannel::fromArgument(row.value, callFrom(runtime));
     ASSERT_EQ(channel.ok(), row.id.has_value()) << row.value.dump();
     if (channel) {
       EXPECT_EQ(channel->id(), *row.id) << row.value.dump();
@@ -43,7 +49,7 @@ TEST(BridgeChannel, MessagesAreNumberedLargeOnesAreFetchedAndTheLastHolderEndsIt
   ShellRuntime runtime{kIdentity};
   runtime.attachHosts(hosts, hosts);
   {
-    auto channel = BridgeChannel::fromArgument("__CHANNEL__:7", "main", runtime);
+    auto channel = BridgeChannel::fromArgument("__CHANNEL__:7", callFrom(runtime));
     ASSERT_TRUE(channel.ok());
     BridgeChannel copy = *channel;
     channel->send(Json{{"n", 1}});
@@ -61,6 +67,24 @@ TEST(BridgeChannel, MessagesAreNumberedLargeOnesAreFetchedAndTheLastHolderEndsIt
   EXPECT_NE(hosts.evaluated[2].second.find("runCallback(7, { end: true, index: 2 })"), std::string::npos)
       << hosts.evaluated[2].second;
   EXPECT_EQ(hosts.evaluated[2].first, "main");
+}
+
+TEST(BridgeChannel, MessagesForADocumentThatHasGoneAreDroppedWithOnlyTheWarning) {
+  testing::FakeHosts hosts;
+  ShellRuntime runtime{kIdentity};
+  runtime.attachHosts(hosts, hosts);
+  hosts.document = 1;
+  {
+    auto channel = BridgeChannel::fromArgument("__CHANNEL__:7", callFrom(runtime, 1));
+    ASSERT_TRUE(channel.ok());
+    hosts.document = 2;  // the page navigated
+    channel->send(Json{{"secret", 1}});
+    channel->send(Json(std::string(9000, 's')));
+  }
+  const std::string dropped = "window.__TRELLUNE_INTERNALS__.runCallback(7)";
+  ASSERT_EQ(hosts.evaluated.size(), 3U);
+  for (const auto& [label, script] : hosts.evaluated) EXPECT_EQ(script, dropped) << "nothing of the message may reach the next document";
+  EXPECT_EQ(runtime.channelData().size(), 0U) << "nothing may be queued for a document that has gone";
 }
 
 }  // namespace

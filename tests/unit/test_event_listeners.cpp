@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "bridge/event_bus.hpp"
 #include "bridge/event_listeners.hpp"
 
 using namespace trellune;
@@ -77,4 +78,45 @@ TEST(EventListenerTable, ANewDocumentForgetsOnlyItsOwnListeners) {
   auto left = table.forWindow("trellune://close-requested", "main");
   ASSERT_EQ(left.size(), 1U);
   EXPECT_EQ(left[0].webviewLabel, "second");
+}
+
+TEST(EventNames, LettersAndDigitsOfAnyScriptAndFourMarksAreAdmitted) {
+  struct Row {
+    const char* what;
+    std::string name;
+    bool admitted;
+  };
+  const std::vector<Row> rows{
+      {"ASCII with the four marks", "app:state/changed_now-1", true},
+      {"Latin letters with accents", "\u00e9v\u00e9nement", true},
+      {"Japanese", "\u65e5\u672c", true},
+      {"Arabic-Indic digits", "\u0661\u0662\u0663", true},
+      {"Greek and Cyrillic", "\u03b1\u0431", true},
+      {"empty", "", true},
+      {"space", "a b", false},
+      {"no-break space", "a\u00a0b", false},
+      {"dot", "a.b", false},
+      {"quote", "it's", false},
+      {"emoji", "\U0001F600", false},
+      {"combining mark after a letter", "e\u0301", false},
+      {"line separator", "a\u2028b", false},
+      {"invalid UTF-8", "\xC3\x28", false},
+      {"truncated UTF-8", "\xE6\x97", false},
+      {"NUL", std::string("a\0b", 3), false},
+  };
+  for (const auto& row : rows) {
+    const auto error = eventNameError(row.name);
+    EXPECT_EQ(!error.has_value(), row.admitted) << row.what;
+    if (error) {
+      EXPECT_EQ(error->rfind("only alphanumeric, '-', '/', ':', '_' permitted for event names: ", 0), 0U) << *error;
+      EXPECT_NO_THROW((void)nlohmann::json(*error).dump()) << row.what << ": the text must be valid UTF-8";
+    }
+  }
+}
+
+TEST(EventNames, ScriptsCarryPayloadMembersInTheirOrderAndNamesEscaped) {
+  const nlohmann::ordered_json payload{{"width", 800}, {"height", 600}};
+  const std::string script = emitScript("\u00e9v\u00e9nement", payload, {3});
+  EXPECT_NE(script.find(R"({"width":800,"height":600})"), std::string::npos) << script;
+  EXPECT_NE(script.find(R"("\u00e9v\u00e9nement")"), std::string::npos) << "non-ASCII names are written escaped: " << script;
 }

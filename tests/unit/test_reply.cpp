@@ -14,6 +14,7 @@ namespace {
 using nlohmann::json;
 
 const std::string kRun = "window.__TRELLUNE_INTERNALS__.runCallback(";
+const PageDocument kOwner{"main", 1};
 
 std::string header(const SchemeResponse& response, std::string_view name) {
   for (const auto& [key, value] : response.headers)
@@ -102,15 +103,15 @@ TEST(PostedReply, RoutesByKindAndChannelPermission) {
       {"channel fetch never uses a channel", invocation(false, "plugin:__TRELLUNE_CHANNEL__|fetch"),
        CommandReply::okBytes({3}), kRun + "7, [3])"},
   };
-  for (const auto& row : rows) EXPECT_EQ(postedReplyScript(row.inv, row.reply, queue), row.expected) << row.what;
+  for (const auto& row : rows) EXPECT_EQ(postedReplyScript(row.inv, row.reply, queue, kOwner), row.expected) << row.what;
 }
 
 TEST(PostedReply, LargeObjectWhenSchemeBlockedIsEvaluatedNotFetched) {
   ChannelDataQueue queue;
   const std::string big = objectOfSize(20000);
-  EXPECT_EQ(postedReplyScript(invocation(true), CommandReply::okJsonText(big), queue),
+  EXPECT_EQ(postedReplyScript(invocation(true), CommandReply::okJsonText(big), queue, kOwner),
             kRun + "7, JSON.parse('" + big + "'))");
-  EXPECT_FALSE(queue.take(0)) << "nothing should be queued";
+  EXPECT_FALSE(queue.take(0, kOwner)) << "nothing should be queued";
 }
 
 TEST(ChannelSend, Thresholds) {
@@ -127,10 +128,10 @@ TEST(ChannelSend, Thresholds) {
   };
   for (const auto& row : rows) {
     ChannelDataQueue queue;
-    auto script = channelSendScript(ChannelTarget{5, std::nullopt}, row.body, queue);
+    auto script = channelSendScript(ChannelTarget{5, std::nullopt}, row.body, queue, kOwner);
     const bool fetched = script.find(".invoke(") != std::string::npos;
     EXPECT_EQ(fetched, row.fetched) << row.what;
-    auto stored = queue.take(0);
+    auto stored = queue.take(0, kOwner);
     EXPECT_EQ(stored.has_value(), row.fetched) << row.what;
     if (stored) {
       EXPECT_EQ(stored->json, row.body.json) << row.what;
@@ -141,16 +142,16 @@ TEST(ChannelSend, Thresholds) {
 
 TEST(ChannelSend, ScriptsForReplyAndIndexedChannels) {
   ChannelDataQueue queue;
-  EXPECT_EQ(channelSendScript({5, 3}, CommandReply::ok(json{1}), queue), kRun + "5, { message: [1], index: 3 })");
-  EXPECT_EQ(channelSendScript({5, 4}, CommandReply::okBytes({7}), queue),
+  EXPECT_EQ(channelSendScript({5, 3}, CommandReply::ok(json{1}), queue, kOwner), kRun + "5, { message: [1], index: 3 })");
+  EXPECT_EQ(channelSendScript({5, 4}, CommandReply::okBytes({7}), queue, kOwner),
             kRun + "5, { message: new Uint8Array([7]).buffer, index: 4 })");
 
   const std::string fetchStart =
       "window.__TRELLUNE_INTERNALS__.invoke(\"plugin:__TRELLUNE_CHANNEL__|fetch\", null, "
       "{ headers: { \"Trellune-Channel-Id\": ";
-  EXPECT_EQ(channelSendScript({5, std::nullopt}, CommandReply::okBytes(Bytes(2000)), queue),
+  EXPECT_EQ(channelSendScript({5, std::nullopt}, CommandReply::okBytes(Bytes(2000)), queue, kOwner),
             fetchStart + "\"0\" } }).then((response) => { " + kRun + "5, response) }).catch(console.error)");
-  EXPECT_EQ(channelSendScript({6, 9}, CommandReply::okBytes(Bytes(2000)), queue),
+  EXPECT_EQ(channelSendScript({6, 9}, CommandReply::okBytes(Bytes(2000)), queue, kOwner),
             fetchStart + "\"1\" } }).then((response) => { " + kRun +
                 "6, { message: response, index: 9 }) }).catch(console.error)");
 }
@@ -162,6 +163,22 @@ TEST(ConsoleError, QuotesTheTextAsJson) {
   ASSERT_FALSE(parseError);
   EXPECT_NE(consoleErrorScript(parseError.error()).find("\xEF\xBF\xBD"), std::string::npos) << parseError.error();
   EXPECT_EQ(consoleErrorScript("last read: '\xC3'"), "console.error(\"last read: '\xEF\xBF\xBD'\")");
+}
+
+TEST(ChannelDataQueue, OnlyTheOwningDocumentFetchesAndBodiesGoWithTheirDocument) {
+  ChannelDataQueue queue;
+  const std::uint32_t first = queue.push(CommandReply::okBytes({1}), kOwner);
+  const std::uint32_t second = queue.push(CommandReply::okBytes({2}), kOwner);
+  const std::uint32_t other = queue.push(CommandReply::okBytes({3}), PageDocument{"other", 1});
+  EXPECT_FALSE(queue.take(first, PageDocument{"main", 2})) << "the next document of the web view";
+  EXPECT_FALSE(queue.take(first, PageDocument{"other", 1})) << "another web view";
+  ASSERT_TRUE(queue.take(first, kOwner)) << "a stranger's attempt must leave the body in place";
+  queue.keepOnly("main", 2);  // the web view committed its next document
+  EXPECT_FALSE(queue.take(second, kOwner)) << "a body must go with its document";
+  EXPECT_TRUE(queue.take(other, PageDocument{"other", 1})) << "other web views keep theirs";
+  queue.push(CommandReply::okBytes({4}), PageDocument{"main", 2});
+  queue.keepOnly("main", std::nullopt);  // the web view ended
+  EXPECT_EQ(queue.size(), 0U);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Parsing of bridge scheme requests and posted messages.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,7 +52,7 @@ TEST(SchemeRequest, ValidRequestBecomesInvocation) {
   EXPECT_EQ(parsed->url, "https://trellune.webapps.example");
   EXPECT_EQ(parsed->invokeKey, "abcdefghij0123456789");
   EXPECT_FALSE(parsed->schemeBlocked);
-  EXPECT_EQ(std::get<json>(parsed->body), json({{"a", 1}}));
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(parsed->body), nlohmann::ordered_json({{"a", 1}}));
   EXPECT_EQ(parsed->headers.size(), 5U);
 }
 
@@ -114,6 +116,44 @@ TEST(SchemeRequest, JsonParseErrorIsTheParsersText) {
   parsed = parseSchemeRequest(request);
   ASSERT_FALSE(parsed);
   EXPECT_NE(parsed.error().find("recursion limit"), std::string::npos) << parsed.error();
+}
+
+TEST(ReadJson, MembersKeepTheOrderOfTheTextAndARepeatedKeyItsFirstPlaceAndLastValue) {
+  struct Row {
+    const char* what;
+    std::string text;
+    std::string dumped;
+  };
+  const std::vector<Row> rows = {
+      {"page order, not sorted", R"({"width":1,"height":2,"a":{"z":1,"b":2}})",
+       R"({"width":1,"height":2,"a":{"z":1,"b":2}})"},
+      {"repeated key", R"({"b":1,"a":2,"b":3})", R"({"b":3,"a":2})"},
+      {"repeated key inside an array", R"([{"k":1,"k":2,"j":0}])", R"([{"k":2,"j":0}])"},
+      {"scalars", R"([null,true,-1,18446744073709551615,1.5,"é"])", "[null,true,-1,18446744073709551615,1.5,\"\\u00e9\"]"},
+      {"nested to the limit", std::string(129, '[') + std::string(129, ']'), std::string(129, '[') + std::string(129, ']')},
+  };
+  for (const auto& row : rows) {
+    auto parsed = readJson(row.text);
+    ASSERT_TRUE(parsed) << row.what << ": " << parsed.error();
+    EXPECT_EQ(parsed->dump(-1, ' ', true), row.dumped) << row.what;
+  }
+}
+
+TEST(ReadJson, AnObjectOfManyKeysParsesInLinearishTime) {
+  // 400 000 distinct keys, then every one repeated: a parser that looks
+  // each key up on insertion would take minutes.
+  std::string text = "{";
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 400000; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(round) + ",";
+  text.back() = '}';
+  const auto start = std::chrono::steady_clock::now();
+  auto parsed = readJson(text);
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(parsed) << parsed.error();
+  EXPECT_EQ(parsed->size(), 400000U);
+  EXPECT_EQ(parsed->begin().key(), "k0");
+  EXPECT_EQ(parsed->begin().value(), 1) << "the last value of a repeated key";
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(took).count(), 20) << "parsing was quadratic";
 }
 
 TEST(SchemeRequest, BodyOverTheCapIsRefusedWhateverItsType) {
@@ -225,7 +265,7 @@ TEST(PostedMessage, ValidMessage) {
   EXPECT_EQ(parsed->command, "plugin:app|version");
   EXPECT_EQ(parsed->callback, 1U);
   EXPECT_EQ(parsed->error, 2U);
-  EXPECT_EQ(std::get<json>(parsed->body), json({{"x", nullptr}}));
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(parsed->body), nlohmann::ordered_json({{"x", nullptr}}));
   EXPECT_TRUE(parsed->schemeBlocked);
   ASSERT_EQ(parsed->headers.size(), 1U);
   EXPECT_EQ(parsed->headers[0].second, "4");

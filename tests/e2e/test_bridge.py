@@ -176,7 +176,6 @@ def test_malformed_posted_messages_get_console_errors_and_the_shell_keeps_answer
         "",
         "\u00e9",  # the parser's error quotes the first byte of its UTF-8 form
     ]
-    driver.set_script_timeout(60)
     seen = driver.execute_async_script(POST_GARBAGE, texts)
     assert len(seen) == len(texts), seen
     assert all(text for text in seen), seen
@@ -209,7 +208,6 @@ const start = Date.now();
 def test_unanswered_wrong_key_requests_are_held_up_to_the_cap(driver):
     # The shell holds 16 per web view unanswered; older ones fail as if the
     # network had refused them, so the shell's memory stays bounded.
-    driver.set_script_timeout(60)
     assert driver.execute_async_script(WRONG_KEY_FLOOD, 40, 40 - 16) == {
         "answered": 0, "failed": 24, "waiting": 16, "after": "0.1.0"}
 

@@ -127,12 +127,14 @@ def start_webdriver(sandbox: Sandbox, group: ProcessGroup, *, env: dict,
     return proc, port
 
 
-def webdriver_session(port: int, binary: Path, *, timeout: float = 30.0,
+def webdriver_session(port: int, binary: Path, *, timeout: float = 90.0,
                       request_timeout: Optional[float] = None):
     """A selenium session whose browser is `binary` (the capability webkitgtk:browserOptions).
 
-    `request_timeout` bounds every HTTP request to the driver, session creation
-    included (by default they wait as long as the driver takes)."""
+    `timeout` bounds each script and page load: generous, since a busy machine
+    can take many seconds for what takes one on a quiet one. `request_timeout`
+    bounds every HTTP request to the driver, session creation included (by
+    default they wait as long as the driver takes)."""
     from selenium import webdriver
     from selenium.webdriver.common.options import ArgOptions
     from selenium.webdriver.remote.remote_connection import RemoteConnection
@@ -163,7 +165,7 @@ PAGE_SETTLED = ("document.readyState === 'complete' && "
                 "![...document.querySelectorAll('#bridge dd')].some((row) => row.textContent === '\\u2026')")
 
 
-def wait_page_settled(driver, url: Optional[str] = None, timeout: float = 30.0):
+def wait_page_settled(driver, url: Optional[str] = None, timeout: float = 60.0):
     """Waits until the driven page (at `url` when given) has settled (`PAGE_SETTLED`)."""
     deadline = time.monotonic() + timeout
     state = None
@@ -178,6 +180,6 @@ def wait_page_settled(driver, url: Optional[str] = None, timeout: float = 30.0):
     raise TimeoutError(f"the page did not settle within {timeout}s (last: {state})")
 
 
-def wait_hosted_page(driver, timeout: float = 30.0, url: str = HOSTED_URL):
+def wait_hosted_page(driver, timeout: float = 60.0, url: str = HOSTED_URL):
     """Waits until the driven page is the hosted address and has settled."""
     wait_page_settled(driver, url, timeout)

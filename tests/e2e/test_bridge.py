@@ -3,11 +3,10 @@ over the "ipc" scheme and over posted messages, and their refusals."""
 
 from __future__ import annotations
 
-import time
-
 import pytest
 
 from conftest import HOSTED_URL, wait_for
+from sandbox import wait_page_settled
 
 ACL = "Command {} not allowed by ACL"
 
@@ -35,12 +34,7 @@ def invoke(driver, cmd, payload=None):
 
 def open_page(driver, url):
     driver.get(url)
-    deadline = time.monotonic() + 20
-    while time.monotonic() < deadline:
-        if driver.execute_script("return document.readyState") == "complete":
-            return
-        time.sleep(0.05)
-    raise TimeoutError(f"{url} did not finish loading")
+    wait_page_settled(driver)
 
 
 @pytest.mark.parametrize("cmd, expected", [
@@ -156,13 +150,19 @@ def test_page_address_decides_admission(driver, url, admitted):
 
 
 # Posts raw texts on the message handler, as a hostile page could, and
-# collects what the shell writes to the page's console in answer.
+# collects what the shell writes to the page's console in answer: for at
+# least 1.5 s and until there is one line per text (30 s at most).
 POST_GARBAGE = """
 const [texts, done] = arguments;
 const seen = [];
+const start = Date.now();
 console.error = (...args) => seen.push(args.map(String).join(' '));
 for (const text of texts) window.webkit.messageHandlers.ipc.postMessage(text);
-setTimeout(() => done(seen), 1500);
+(function check() {
+  const waited = Date.now() - start;
+  if ((seen.length < texts.length || waited < 1500) && waited < 30000) setTimeout(check, 20);
+  else done(seen);
+})();
 """
 
 
@@ -182,11 +182,12 @@ def test_malformed_posted_messages_get_console_errors_and_the_shell_keeps_answer
     assert invoke(driver, "plugin:app|version") == ["ok", "0.1.0"]
 
 
-# Sends `count` wrong-key requests that the page never aborts and reports,
-# after a while, how many failed and how many are still waiting; then makes
-# a normal call.
+# Sends `count` wrong-key requests that the page never aborts; after at least
+# 3 s and once `settled` of them have an outcome (30 s at most), makes a
+# normal call and reports how many were answered, how many failed and how
+# many are still waiting.
 WRONG_KEY_FLOOD = """
-const [count, done] = arguments;
+const [count, settled, done] = arguments;
 const headers = { 'Content-Type': 'application/json', 'Trellune-Invoke-Key': 'AAAAAAAAAAAAAAAAAAAA',
                   'Trellune-Callback': '1', 'Trellune-Error': '2' };
 const outcomes = { answered: 0, failed: 0 };
@@ -194,15 +195,20 @@ for (let i = 0; i < count; i++) {
   fetch('ipc://localhost/' + encodeURIComponent('plugin:app|version'), { method: 'POST', headers, body: '{}' })
     .then(() => outcomes.answered++, () => outcomes.failed++);
 }
-setTimeout(() => window.__TRELLUNE_INTERNALS__.invoke('plugin:app|version').then((after) =>
-  done(Object.assign(outcomes, { waiting: count - outcomes.answered - outcomes.failed, after }))), 3000);
+const start = Date.now();
+(function check() {
+  const waited = Date.now() - start;
+  if ((outcomes.answered + outcomes.failed < settled || waited < 3000) && waited < 30000) return setTimeout(check, 20);
+  window.__TRELLUNE_INTERNALS__.invoke('plugin:app|version').then((after) =>
+    done(Object.assign(outcomes, { waiting: count - outcomes.answered - outcomes.failed, after })));
+})();
 """
 
 
 def test_unanswered_wrong_key_requests_are_held_up_to_the_cap(driver):
     # The shell holds 16 per web view unanswered; older ones fail as if the
     # network had refused them, so the shell's memory stays bounded.
-    assert driver.execute_async_script(WRONG_KEY_FLOOD, 40) == {
+    assert driver.execute_async_script(WRONG_KEY_FLOOD, 40, 40 - 16) == {
         "answered": 0, "failed": 24, "waiting": 16, "after": "0.1.0"}
 
 

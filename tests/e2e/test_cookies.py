@@ -69,7 +69,9 @@ def test_a_login_survives_the_shell_being_killed(starts, fixture_server, data_ho
 
     shell, group = starts.start()
     fixture_server.wait_for("/", where=lambda r: SESSION in cookies_of(r), timeout=30)
-    time.sleep(1.0)  # the last second before a crash may be lost; logins older than that may not
+    # The moments before a crash may be lost; a login that the shell has
+    # already copied to its text file may not.
+    wait_file(data_home / IDENTIFIER / "cookies", lambda t: SESSION in t, timeout=30)
     kill_group(shell, group)
 
     shell, group = restart_keeps_the_login(fixture_server, starts.start)
@@ -139,7 +141,8 @@ def test_a_damaged_cookie_database_comes_back_from_the_mirror(starts, fixture_se
         "Set-Cookie": "later=1; Max-Age=86400; Path=/; Secure"}))
     shell, group = starts.start()
     fixture_server.wait_for("/", count=2, timeout=30)
-    time.sleep(1.0)
+    # The text file follows the database: once it has the cookie, so has the database.
+    wait_file(folder / "cookies", lambda t: "\tlater\t1\t" in t, timeout=30)
     kill_group(shell, group)
     (folder / "cookies").unlink()  # only the database can bring them back now
     shell, group = starts.start()

@@ -17,7 +17,7 @@ from pathlib import Path
 import pytest
 
 from conftest import BOTH_BACKENDS, DISPLAY_FACTS, HOSTED_URL
-from sandbox import start_weston, wait_hosted_page, webdriver_session
+from sandbox import start_weston, wait_hosted_page, wait_page_settled, webdriver_session
 from sandbox.xdnd import FileDrag
 from sandbox.xwindow import Geometry
 
@@ -48,10 +48,27 @@ def window_manager(sandbox):
     env = dict(os.environ, DISPLAY=sandbox.display, HOME=tempfile.mkdtemp())
     process = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL, start_new_session=True)
-    time.sleep(0.5)
+    # A window mapped before the manager has taken the display stays unmanaged.
+    deadline = time.monotonic() + 20
+    while not window_manager_running(sandbox.display):
+        assert process.poll() is None, f"the window manager ended with status {process.returncode}"
+        assert time.monotonic() < deadline, "the window manager did not take the display within 20s"
+        time.sleep(0.05)
     yield process
     os.killpg(process.pid, signal.SIGTERM)
     process.wait(timeout=10)
+
+
+def window_manager_running(display) -> bool:
+    """Whether an EWMH window manager manages `display`: the root window names
+    its check window, which names the root back."""
+    def check_window(*where):
+        out = subprocess.run(["xprop", "-display", display, *where, "_NET_SUPPORTING_WM_CHECK"],
+                             capture_output=True, text=True).stdout
+        return out.split("# ")[-1].strip() if "window id # " in out else None
+
+    window = check_window("-root")
+    return window is not None and check_window("-id", window) == window
 
 
 @pytest.fixture
@@ -99,17 +116,24 @@ def wait_events(driver, name, count=1, timeout=10.0, where=None):
     raise AssertionError(f"expected {count} '{name}' events, got {found}")
 
 
+def flush_events(driver):
+    """Returns once every event emitted so far has reached the page: the shell
+    delivers events in the order they are emitted, so once a marker emitted
+    now arrives, all earlier ones have."""
+    if driver.execute_script("return !(window.__events && window.__events['flush-marker'])"):
+        assert listen(driver, "flush-marker")[0] == "ok"
+    marker = len(events(driver, "flush-marker"))
+    assert invoke(driver, "plugin:event|emit", {"event": "flush-marker", "payload": marker}) == ["ok", None]
+    wait_events(driver, "flush-marker", where=lambda e: e["payload"] == marker)
+
+
 def xdotool(display, *args):
     subprocess.run(["xdotool", *args], env={"DISPLAY": display}, check=True, timeout=10)
 
 
 def open_page(driver, url):
     driver.get(url)
-    deadline = time.monotonic() + 20
-    while driver.execute_script("return document.readyState") != "complete":
-        if time.monotonic() > deadline:
-            raise TimeoutError(url)
-        time.sleep(0.05)
+    wait_page_settled(driver)
 
 
 @BOTH_BACKENDS
@@ -126,8 +150,8 @@ def test_listen_emit_once_and_unlisten(page):
     page.execute_script("window.__TRELLUNE_EVENT_PLUGIN_INTERNALS__.unregisterListener('ping', arguments[0])", first)
     assert invoke(page, "plugin:event|unlisten", {"event": "ping", "eventId": first}) == ["ok", None]
     invoke(page, "plugin:event|emit", {"event": "ping", "payload": 2})
-    got = wait_events(page, "ping", 3)
-    time.sleep(0.3)
+    wait_events(page, "ping", 3)
+    flush_events(page)
     assert [e["id"] for e in events(page, "ping")[2:]] == [first + 1]
 
 
@@ -140,7 +164,7 @@ def test_emit_to_reaches_only_matching_targets(page):
                   {"target": {"kind": "Window", "label": "main"}, "event": "to", "payload": "x"}) == ["ok", None]
     invoke(page, "plugin:event|emit_to", {"target": {"kind": "App"}, "event": "to", "payload": "app"})
     wait_events(page, "to", 2)
-    time.sleep(0.3)
+    flush_events(page)
     assert [e["payload"] for e in events(page, "to")] == ["x", "app"]
 
 
@@ -198,21 +222,41 @@ def test_resize_from_outside_reaches_the_page_in_physical_pixels(page):
     assert invoke(page, "plugin:window|inner_size") == ["ok", {"width": 1100, "height": 700}]
 
 
+def settled_size(driver, what, accept, scale=1, timeout=10.0):
+    """The window's size once a change has settled: the page's last resize
+    event, the shell's inner size and the page's viewport (in CSS pixels,
+    `scale` device pixels each) agree on a size that `accept` takes.
+
+    The maximized state and the size arrive apart: the state may read changed
+    while the size is still the old one or on its way (under Wayland the
+    toolkit's decorations change their margins over a few frames)."""
+    deadline = time.monotonic() + timeout
+    seen = None
+    while True:
+        resized = events(driver, "trellune://resize")
+        last = resized[-1]["payload"] if resized else None
+        inner = invoke(driver, "plugin:window|inner_size")
+        viewport = driver.execute_script("return [innerWidth * arguments[0], innerHeight * arguments[0]]", scale)
+        seen = {"last resize event": last, "inner size": inner, "viewport": viewport}
+        if last and inner == ["ok", last] and viewport == [last["width"], last["height"]] and accept(last):
+            return last
+        if time.monotonic() > deadline:
+            raise AssertionError(f"the window did not settle at {what} within {timeout}s; last seen: {seen}")
+        time.sleep(0.05)
+
+
 @BOTH_BACKENDS
 def test_the_maximize_toggle_from_the_page_resizes_the_window_and_tells_the_page(page):
     listen(page, "trellune://resize")
     assert invoke(page, "plugin:window|internal_toggle_maximize") == ["ok", None]
     assert wait_maximized(page, True), "the window did not maximize"
-    _, grown = invoke(page, "plugin:window|inner_size")
-    assert 1360 < grown["width"] <= 1920 and 860 < grown["height"] <= 1080, grown
-    wait_events(page, "trellune://resize", where=lambda e: e["payload"] == grown)
-    assert page.execute_script("return [innerWidth, innerHeight]") == [grown["width"], grown["height"]]
+    settled_size(page, "a size larger than 1360 x 860 within the 1920 x 1080 output",
+                 lambda size: 1360 < size["width"] <= 1920 and 860 < size["height"] <= 1080)
 
     assert invoke(page, "plugin:window|internal_toggle_maximize") == ["ok", None]
     assert wait_maximized(page, False), "the window stayed maximized"
     restored = {"width": 1360, "height": 860}
-    wait_events(page, "trellune://resize", where=lambda e: e["payload"] == restored)
-    assert invoke(page, "plugin:window|inner_size") == ["ok", restored]
+    settled_size(page, restored, lambda size: size == restored)
 
 
 def test_focus_and_blur(page):
@@ -291,8 +335,11 @@ window.__TRELLUNE_INTERNALS__.invoke('plugin:window|available_monitors')
 
     if DISPLAY_FACTS[backend]["input"]:
         xdotool(page.shell.display, "mousemove", "123", "456")
-        time.sleep(0.2)
-        assert invoke(page, "plugin:window|cursor_position") == ["ok", {"x": 123.0, "y": 456.0}]
+        deadline = time.monotonic() + 10
+        while (cursor := invoke(page, "plugin:window|cursor_position")) != ["ok", {"x": 123.0, "y": 456.0}] \
+                and time.monotonic() < deadline:
+            time.sleep(0.05)
+        assert cursor == ["ok", {"x": 123.0, "y": 456.0}]
     else:
         assert invoke(page, "plugin:window|cursor_position") == ["ok", {"x": 0.0, "y": 0.0}]
 
@@ -322,10 +369,8 @@ def test_on_a_scale_2_output_sizes_are_in_device_pixels(sandbox, process_group, 
         listen(page, "trellune://resize")
         assert invoke(page, "plugin:window|internal_toggle_maximize") == ["ok", None]
         assert wait_maximized(page, True), "the window did not maximize"
-        _, grown = invoke(page, "plugin:window|inner_size")
-        wait_events(page, "trellune://resize", where=lambda e: e["payload"] == grown)
-        assert page.execute_script("return [innerWidth * 2, innerHeight * 2]") == [grown["width"], grown["height"]]
-        assert 2720 < grown["width"] <= 3840 and 1720 < grown["height"] <= 2160, grown
+        settled_size(page, "a size larger than 2720 x 1720 within the 3840 x 2160 output",
+                     lambda size: 2720 < size["width"] <= 3840 and 1720 < size["height"] <= 2160, scale=2)
     finally:
         try:
             page.quit()
@@ -358,11 +403,30 @@ return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];""",
 def click_at(window, x, y, repeat=1):
     geometry = window.xwininfo()
     xdotool(window.display_name, "mousemove", str(geometry.x + x), str(geometry.y + y))
-    time.sleep(0.2)
     xdotool(window.display_name, "click", "--repeat", str(repeat), "--delay", "80", "1")
 
 
-def wait_maximized(driver, expected, timeout=5.0):
+# Records in window.__presses the element id and click count of every press
+# that reaches the page (while capturing: the drag regions' handler stops the
+# press from going further).
+RECORD_PRESSES = """
+window.__presses = [];
+addEventListener('mousedown', (e) => window.__presses.push([e.target.id, e.detail]), true);
+"""
+
+
+def click_and_wait(driver, window, element_id, repeat=1):
+    """Clicks (`repeat` times) the middle of an element and waits until the
+    page has seen the last press."""
+    before = len(driver.execute_script("return window.__presses"))
+    click_at(window, *center_of(driver, element_id), repeat=repeat)
+    deadline = time.monotonic() + 10
+    while [element_id, repeat] not in (presses := driver.execute_script("return window.__presses"))[before:]:
+        assert time.monotonic() < deadline, f"the page did not see {repeat} press(es) on #{element_id}: {presses}"
+        time.sleep(0.05)
+
+
+def wait_maximized(driver, expected, timeout=10.0):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         if invoke(driver, "plugin:window|is_maximized") == ["ok", expected]:
@@ -374,27 +438,32 @@ def wait_maximized(driver, expected, timeout=5.0):
 def test_drag_regions_toggle_maximize_and_never_move_the_window(page, fixture_server):
     fixture_server.route("/drag.html", DRAG_PAGE)
     open_page(page, HOSTED_URL + "drag.html")
+    page.execute_script(RECORD_PRESSES)
     window = page.shell.window()
     start = window.xwininfo()
 
     # A single press asks to start dragging, which the grant refuses.
-    click_at(window, *center_of(page, "bar"))
+    click_and_wait(page, window, "bar")
     time.sleep(0.5)
     assert window.xwininfo() == start
     assert invoke(page, "plugin:window|is_maximized") == ["ok", False]
 
     # A double click on a "true" region maximizes, and another restores.
-    click_at(window, *center_of(page, "bar"), repeat=2)
+    click_and_wait(page, window, "bar", repeat=2)
     assert wait_maximized(page, True)
-    click_at(window, *center_of(page, "bar"), repeat=2)
+    click_and_wait(page, window, "bar", repeat=2)
     assert wait_maximized(page, False)
+    deadline = time.monotonic() + 10
+    while (restored := window.xwininfo()) != start and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert restored == start, "the restored window did not come back to its place"
 
     # A button inside a "deep" region stays a button.
-    click_at(window, *center_of(page, "button"), repeat=2)
+    click_and_wait(page, window, "button", repeat=2)
     time.sleep(0.5)
     assert invoke(page, "plugin:window|is_maximized") == ["ok", False]
     # The plain area has no region.
-    click_at(window, *center_of(page, "plain"), repeat=2)
+    click_and_wait(page, window, "plain", repeat=2)
     time.sleep(0.5)
     assert invoke(page, "plugin:window|is_maximized") == ["ok", False]
 
@@ -415,13 +484,15 @@ def test_a_dropped_file_reaches_the_page_and_the_page_stays(page, tmp_path):
         assert entered["payload"] == {"paths": [str(dropped)], "position": {"x": 100.0, "y": 120.0}}
         drag.move(200, 220)
         drag.pump(0.5)
-        over = wait_events(page, "trellune://drag-over")
-        assert over[-1]["payload"] == {"position": {"x": 200.0, "y": 220.0}}
+        over = wait_events(page, "trellune://drag-over",
+                           where=lambda e: e["payload"] == {"position": {"x": 200.0, "y": 220.0}})
+        assert events(page, "trellune://drag-over")[-1] == over[-1]
         drag.drop()
         assert drag.pump(5, until=lambda: drag.finished), "the drop was not finished"
         (got,) = wait_events(page, "trellune://drag-drop")
         assert got["payload"] == {"paths": [str(dropped)], "position": {"x": 200.0, "y": 220.0}}
         time.sleep(0.5)
+        flush_events(page)
         assert events(page, "trellune://drag-leave") == []
 
         # A drag that leaves without dropping.
@@ -496,7 +567,12 @@ def dark_portal(sandbox, process_group):
 @BOTH_BACKENDS
 def test_theme_follows_the_desktop_portal(dark_portal, page):
     driver = page
-    assert invoke(driver, "plugin:window|theme") == ["ok", "dark"]
+    # The shell asks the portal at start-up, and answers with the toolkit's
+    # theme until the portal's answer is in.
+    deadline = time.monotonic() + 10
+    while (theme := invoke(driver, "plugin:window|theme")) != ["ok", "dark"] and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert theme == ["ok", "dark"]
     listen(driver, "trellune://theme-changed")
     dark_portal.stdin.write(b"2\n")
     dark_portal.stdin.flush()

@@ -121,19 +121,21 @@ def test_a_click_and_an_accelerator_on_the_menu_bar_reach_the_item_channel(drive
     # "Ping" is the bar's first entry: a click on it is one activation,
     # whether the button comes up at once or after a moment.
     geometry = window.xwininfo()
-    for held in ("0", "0.7"):
+
+    def pings():
+        return [e for e in events(driver) if e[0] == "ping"]
+
+    for count, held in enumerate(("0", "0.7"), start=1):
         xdotool(driver.shell.display, "mousemove", str(geometry.x + 14), str(geometry.y + bar // 2),
                 "mousedown", "1", "sleep", held, "mouseup", "1")
-        time.sleep(0.5)
-    received = wait_for(lambda: [e for e in events(driver) if e[0] == "ping"][:2] if
-                        len([e for e in events(driver) if e[0] == "ping"]) >= 2 else None, "two activations")
-    assert received == [["ping", {"message": "ping", "index": 0}], ["ping", {"message": "ping", "index": 1}]]
+        wait_for(lambda: len(pings()) >= count, f"activation {count}")
+    assert pings() == [["ping", {"message": "ping", "index": 0}], ["ping", {"message": "ping", "index": 1}]]
     assert not [e for e in events(driver) if e[0] == "menu"], "the menu's channel heard its item's activation"
 
     # "&" in the text gives the item its access key: Alt+P chooses it, and
     # the page reads back the text it gave.
     window.key("alt+p")
-    assert wait_for(lambda: len([e for e in events(driver) if e[0] == "ping"]) == 3 and events(driver),
+    assert wait_for(lambda: len(pings()) == 3 and events(driver),
                     "the access key")[-1] == ["ping", {"message": "ping", "index": 2}]
     ping = invoke(driver, "plugin:menu|get", {"rid": rid, "kind": "Menu", "id": "ping"})[1]
     assert invoke(driver, "plugin:menu|text", {"rid": ping[0], "kind": "MenuItem"}) == ["ok", "&Ping"]
@@ -142,7 +144,7 @@ def test_a_click_and_an_accelerator_on_the_menu_bar_reach_the_item_channel(drive
     assert invoke(driver, "plugin:menu|set_accelerator",
                   {"rid": ping[0], "kind": "MenuItem", "accelerator": "CmdOrCtrl+Shift+K"}) == ["ok", None]
     window.key("ctrl+shift+k")
-    assert wait_for(lambda: len([e for e in events(driver) if e[0] == "ping"]) == 4 and events(driver),
+    assert wait_for(lambda: len(pings()) == 4 and events(driver),
                     "the accelerator")[-1] == ["ping", {"message": "ping", "index": 3}]
 
 

@@ -151,7 +151,10 @@ def test_bad_records_reject_and_show_nothing(driver, recorder):
       const reasons = [];
       window.addEventListener('unhandledrejection', (event) => reasons.push(String(event.reason)));
       new Notification(42);
-      await new Promise((resolve) => setTimeout(resolve, 1000));
+      for (let waited = 0; reasons.length === 0 && waited < 20000; waited += 20) {
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      }
+      await new Promise((resolve) => setTimeout(resolve, 500));
       return reasons;""")
     assert len(surfaced) == 1 and surfaced[0].startswith(prefix), surfaced
     time.sleep(0.5)

@@ -283,17 +283,25 @@ def test_listen_registers_the_target_kinds(driver):
 
 
 def test_once_receives_only_the_first_emission_and_unlisten_stops(driver):
+    # The shell delivers events in the order they are emitted: once a marker
+    # emitted after an event arrives, that event has reached every listener.
     got = ok(driver, """
         const seen = [];
+        const markers = [];
+        await T.event.listen('once-marker', (e) => markers.push(e.payload));
+        const delivered = async (n) => {
+          await T.event.emit('once-marker', n);
+          while (!markers.includes(n)) await new Promise((r) => setTimeout(r, 10));
+        };
         await T.event.once('once-probe', (e) => seen.push(['once', e.payload]));
         const unlisten = await T.event.listen('once-probe', (e) => seen.push(['listen', e.payload]));
         await T.event.emit('once-probe', 1);
-        await new Promise((r) => setTimeout(r, 200));
+        await delivered(1);
         await T.event.emit('once-probe', 2);
-        await new Promise((r) => setTimeout(r, 200));
+        await delivered(2);
         await unlisten();
         await T.event.emit('once-probe', 3);
-        await new Promise((r) => setTimeout(r, 300));
+        await delivered(3);
         return seen;
     """)
     assert sorted(got) == [["listen", 1], ["listen", 2], ["once", 1]]
@@ -425,16 +433,16 @@ def test_drag_drop_event_delivers_the_four_kinds(driver, tmp_path):
             [e.payload.position instanceof T.dpi.PhysicalPosition, e.payload.position.x, e.payload.position.y] }));
     """)
 
-    def drags():
-        return driver.execute_script("return window.__drags")
+    def drags(name="__drags"):
+        return driver.execute_script("return window[arguments[0]]", name)
 
-    def wait_for(kind):
-        deadline = time.monotonic() + 5
+    def wait_for(kind, name="__drags"):
+        deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
-            if any(d["type"] == kind for d in drags()):
+            if any(d["type"] == kind for d in drags(name)):
                 return
             time.sleep(0.1)
-        raise AssertionError(f"no {kind} event: {drags()}")
+        raise AssertionError(f"no {kind} event: {drags(name)}")
 
     window = driver.shell.window()
     drag = FileDrag(window.display_name, window.id, [str(dropped)])
@@ -456,14 +464,19 @@ def test_drag_drop_event_delivers_the_four_kinds(driver, tmp_path):
         drag.pump(0.5)
         wait_for("leave")
         seen = drags()
-        ok(driver, "window.__stopDrags();")
-        time.sleep(0.3)
+        # A second listener stays: once it has the next drag's leave, the
+        # first one would have had it too.
+        ok(driver, """
+            await window.__stopDrags();
+            window.__laterDrags = [];
+            await T.window.getCurrentWindow().onDragDropEvent((e) => window.__laterDrags.push(e.payload));
+        """)
         drag.enter()
         drag.move(70, 80)
         drag.pump(0.5)
         drag.leave()
         drag.pump(0.5)
-        time.sleep(0.5)
+        wait_for("leave", "__laterDrags")
         after = drags()
     finally:
         drag.close()
@@ -552,17 +565,24 @@ def test_bridge_demo_page_answers_every_admitted_button(driver):
     # The demo's buttons, pressed one at a time; the admitted ones must all
     # log an answer (the menu ones once the shell's menu module answers).
     driver.get(HOSTED_URL + "bridge.html")
+    driver.set_script_timeout(300)
+    # Each button's answer is the new log line that names it (window events
+    # log lines of their own meanwhile).
     result = driver.execute_async_script("""
         const done = arguments[arguments.length - 1];
         (async () => {
           const log = document.getElementById('log');
           const outcomes = [];
           for (const button of document.querySelectorAll('.module button')) {
+            const module = button.parentElement.querySelector('h3').textContent;
+            const name = module + '.' + button.textContent;
             const before = log.children.length;
+            const answer = () => [...log.children].slice(0, log.children.length - before).find(
+              (line) => line.textContent.includes(' ' + name + ' \u2192 ') || line.textContent.includes(' ' + name + ' \u2717 '));
             button.click();
-            for (let i = 0; i < 100 && log.children.length === before; i++) await new Promise((r) => setTimeout(r, 50));
-            const entry = log.children.length > before ? log.firstElementChild : null;
-            outcomes.push({ module: button.parentElement.querySelector('h3').textContent, label: button.textContent,
+            for (let i = 0; i < 400 && !answer(); i++) await new Promise((r) => setTimeout(r, 50));
+            const entry = answer();
+            outcomes.push({ module, label: button.textContent,
                             refused: button.classList.contains('refused'),
                             failed: !entry || entry.classList.contains('error'),
                             text: entry ? entry.textContent : 'no answer' });

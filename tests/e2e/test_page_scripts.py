@@ -114,7 +114,7 @@ const done = arguments[arguments.length - 1];
   let outcome;
   try {
     const answer = hostile.internals.invoke('plugin:app|version', payload, { headers: { 'X-Probe': 'p' } });
-    const silence = new Promise((resolve) => setTimeout(resolve, 5000, 'no answer within 5 s'));
+    const silence = new Promise((resolve) => setTimeout(resolve, 20000, 'no answer within 20 s'));
     outcome = await Promise.race([answer.then((ok) => ({ ok })), silence.then((error) => ({ error }))]);
   } catch (error) {
     outcome = { error: String(error) };

@@ -1,6 +1,7 @@
 """Test and demo harness: the shell in a private namespace, facing a fixture site."""
 
-from .launch import ShellLauncher, ShellProcess, start_webdriver, wait_hosted_page, webdriver_session
+from .launch import (ShellLauncher, ShellProcess, start_webdriver, wait_hosted_page, wait_page_settled,
+                     webdriver_session)
 from .sandbox import (ALT_HTTPS_PORT, BACKENDS, HOSTED_URL, HTTP_PORT, HTTPS_PORT, ROOT, TEST_NAMES,
                       WEBAPP, ProcessGroup, Sandbox, SandboxError, free_port, start_weston)
 from .site import FixtureSite, Request, Response
@@ -10,5 +11,6 @@ __all__ = [
     "ALT_HTTPS_PORT", "BACKENDS", "HOSTED_URL", "HTTP_PORT", "HTTPS_PORT", "ROOT", "TEST_NAMES", "WEBAPP",
     "FixtureSite", "ProcessGroup", "Request", "Response", "Sandbox", "SandboxError",
     "ShellLauncher", "ShellProcess", "XWindow", "free_port", "screenshot", "start_webdriver",
-    "start_weston", "toplevels_of", "wait_for_toplevel", "wait_hosted_page", "webdriver_session",
+    "start_weston", "toplevels_of", "wait_for_toplevel", "wait_hosted_page", "wait_page_settled",
+    "webdriver_session",
 ]

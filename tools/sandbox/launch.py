@@ -127,12 +127,14 @@ def start_webdriver(sandbox: Sandbox, group: ProcessGroup, *, env: dict,
     return proc, port
 
 
-def webdriver_session(port: int, binary: Path, *, timeout: float = 30.0,
+def webdriver_session(port: int, binary: Path, *, timeout: float = 90.0,
                       request_timeout: Optional[float] = None):
     """A selenium session whose browser is `binary` (the capability webkitgtk:browserOptions).
 
-    `request_timeout` bounds every HTTP request to the driver, session creation
-    included (by default they wait as long as the driver takes)."""
+    `timeout` bounds each script and page load: generous, since a busy machine
+    can take many seconds for what takes one on a quiet one. `request_timeout`
+    bounds every HTTP request to the driver, session creation included (by
+    default they wait as long as the driver takes)."""
     from selenium import webdriver
     from selenium.webdriver.common.options import ArgOptions
     from selenium.webdriver.remote.remote_connection import RemoteConnection
@@ -155,16 +157,29 @@ def webdriver_session(port: int, binary: Path, *, timeout: float = 30.0,
     return driver
 
 
-def wait_hosted_page(driver, timeout: float = 30.0, url: str = HOSTED_URL):
-    """Waits until the driven page is the hosted address and has finished loading."""
+# A page has settled once it has finished loading and, on the demo page, once
+# its own start-up calls on the bridge are answered: each fills one row of its
+# bridge panel, which shows "…" until then. A test's own calls, and what it
+# records of them, then start on a quiet page.
+PAGE_SETTLED = ("document.readyState === 'complete' && "
+                "![...document.querySelectorAll('#bridge dd')].some((row) => row.textContent === '\\u2026')")
+
+
+def wait_page_settled(driver, url: Optional[str] = None, timeout: float = 60.0):
+    """Waits until the driven page (at `url` when given) has settled (`PAGE_SETTLED`)."""
     deadline = time.monotonic() + timeout
     state = None
     while time.monotonic() < deadline:
         try:
-            state = driver.execute_script("return [location.href, document.readyState]")
+            state = driver.execute_script(f"return [location.href, {PAGE_SETTLED}]")
         except Exception as exc:  # the page may still be between documents
             state = repr(exc)
-        if state == [url, "complete"]:
+        if isinstance(state, list) and state[1] and (url is None or state[0] == url):
             return
-        time.sleep(0.1)
-    raise TimeoutError(f"the hosted page did not finish loading within {timeout}s (last: {state})")
+        time.sleep(0.05)
+    raise TimeoutError(f"the page did not settle within {timeout}s (last: {state})")
+
+
+def wait_hosted_page(driver, timeout: float = 60.0, url: str = HOSTED_URL):
+    """Waits until the driven page is the hosted address and has settled."""
+    wait_page_settled(driver, url, timeout)

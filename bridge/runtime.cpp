@@ -29,10 +29,10 @@ class NoMenus final : public MenuHost {
  public:
   MenuHandle create(MenuNodeKind, MenuRole, MenuActivated) override { return ++last_; }
   void destroy(MenuHandle) override {}
-  void setText(MenuHandle, const std::string&) override {}
+  void setText(MenuHandle, const MenuText&) override {}
   void setEnabled(MenuHandle, bool) override {}
   void setChecked(MenuHandle, bool) override {}
-  void setAccelerator(MenuHandle, const std::string&) override {}
+  void setAccelerator(MenuHandle, const std::optional<Accelerator>&) override {}
   void setIcon(MenuHandle, const std::optional<MenuIcon>&) override {}
   void setAbout(MenuHandle, const AboutInfo&) override {}
   void insertChild(MenuHandle, std::size_t, MenuHandle) override {}

@@ -5,6 +5,7 @@
 // use a fake.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,6 +24,31 @@ enum class MenuNodeKind { Menu, Submenu, Item, Check, Icon, Separator };
 // the page. Each acts on the window that shows the item, or on the web view
 // of that window.
 enum class MenuRole { None, Cut, Copy, Paste, SelectAll, Undo, Redo, Minimize, Maximize, Fullscreen, CloseWindow, Quit, About };
+
+// A keyboard accelerator: modifier flags and one key.
+struct Accelerator {
+  bool primary = false;  // the platform's usual command modifier: Ctrl here
+  bool control = false;
+  bool alt = false;
+  bool shift = false;
+  bool super = false;
+  // The character a letter, digit or punctuation key types, in lower case
+  // ("k", "1", "+", ","), or the name of another key: "Space", "Tab",
+  // "Backspace", "Delete", "Insert", "Enter", "Up", "Down", "Left", "Right",
+  // "Home", "End", "PageUp", "PageDown", "Escape", "PrintScreen", "F1" to "F24".
+  std::string key;
+
+  bool operator==(const Accelerator&) const = default;
+};
+
+// The text an item shows and its access key: the byte offset in `text` of
+// the character that, typed with Alt, chooses the item.
+struct MenuText {
+  std::string text;
+  std::optional<std::size_t> accessKey;
+
+  bool operator==(const MenuText&) const = default;
+};
 
 struct MenuIcon {
   Bytes rgba;  // width × height RGBA pixels, rows top first
@@ -63,12 +89,11 @@ class MenuHost {
   // Removes the node from every place it is shown; its children stay alive.
   virtual void destroy(MenuHandle menu) = 0;
 
-  virtual void setText(MenuHandle item, const std::string& text) = 0;
+  virtual void setText(MenuHandle item, const MenuText& text) = 0;
   virtual void setEnabled(MenuHandle item, bool enabled) = 0;
   virtual void setChecked(MenuHandle item, bool checked) = 0;
-  // An accelerator in the toolkit's syntax ("<Primary><Shift>k"); empty
-  // removes it.
-  virtual void setAccelerator(MenuHandle item, const std::string& accelerator) = 0;
+  // Nothing removes the accelerator.
+  virtual void setAccelerator(MenuHandle item, const std::optional<Accelerator>& accelerator) = 0;
   virtual void setIcon(MenuHandle item, const std::optional<MenuIcon>& icon) = 0;
   virtual void setAbout(MenuHandle item, const AboutInfo& about) = 0;
 

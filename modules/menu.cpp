@@ -271,13 +271,13 @@ class Builder {
                                  if (item->channel) item->channel->send(Json(item->id));
                                });
     made_.push_back(menu);
-    if (options.kind != MenuKind::Menu && !menu->text.empty()) host.setText(menu->handle, menu->text);
+    if (options.kind != MenuKind::Menu && !menu->text.empty()) host.setText(menu->handle, parseMenuText(menu->text));
     if (!menu->enabled) host.setEnabled(menu->handle, false);
     if (menu->checked) host.setChecked(menu->handle, true);
     if (options.accelerator && options.kind != MenuKind::Menu && options.kind != MenuKind::Submenu)
-      host.setAccelerator(menu->handle, options.accelerator->toolkitText());
+      host.setAccelerator(menu->handle, options.accelerator);
     else if (predefined != nullptr && !predefined->accelerator.empty())
-      host.setAccelerator(menu->handle, parseAccelerator(predefined->accelerator)->toolkitText());
+      host.setAccelerator(menu->handle, *parseAccelerator(predefined->accelerator));
     if (icon) host.setIcon(menu->handle, icon);
     if (predefined != nullptr && predefined->role == MenuRole::About) host.setAbout(menu->handle, about);
 
@@ -517,7 +517,7 @@ CommandReply text(const CommandCall&, MenuObject& item, MenuState&) { return Com
 
 CommandReply setText(const CommandCall& call, MenuObject& item, MenuState&) {
   TRELLUNE_TRY(item.text, call.arg<std::string>("text"));
-  item.runtime.menus().setText(item.handle, item.text);
+  item.runtime.menus().setText(item.handle, parseMenuText(item.text));
   return CommandReply::ok(nullptr);
 }
 
@@ -548,12 +548,11 @@ CommandReply setFlag(const CommandCall& call, MenuObject& item, MenuState&) {
 
 CommandReply setAccelerator(const CommandCall& call, MenuObject& item, MenuState&) {
   TRELLUNE_TRY(auto text, call.optionalArg<std::string>("accelerator"));
-  std::string toolkit;
+  std::optional<Accelerator> accelerator;
   if (text) {
-    TRELLUNE_TRY(auto accelerator, argument(call, "accelerator", parseAccelerator(*text)));
-    toolkit = accelerator.toolkitText();
+    TRELLUNE_TRY(accelerator, argument(call, "accelerator", parseAccelerator(*text)));
   }
-  item.runtime.menus().setAccelerator(item.handle, toolkit);
+  item.runtime.menus().setAccelerator(item.handle, accelerator);
   return CommandReply::ok(nullptr);
 }
 

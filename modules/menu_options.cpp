@@ -79,22 +79,23 @@ bool applyModifier(Accelerator& accelerator, const std::string& name) {
   return false;
 }
 
-// The toolkit's name of the key that `name` (lower case) names; empty when none.
+// The key that `name` (lower case) names, as an accelerator holds it; empty
+// when none.
 std::string keyName(const std::string& name) {
   static const std::array<std::pair<std::string_view, std::string_view>, 39> named = {{
-      {"plus", "plus"},         {"+", "plus"},           {"space", "space"},         {"tab", "Tab"},
-      {"backspace", "BackSpace"}, {"delete", "Delete"},   {"del", "Delete"},          {"insert", "Insert"},
-      {"return", "Return"},     {"enter", "Return"},     {"up", "Up"},               {"down", "Down"},
+      {"plus", "+"},            {"+", "+"},              {"space", "Space"},         {"tab", "Tab"},
+      {"backspace", "Backspace"}, {"delete", "Delete"},   {"del", "Delete"},          {"insert", "Insert"},
+      {"return", "Enter"},      {"enter", "Enter"},      {"up", "Up"},               {"down", "Down"},
       {"left", "Left"},         {"right", "Right"},      {"arrowup", "Up"},          {"arrowdown", "Down"},
       {"arrowleft", "Left"},    {"arrowright", "Right"}, {"home", "Home"},           {"end", "End"},
-      {"pageup", "Page_Up"},    {"pagedown", "Page_Down"}, {"escape", "Escape"},     {"esc", "Escape"},
-      {"printscreen", "Print"}, {",", "comma"},          {".", "period"},            {"-", "minus"},
-      {"=", "equal"},           {"/", "slash"},          {";", "semicolon"},         {"'", "apostrophe"},
-      {"[", "bracketleft"},     {"]", "bracketright"},   {"\\", "backslash"},        {"`", "grave"},
-      {"comma", "comma"},       {"period", "period"},    {"minus", "minus"},
+      {"pageup", "PageUp"},     {"pagedown", "PageDown"}, {"escape", "Escape"},      {"esc", "Escape"},
+      {"printscreen", "PrintScreen"}, {",", ","},        {".", "."},                 {"-", "-"},
+      {"=", "="},               {"/", "/"},              {";", ";"},                 {"'", "'"},
+      {"[", "["},               {"]", "]"},              {"\\", "\\"},             {"`", "`"},
+      {"comma", ","},           {"period", "."},         {"minus", "-"},
   }};
-  for (const auto& [text, gtk] : named)
-    if (name == text) return std::string(gtk);
+  for (const auto& [text, key] : named)
+    if (name == text) return std::string(key);
   std::string_view rest = name;
   if (rest.starts_with("key") && rest.size() == 4) rest.remove_prefix(3);
   if (rest.starts_with("digit") && rest.size() == 6) rest.remove_prefix(5);
@@ -167,16 +168,6 @@ Result<MenuKind> parseMenuKind(const Json& value) {
   return fail("unknown menu kind " + value.dump() + ", expected Menu, MenuItem, Submenu, Predefined, Check or Icon");
 }
 
-std::string Accelerator::toolkitText() const {
-  std::string out;
-  if (primary) out += "<Primary>";
-  if (control) out += "<Control>";
-  if (alt) out += "<Alt>";
-  if (shift) out += "<Shift>";
-  if (super) out += "<Super>";
-  return out + key;
-}
-
 Result<Accelerator> parseAccelerator(std::string_view text) {
   const std::string quoted = "invalid accelerator `" + std::string(text) + "`: ";
   std::string_view rest = trim(text);
@@ -212,6 +203,23 @@ Result<Accelerator> parseAccelerator(std::string_view text) {
   if (applyModifier(probe, lower(keyPart))) return fail(quoted + "it has no key");
   out.key = keyName(lower(keyPart));
   if (out.key.empty()) return fail(quoted + "unknown key `" + std::string(keyPart) + "`");
+  return out;
+}
+
+MenuText parseMenuText(std::string_view text) {
+  MenuText out;
+  out.text.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '&' || i + 1 == text.size()) {
+      out.text += c;  // a final "&" marks nothing and stays
+    } else if (text[i + 1] == '&') {
+      out.text += '&';
+      ++i;
+    } else if (!out.accessKey) {
+      out.accessKey = out.text.size();
+    }
+  }
   return out;
 }
 

@@ -1,6 +1,6 @@
 // What the page sends to describe menus, decoded into plain values: menu
 // kinds, item references, the options of a new item (with its nested items),
-// predefined items and keyboard accelerators.
+// predefined items, keyboard accelerators and access keys.
 #pragma once
 
 #include <cstdint>
@@ -23,23 +23,15 @@ std::string_view menuKindName(MenuKind kind);
 // "Menu", "MenuItem", ...; anything else fails with a text naming the kinds.
 Result<MenuKind> parseMenuKind(const nlohmann::json& value);
 
-// A keyboard accelerator such as "CmdOrCtrl+Shift+K": modifiers and one key.
-struct Accelerator {
-  bool primary = false;  // Ctrl here; "CmdOrCtrl"
-  bool control = false;
-  bool alt = false;
-  bool shift = false;
-  bool super = false;
-  std::string key;  // the toolkit's key name: "k", "F5", "Page_Up", "plus"
-
-  // "<Primary><Shift>k".
-  std::string toolkitText() const;
-  bool operator==(const Accelerator&) const = default;
-};
-
-// Modifiers and keys are case-insensitive and joined by "+"; the last part is
-// the key. Fails with a text that says what did not parse.
+// A keyboard accelerator such as "CmdOrCtrl+Shift+K": modifiers and keys are
+// case-insensitive and joined by "+"; the last part is the key. Fails with a
+// text that says what did not parse.
 Result<Accelerator> parseAccelerator(std::string_view text);
+
+// An item's text as the page writes it: "&" marks the next character as the
+// access key (the first such mark counts; later ones are dropped), "&&"
+// stands for "&", and a final "&" marks nothing and stays.
+MenuText parseMenuText(std::string_view text);
 
 // A predefined item: what it does, its default text, and the accelerator it
 // shows as a hint.

@@ -10,7 +10,7 @@
 #include "assets/window_icon.hpp"
 #include "base/main_thread.hpp"
 #include "engine/client_area_gtk.hpp"
-#include "host/menu_text.hpp"
+#include "window/menu_text_gtk.hpp"
 
 namespace trellune {
 
@@ -19,7 +19,7 @@ struct MenusGtk::Node {
   MenuNodeKind kind = MenuNodeKind::Item;
   MenuRole role = MenuRole::None;
   MenuActivated activated;
-  std::string text;
+  MenuText text;
   bool enabled = true;
   bool checked = false;
   guint key = 0;  // the accelerator; 0 for none
@@ -135,12 +135,12 @@ void MenusGtk::destroy(MenuHandle handle) {
     for (GtkWidget* shell : std::vector<GtkWidget*>(node.shells)) gtk_widget_destroy(shell);
 }
 
-void MenusGtk::setText(MenuHandle handle, const std::string& text) {
+void MenusGtk::setText(MenuHandle handle, const MenuText& text) {
   auto it = nodes_.find(handle);
   if (it == nodes_.end()) return;
   it->second.text = text;
   for (GtkWidget* item : it->second.items)
-    if (GtkWidget* label = labelOf(item)) gtk_label_set_text_with_mnemonic(GTK_LABEL(label), mnemonicLabel(text).c_str());
+    if (GtkWidget* label = labelOf(item)) gtk_label_set_text_with_mnemonic(GTK_LABEL(label), gtkMnemonicLabel(text).c_str());
 }
 
 void MenusGtk::setEnabled(MenuHandle handle, bool enabled) {
@@ -161,7 +161,7 @@ void MenusGtk::setChecked(MenuHandle handle, bool checked) {
   syncing_ = false;
 }
 
-void MenusGtk::setAccelerator(MenuHandle handle, const std::string& accelerator) {
+void MenusGtk::setAccelerator(MenuHandle handle, const std::optional<Accelerator>& accelerator) {
   auto it = nodes_.find(handle);
   if (it == nodes_.end()) return;
   Node& node = it->second;
@@ -169,7 +169,7 @@ void MenusGtk::setAccelerator(MenuHandle handle, const std::string& accelerator)
   const GdkModifierType oldMods = node.mods;
   node.key = 0;
   node.mods = GdkModifierType{};
-  if (!accelerator.empty()) gtk_accelerator_parse(accelerator.c_str(), &node.key, &node.mods);
+  if (accelerator) gtk_accelerator_parse(gtkAcceleratorText(*accelerator).c_str(), &node.key, &node.mods);
   for (GtkWidget* item : node.items) applyAccelerator(item, node, oldKey, oldMods);
 }
 
@@ -204,7 +204,7 @@ GtkWidget* MenusGtk::buildItem(MenuHandle handle) {
       item = gtk_separator_menu_item_new();
       break;
     case MenuNodeKind::Check:
-      item = gtk_check_menu_item_new_with_mnemonic(mnemonicLabel(node.text).c_str());
+      item = gtk_check_menu_item_new_with_mnemonic(gtkMnemonicLabel(node.text).c_str());
       gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), node.checked);
       break;
     case MenuNodeKind::Icon: {
@@ -213,7 +213,7 @@ GtkWidget* MenusGtk::buildItem(MenuHandle handle) {
       GtkWidget* image = gtk_image_new();
       gtk_widget_set_size_request(image, kIconSize, kIconSize);
       GtkWidget* label = gtk_accel_label_new("");
-      gtk_label_set_text_with_mnemonic(GTK_LABEL(label), mnemonicLabel(node.text).c_str());
+      gtk_label_set_text_with_mnemonic(GTK_LABEL(label), gtkMnemonicLabel(node.text).c_str());
       gtk_label_set_xalign(GTK_LABEL(label), 0);
       gtk_accel_label_set_accel_widget(GTK_ACCEL_LABEL(label), item);
       gtk_box_pack_start(GTK_BOX(box), image, FALSE, FALSE, 0);
@@ -227,7 +227,7 @@ GtkWidget* MenusGtk::buildItem(MenuHandle handle) {
     case MenuNodeKind::Menu:  // a menu is never an item; the module refuses it
     case MenuNodeKind::Submenu:
     case MenuNodeKind::Item:
-      item = gtk_menu_item_new_with_mnemonic(mnemonicLabel(node.text).c_str());
+      item = gtk_menu_item_new_with_mnemonic(gtkMnemonicLabel(node.text).c_str());
       break;
   }
   if (labelOf(item) == nullptr && node.kind != MenuNodeKind::Separator)

@@ -40,10 +40,10 @@ class MenusGtk final : public MenuHost {
   // MenuHost.
   MenuHandle create(MenuNodeKind kind, MenuRole role, MenuActivated activated) override;
   void destroy(MenuHandle menu) override;
-  void setText(MenuHandle item, const std::string& text) override;
+  void setText(MenuHandle item, const MenuText& text) override;
   void setEnabled(MenuHandle item, bool enabled) override;
   void setChecked(MenuHandle item, bool checked) override;
-  void setAccelerator(MenuHandle item, const std::string& accelerator) override;
+  void setAccelerator(MenuHandle item, const std::optional<Accelerator>& accelerator) override;
   void setIcon(MenuHandle item, const std::optional<MenuIcon>& icon) override;
   void setAbout(MenuHandle item, const AboutInfo& about) override;
   void insertChild(MenuHandle parent, std::size_t position, MenuHandle child) override;

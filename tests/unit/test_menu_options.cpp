@@ -1,10 +1,9 @@
-// Decoding what pages send to describe menus: accelerators, item options,
-// item references and popup positions.
+// Decoding what pages send to describe menus: accelerators, access keys,
+// item options, item references and popup positions.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "host/menu_text.hpp"
 #include "modules/menu_options.hpp"
 
 namespace trellune {
@@ -12,31 +11,33 @@ namespace {
 
 using Json = nlohmann::json;
 
-TEST(MenuAccelerator, ParsesIntoToolkitText) {
+TEST(MenuAccelerator, ParsesIntoModifiersAndOneKey) {
   const struct {
     const char* text;
-    const char* expected;
+    Accelerator expected;
   } cases[] = {
-      {"CmdOrCtrl+Shift+K", "<Primary><Shift>k"},
-      {"CommandOrControl+Q", "<Primary>q"},
-      {"ctrl+alt+delete", "<Control><Alt>Delete"},
-      {"Super+F5", "<Super>F5"},
-      {"Cmd+Option+I", "<Alt><Super>i"},
-      {"Shift+PageUp", "<Shift>Page_Up"},
-      {"Alt+,", "<Alt>comma"},
-      {"CmdOrCtrl+Plus", "<Primary>plus"},
-      {"CmdOrCtrl++", "<Primary>plus"},
-      {"+", "plus"},
-      {"F24", "F24"},
-      {"KeyA", "a"},
-      {"Ctrl+Digit1", "<Control>1"},
-      {" Ctrl + Esc ", "<Control>Escape"},
-      {"Meta+ArrowUp", "<Super>Up"},
+      {"CmdOrCtrl+Shift+K", {.primary = true, .shift = true, .key = "k"}},
+      {"CommandOrControl+Q", {.primary = true, .key = "q"}},
+      {"ctrl+alt+delete", {.control = true, .alt = true, .key = "Delete"}},
+      {"Super+F5", {.super = true, .key = "F5"}},
+      {"Cmd+Option+I", {.alt = true, .super = true, .key = "i"}},
+      {"Shift+PageUp", {.shift = true, .key = "PageUp"}},
+      {"Alt+,", {.alt = true, .key = ","}},
+      {"CmdOrCtrl+Plus", {.primary = true, .key = "+"}},
+      {"CmdOrCtrl++", {.primary = true, .key = "+"}},
+      {"+", {.key = "+"}},
+      {"F24", {.key = "F24"}},
+      {"KeyA", {.key = "a"}},
+      {"Ctrl+Digit1", {.control = true, .key = "1"}},
+      {" Ctrl + Esc ", {.control = true, .key = "Escape"}},
+      {"Meta+ArrowUp", {.super = true, .key = "Up"}},
+      {"Enter", {.key = "Enter"}},
+      {"Ctrl+Space", {.control = true, .key = "Space"}},
   };
   for (const auto& c : cases) {
     auto parsed = parseAccelerator(c.text);
     ASSERT_TRUE(parsed) << c.text << ": " << parsed.error();
-    EXPECT_EQ(parsed->toolkitText(), c.expected) << c.text;
+    EXPECT_EQ(*parsed, c.expected) << c.text << " parsed with key " << parsed->key;
   }
 }
 
@@ -56,25 +57,33 @@ TEST(MenuAccelerator, RefusesWhatDoesNotParseAndSaysWhy) {
   };
   for (const auto& c : cases) {
     auto parsed = parseAccelerator(c.text);
-    ASSERT_FALSE(parsed) << c.text << " parsed as " << parsed->toolkitText();
+    ASSERT_FALSE(parsed) << c.text << " parsed with key " << parsed->key;
     EXPECT_EQ(parsed.error(), "invalid accelerator `" + std::string(c.text) + "`: " + c.reason);
   }
 }
 
-TEST(MenuMnemonic, AmpersandMarksTheAccessKey) {
-  const std::pair<std::string_view, std::string_view> rows[] = {
-      {"&File", "_File"},
-      {"Save &As…", "Save _As…"},
-      {"Fish && Chips", "Fish & Chips"},
-      {"&Fish && &Chips", "_Fish & Chips"},  // only the first mark counts
-      {"snake_case", "snake__case"},
-      {"&_under", "___under"},
-      {"Trailing &", "Trailing &"},
-      {"&&", "&"},
-      {"", ""},
-      {"plain", "plain"},
+TEST(MenuText, AmpersandMarksTheAccessKey) {
+  const struct {
+    std::string_view text;
+    MenuText expected;
+  } rows[] = {
+      {"&File", {"File", 0}},
+      {"Save &As…", {"Save As…", 5}},
+      {"Fish && Chips", {"Fish & Chips", std::nullopt}},
+      {"&Fish && &Chips", {"Fish & Chips", 0}},  // only the first mark counts
+      {"snake_case", {"snake_case", std::nullopt}},
+      {"&_under", {"_under", 0}},
+      {"Trailing &", {"Trailing &", std::nullopt}},
+      {"&&", {"&", std::nullopt}},
+      {"", {"", std::nullopt}},
+      {"plain", {"plain", std::nullopt}},
+      {"&&&x", {"&x", 1}},
   };
-  for (const auto& [text, expected] : rows) EXPECT_EQ(mnemonicLabel(text), expected) << text;
+  for (const auto& [text, expected] : rows) {
+    const MenuText parsed = parseMenuText(text);
+    EXPECT_EQ(parsed.text, expected.text) << text;
+    EXPECT_EQ(parsed.accessKey, expected.accessKey) << text;
+  }
 }
 
 TEST(MenuOptions, NewItemTakesItsKindFromItsKeys) {
@@ -105,7 +114,7 @@ TEST(MenuOptions, DecodesEveryKeyWithNestedItems) {
   EXPECT_EQ(decoded->id, "file");
   EXPECT_EQ(decoded->text, "File");
   EXPECT_FALSE(decoded->enabled);
-  EXPECT_EQ(decoded->accelerator->toolkitText(), "<Primary>f");
+  EXPECT_EQ(decoded->accelerator, (Accelerator{.primary = true, .key = "f"}));
   EXPECT_EQ(decoded->handler, "__CHANNEL__:7");
   ASSERT_EQ(decoded->items.size(), 6u);
   EXPECT_EQ(decoded->items[0].existing->rid, 12u);

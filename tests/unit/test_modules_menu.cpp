@@ -29,7 +29,7 @@ class FakeShell final : public WindowHost, public WebviewHost, public MenuHost {
     std::string text;
     bool enabled = true;
     bool checked = false;
-    std::string accelerator;
+    std::optional<Accelerator> accelerator;
     bool icon = false;
     std::vector<MenuHandle> children;
   };
@@ -73,10 +73,10 @@ class FakeShell final : public WindowHost, public WebviewHost, public MenuHost {
     for (auto& [window, bar] : bars)
       if (bar == menu) bar.reset();
   }
-  void setText(MenuHandle item, const std::string& text) override { nodes.at(item).text = text; }
+  void setText(MenuHandle item, const MenuText& text) override { nodes.at(item).text = text.text; }
   void setEnabled(MenuHandle item, bool enabled) override { nodes.at(item).enabled = enabled; }
   void setChecked(MenuHandle item, bool checked) override { nodes.at(item).checked = checked; }
-  void setAccelerator(MenuHandle item, const std::string& accelerator) override {
+  void setAccelerator(MenuHandle item, const std::optional<Accelerator>& accelerator) override {
     nodes.at(item).accelerator = accelerator;
   }
   void setIcon(MenuHandle item, const std::optional<MenuIcon>& icon) override { nodes.at(item).icon = icon.has_value(); }
@@ -162,13 +162,13 @@ TEST_F(MenuModule, NewBuildsTheNativeTreeAndItemsAnswersReferences) {
   const auto& file = shell.nodes.at(shell.nodes.at(root).children[0]);
   EXPECT_EQ(file.kind, MenuNodeKind::Submenu);
   const auto& open = shell.nodes.at(file.children[0]);
-  EXPECT_EQ(open.accelerator, "<Primary>o");
+  EXPECT_EQ(open.accelerator, (Accelerator{.primary = true, .key = "o"}));
   const auto& wrap = shell.nodes.at(file.children[1]);
   EXPECT_EQ(wrap.kind, MenuNodeKind::Check);
   EXPECT_TRUE(wrap.checked);
   const auto& copy = shell.nodes.at(shell.nodes.at(root).children[1]);
   EXPECT_EQ(copy.role, MenuRole::Copy);
-  EXPECT_EQ(copy.accelerator, "<Primary>c");  // shown as a hint by the host
+  EXPECT_EQ(copy.accelerator, (Accelerator{.primary = true, .key = "c"}));  // shown as a hint by the host
   EXPECT_FALSE(shell.nodes.at(shell.nodes.at(root).children[3]).enabled);
 
   const Json items = ok("items", {{"rid", created[0]}, {"kind", "Menu"}});

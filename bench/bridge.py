@@ -171,7 +171,7 @@ def processes(pid: int) -> list[tuple[int, str]]:
     return found
 
 
-STAT_EVENTS = ["context-switches", "syscalls:sys_enter_poll", "syscalls:sys_enter_write",
+STAT_EVENTS = ["task-clock", "context-switches", "syscalls:sys_enter_poll", "syscalls:sys_enter_write",
                "syscalls:sys_enter_read", "syscalls:sys_enter_recvmsg", "syscalls:sys_enter_sendmsg",
                "syscalls:sys_enter_futex"]
 
@@ -230,7 +230,9 @@ def report_profile(contender: Contender, workload: str, seconds: float, recorder
                 per_thread.setdefault(thread.rsplit("-", 1)[0], {}).setdefault(event, 0.0)
                 per_thread[thread.rsplit("-", 1)[0]][event] += count
             for thread, counts in sorted(per_thread.items()):
-                shown = {e.split(":")[-1].replace("sys_enter_", ""): c / total_calls for e, c in counts.items()}
+                # task-clock counts milliseconds of CPU: shown as CPU microseconds per call.
+                shown = {("cpu_us" if e == "task-clock" else e.split(":")[-1].replace("sys_enter_", "")):
+                         c / total_calls * (1000 if e == "task-clock" else 1) for e, c in counts.items()}
                 if any(v >= 0.05 for v in shown.values()):
                     print(f"    {thread:18s} " + "  ".join(f"{e} {v:5.2f}" for e, v in shown.items()))
             continue

@@ -192,17 +192,20 @@ void answerParsedRequest(State& state, PendingBody& pending) {
 // non-blocking reads, so a small body costs no turn of the loop and no
 // thread; past kMaxInlineBodyBytes, or when a read would block, the rest is
 // read asynchronously, a non-blocking read on this loop that waits for data
-// without holding the window. The chunks grow from 64 KiB to 4 MiB, so the
-// loop runs between them, and nothing past kMaxSchemeBodyBytes + 1 bytes is
-// ever read.
+// without holding the window. The chunks double up to 4 MiB, so the loop
+// runs between them, and nothing past kMaxSchemeBodyBytes + 1 bytes is
+// ever read. The first read asks for the declared length and one byte more
+// (or kFirstBodyChunk when none is declared), so that a small body costs
+// neither a large buffer nor the zeroing of one.
 struct BodyRead {
   WeakState state;
   PendingBody pending;
   GObjectPtr<GInputStream> stream;
   std::size_t filled = 0;
-  std::size_t chunk = 64 * 1024;
+  std::size_t chunk = 0;  // the size of the next read
 };
 
+constexpr std::size_t kFirstBodyChunk = std::size_t{4} << 10;
 constexpr std::size_t kMaxBodyChunk = std::size_t{4} << 20;
 constexpr std::size_t kMaxInlineBodyBytes = std::size_t{1} << 20;
 
@@ -340,7 +343,8 @@ void handleSchemeRequest(WebKitURISchemeRequest* rawRequest, gpointer data) {
 
   PendingBody pending{std::move(request), record->label, record->document,
                       SchemeRequest{method, std::move(*path), requestHeaders(rawRequest), {}}};
-  if (auto length = declaredLength(pending.parsed.headers); length && *length > kMaxSchemeBodyBytes) {
+  const auto length = declaredLength(pending.parsed.headers);
+  if (length && *length > kMaxSchemeBodyBytes) {
     finishSchemeRequest(rawRequest, schemeFailure(bodyTooLargeText()));
     return;
   }
@@ -349,7 +353,8 @@ void handleSchemeRequest(WebKitURISchemeRequest* rawRequest, gpointer data) {
     answerParsedRequest(*state, pending);
     return;
   }
-  readBody(std::unique_ptr<BodyRead>(new BodyRead{state, std::move(pending), std::move(body)}));
+  const std::size_t first = length ? std::min<std::size_t>(*length + 1, kMaxBodyChunk) : kFirstBodyChunk;
+  readBody(std::unique_ptr<BodyRead>(new BodyRead{state, std::move(pending), std::move(body), 0, first}));
 }
 
 // Posted messages.

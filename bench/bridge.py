@@ -14,6 +14,11 @@ whose "ipc" message handler echoes each message by evaluating a script.
   round trip         sequential `invoke('plugin:app|version')` (floor: a POST
                      to ipc://localhost/ with the same headers), median and
                      p99 over --rounds calls after --warmup calls;
+  fine mean          then --fine-rounds more sequential calls timed as one
+                     run: total time / count in microseconds (free of the
+                     page clock's steps), for both transports, with the
+                     shell's added cost (shell - floor, in microseconds)
+                     beside the ratio;
   1000 in flight     --concurrent calls started at once: total time, and how
                      many were answered;
   raw bytes          `plugin:image|rgba` of an 8 MiB 1024 x 2048 image made with
@@ -166,7 +171,7 @@ def processes(pid: int) -> list[tuple[int, str]]:
     return found
 
 
-STAT_EVENTS = ["context-switches", "syscalls:sys_enter_poll", "syscalls:sys_enter_write",
+STAT_EVENTS = ["task-clock", "context-switches", "syscalls:sys_enter_poll", "syscalls:sys_enter_write",
                "syscalls:sys_enter_read", "syscalls:sys_enter_recvmsg", "syscalls:sys_enter_sendmsg",
                "syscalls:sys_enter_futex"]
 
@@ -225,7 +230,9 @@ def report_profile(contender: Contender, workload: str, seconds: float, recorder
                 per_thread.setdefault(thread.rsplit("-", 1)[0], {}).setdefault(event, 0.0)
                 per_thread[thread.rsplit("-", 1)[0]][event] += count
             for thread, counts in sorted(per_thread.items()):
-                shown = {e.split(":")[-1].replace("sys_enter_", ""): c / total_calls for e, c in counts.items()}
+                # task-clock counts milliseconds of CPU: shown as CPU microseconds per call.
+                shown = {("cpu_us" if e == "task-clock" else e.split(":")[-1].replace("sys_enter_", "")):
+                         c / total_calls * (1000 if e == "task-clock" else 1) for e, c in counts.items()}
                 if any(v >= 0.05 for v in shown.values()):
                     print(f"    {thread:18s} " + "  ".join(f"{e} {v:5.2f}" for e, v in shown.items()))
             continue
@@ -268,6 +275,8 @@ def metrics(result: dict) -> dict:
         "conc_ms": scheme["concurrent"]["totalMs"],
         "conc_answered": scheme["concurrent"]["answered"],
         "mibs": IMAGE_MIB / (scheme["throughput"]["times"]["median"] / 1000),
+        "fine_us": scheme["fine"]["meanUs"],
+        "posted_fine_us": posted["fine"]["meanUs"],
         "posted_median": posted["sequential"]["median"],
         "posted_p99": posted["sequential"]["p99"],
         "isolated": scheme["isolated"] and posted["isolated"],
@@ -283,7 +292,8 @@ def metrics(result: dict) -> dict:
 def describe(name: str, m: dict) -> str:
     return (f"{name:6s} rt {m['rt_median']:.3f}/{m['rt_p99']:.3f} ms  1000 in flight "
             f"{m['conc_ms']:.0f} ms ({m['conc_answered']} answered)  {m['mibs']:.0f} MiB/s  "
-            f"posted {m['posted_median']:.3f}/{m['posted_p99']:.3f} ms"
+            f"posted {m['posted_median']:.3f}/{m['posted_p99']:.3f} ms  "
+            f"mean {m['fine_us']:.1f} us, posted {m['posted_fine_us']:.1f} us"
             + ("" if m["isolated"] else "  [page NOT isolated: 1 ms clock]"))
 
 
@@ -308,9 +318,18 @@ def table(shell: list[dict], floor: list[dict]) -> tuple[str, bool]:
         rows.append((label, format(s, fmt), format(f, fmt), f"{ratio:.2f}x", target,
                      "" if ok is None else ("ok" if ok else "MISSED")))
 
+    def fine_row(label, key):
+        # The fine measure: the ratio of paired runs, and the shell's own cost per call
+        # (shell - floor of the same pair, median over the pairs).
+        added = statistics.median(a[key] - b[key] for a, b in zip(shell, floor))
+        ratio_row(label, key, ".1f", "<= 1.25x", lambda r, per_run: r <= 1.25)
+        label_, s, f, ratio, target, ok = rows[-1]
+        rows[-1] = (label_, s, f, f"{ratio} ({added:+.0f} us)", target, ok)
+
     ratio_row("round trip median (ms)", "rt_median", ".3f", "<= 1.15x, no run > 1.25x",
               lambda r, per_run: r <= 1.15 and max(per_run) <= 1.25)
     ratio_row("round trip p99 (ms)", "rt_p99", ".3f", "", lambda r, per_run: None)
+    fine_row("round trip mean (us)", "fine_us")
     ratio_row("1000 in flight, total (ms)", "conc_ms", ".0f", "", lambda r, per_run: None)
     answered = min(r["conc_answered"] for r in shell)
     floor_answered = min(r["conc_answered"] for r in floor)
@@ -326,6 +345,7 @@ def table(shell: list[dict], floor: list[dict]) -> tuple[str, bool]:
     ratio_row("posted message median (ms)", "posted_median", ".3f", "<= 1.25x",
               lambda r, per_run: r <= 1.25)
     ratio_row("posted message p99 (ms)", "posted_p99", ".3f", "", lambda r, per_run: None)
+    fine_row("posted message mean (us)", "posted_fine_us")
 
     header = ("metric", "shell", "floor", "ratio", "target", "")
     widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(len(header))]
@@ -342,6 +362,8 @@ def main() -> int:
     parser.add_argument("--runs", type=int, default=3, help="measured launches per contender")
     parser.add_argument("--rounds", type=int, default=2000)
     parser.add_argument("--warmup", type=int, default=200)
+    parser.add_argument("--fine-rounds", type=int, default=5000,
+                        help="sequential calls timed as one run for the mean round trip")
     parser.add_argument("--concurrent", type=int, default=1000)
     parser.add_argument("--image-runs", type=int, default=20)
     parser.add_argument("--timeout", type=float, default=600.0, help="seconds per launch")
@@ -369,9 +391,9 @@ def main() -> int:
         if not os.access(contender.binary, os.X_OK):
             parser.error(f"{contender.binary} is not built")
 
-    config = {"rounds": options.rounds, "warmup": options.warmup,
+    config = {"rounds": options.rounds, "warmup": options.warmup, "fineRounds": options.fine_rounds,
               "concurrent": options.concurrent, "imageRuns": options.image_runs}
-    short = {"rounds": 100, "warmup": 20, "concurrent": 100, "imageRuns": 0}
+    short = {"rounds": 100, "warmup": 20, "fineRounds": 100, "concurrent": 100, "imageRuns": 0}
     started = time.monotonic()
     if options.nice:
         os.setpriority(os.PRIO_PROCESS, 0, options.nice)  # inherited by everything started below

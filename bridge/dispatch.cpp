@@ -2,14 +2,47 @@
 
 #include <cstdio>
 #include <exception>
+#include <map>
+#include <memory>
+#include <string>
 
 #include "base/main_thread.hpp"
 
 namespace trellune {
 
+namespace {
+
+// The decisions made for one document: the same address and labels ask the
+// same question of the same constant table, so each command is decided once
+// while they stay the same, not on every call.
+struct DecisionCache {
+  std::string url;
+  std::string windowLabel;
+  std::string webviewLabel;
+  std::map<std::string, AccessDecision, std::less<>> byCommand;
+};
+
+// Past this many commands of one document the cache starts again.
+constexpr std::size_t kMaxCachedDecisions = 256;
+
+}  // namespace
+
 AccessDecider grantAccess(const CommandGrantTable& table) {
-  return [&table](const CommandInvocation& invocation, std::string_view windowLabel, std::string_view webviewLabel) {
-    return decide(&table, invocation.command, windowLabel, webviewLabel, classifyOrigin(invocation.url));
+  auto cache = std::make_shared<DecisionCache>();
+  return [&table, cache](const CommandInvocation& invocation, std::string_view windowLabel,
+                         std::string_view webviewLabel) {
+    DecisionCache& known = *cache;
+    if (known.url != invocation.url || known.windowLabel != windowLabel || known.webviewLabel != webviewLabel) {
+      known.byCommand.clear();
+      known.url = invocation.url;
+      known.windowLabel = std::string(windowLabel);
+      known.webviewLabel = std::string(webviewLabel);
+    }
+    if (auto it = known.byCommand.find(invocation.command); it != known.byCommand.end()) return it->second;
+    auto decision = decide(&table, invocation.command, windowLabel, webviewLabel, classifyOrigin(invocation.url));
+    if (known.byCommand.size() >= kMaxCachedDecisions) known.byCommand.clear();
+    known.byCommand.emplace(invocation.command, decision);
+    return decision;
   };
 }
 

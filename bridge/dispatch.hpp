@@ -21,7 +21,8 @@ using AccessDecider = std::function<AccessDecision(const CommandInvocation& invo
                                                    std::string_view windowLabel, std::string_view webviewLabel)>;
 
 // The access decision of `table` for the invocation's key, labels and URL.
-// The table must outlive the decider.
+// The table must outlive the decider. The decider remembers the decisions
+// for the last address and labels it was asked about (main thread only).
 AccessDecider grantAccess(const CommandGrantTable& table);
 
 struct DispatchContext {

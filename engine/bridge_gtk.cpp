@@ -188,60 +188,102 @@ void answerParsedRequest(State& state, PendingBody& pending) {
 }
 
 // A request body being read. The engine's body stream (its form data, which
-// may come from files) can poll, so an asynchronous read is a non-blocking
-// read on this loop that waits for data without holding the window; the
-// chunks grow from 64 KiB to 4 MiB, so the loop runs between them, and
-// nothing past kMaxSchemeBodyBytes + 1 bytes is ever read.
+// may come from files) can poll: what it has in memory is read at once with
+// non-blocking reads, so a small body costs no turn of the loop and no
+// thread; past kMaxInlineBodyBytes, or when a read would block, the rest is
+// read asynchronously, a non-blocking read on this loop that waits for data
+// without holding the window. The chunks double up to 4 MiB, so the loop
+// runs between them, and nothing past kMaxSchemeBodyBytes + 1 bytes is
+// ever read. The first read asks for the declared length and one byte more
+// (or kFirstBodyChunk when none is declared), so that a small body costs
+// neither a large buffer nor the zeroing of one.
 struct BodyRead {
   WeakState state;
   PendingBody pending;
   GObjectPtr<GInputStream> stream;
   std::size_t filled = 0;
-  std::size_t chunk = 64 * 1024;
+  std::size_t chunk = 0;  // the size of the next read
 };
 
+constexpr std::size_t kFirstBodyChunk = std::size_t{4} << 10;
 constexpr std::size_t kMaxBodyChunk = std::size_t{4} << 20;
+constexpr std::size_t kMaxInlineBodyBytes = std::size_t{1} << 20;
 
 void readBodyChunk(std::unique_ptr<BodyRead> read);
+
+// Room for the next chunk at the end of the body; returns its size.
+std::size_t growBody(BodyRead& read) {
+  // Up to one byte past the cap, so that a larger body is seen as such.
+  const std::size_t want = std::min(read.chunk, kMaxSchemeBodyBytes + 1 - read.filled);
+  read.chunk = std::min(read.chunk * 2, kMaxBodyChunk);
+  read.pending.parsed.body.resize(read.filled + want);
+  return want;
+}
+
+// Counts `n` bytes read (0 at the end of the stream). Returns the read when
+// more is to come; otherwise it has answered the request.
+std::unique_ptr<BodyRead> bodyRead(std::unique_ptr<BodyRead> read, std::size_t n) {
+  WebKitURISchemeRequest* request = read->pending.request.get();
+  read->filled += n;
+  if (read->filled > kMaxSchemeBodyBytes) {
+    finishSchemeRequest(request, schemeFailure(bodyTooLargeText()));
+    return nullptr;
+  }
+  if (n > 0) return read;
+  read->pending.parsed.body.resize(read->filled);
+  // Everything has been read: closing now costs no I/O (an asynchronous
+  // close would take a thread for each request).
+  g_input_stream_close(read->stream.get(), nullptr, nullptr);
+  auto state = read->state.lock();
+  if (!state || state->webviews.find(read->pending.webviewLabel) == nullptr) {
+    finishSchemeRequest(request, schemeFailure("failed to acquire webview reference"));
+    return nullptr;
+  }
+  answerParsedRequest(*state, read->pending);
+  return nullptr;
+}
 
 void bodyChunkRead(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
   GError* rawError = nullptr;
   const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &rawError);
   GErrorPtr error(rawError);
-  WebKitURISchemeRequest* request = read->pending.request.get();
   if (n < 0) {
-    failSchemeRequest(request, "Internal server error: could not create request.");
+    failSchemeRequest(read->pending.request.get(), "Internal server error: could not create request.");
     return;
   }
-  read->filled += static_cast<std::size_t>(n);
-  if (read->filled > kMaxSchemeBodyBytes) {
-    finishSchemeRequest(request, schemeFailure(bodyTooLargeText()));
-    return;
-  }
-  if (n > 0) {
-    readBodyChunk(std::move(read));
-    return;
-  }
-  read->pending.parsed.body.resize(read->filled);
-  g_input_stream_close_async(read->stream.get(), G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr);
-  auto state = read->state.lock();
-  if (!state || state->webviews.find(read->pending.webviewLabel) == nullptr) {
-    finishSchemeRequest(request, schemeFailure("failed to acquire webview reference"));
-    return;
-  }
-  answerParsedRequest(*state, read->pending);
+  if (auto more = bodyRead(std::move(read), static_cast<std::size_t>(n))) readBodyChunk(std::move(more));
 }
 
 void readBodyChunk(std::unique_ptr<BodyRead> read) {
-  Bytes& body = read->pending.parsed.body;
-  // Up to one byte past the cap, so that a larger body is seen as such.
-  const std::size_t want = std::min(read->chunk, kMaxSchemeBodyBytes + 1 - read->filled);
-  read->chunk = std::min(read->chunk * 2, kMaxBodyChunk);
-  body.resize(read->filled + want);
+  const std::size_t want = growBody(*read);
   BodyRead* raw = read.release();
   g_input_stream_read_async(raw->stream.get(), raw->pending.parsed.body.data() + raw->filled, want,
                             G_PRIORITY_DEFAULT, nullptr, bodyChunkRead, raw);
+}
+
+// Reads what the stream has at hand, then goes on asynchronously if need be.
+void readBody(std::unique_ptr<BodyRead> read) {
+  auto* pollable = G_IS_POLLABLE_INPUT_STREAM(read->stream.get()) ? G_POLLABLE_INPUT_STREAM(read->stream.get())
+                                                                  : nullptr;
+  while (pollable != nullptr && read->filled < kMaxInlineBodyBytes &&
+         g_pollable_input_stream_can_poll(pollable) != FALSE) {
+    const std::size_t want = growBody(*read);
+    GError* rawError = nullptr;
+    const gssize n = g_pollable_input_stream_read_nonblocking(
+        pollable, read->pending.parsed.body.data() + read->filled, want, nullptr, &rawError);
+    GErrorPtr error(rawError);
+    if (n < 0) {
+      if (!g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) {
+        failSchemeRequest(read->pending.request.get(), "Internal server error: could not create request.");
+        return;
+      }
+      break;
+    }
+    read = bodyRead(std::move(read), static_cast<std::size_t>(n));
+    if (!read) return;
+  }
+  readBodyChunk(std::move(read));
 }
 
 // The declared length of the body, when the request states one.
@@ -301,7 +343,8 @@ void handleSchemeRequest(WebKitURISchemeRequest* rawRequest, gpointer data) {
 
   PendingBody pending{std::move(request), record->label, record->document,
                       SchemeRequest{method, std::move(*path), requestHeaders(rawRequest), {}}};
-  if (auto length = declaredLength(pending.parsed.headers); length && *length > kMaxSchemeBodyBytes) {
+  const auto length = declaredLength(pending.parsed.headers);
+  if (length && *length > kMaxSchemeBodyBytes) {
     finishSchemeRequest(rawRequest, schemeFailure(bodyTooLargeText()));
     return;
   }
@@ -310,7 +353,8 @@ void handleSchemeRequest(WebKitURISchemeRequest* rawRequest, gpointer data) {
     answerParsedRequest(*state, pending);
     return;
   }
-  readBodyChunk(std::unique_ptr<BodyRead>(new BodyRead{state, std::move(pending), std::move(body)}));
+  const std::size_t first = length ? std::min<std::size_t>(*length + 1, kMaxBodyChunk) : kFirstBodyChunk;
+  readBody(std::unique_ptr<BodyRead>(new BodyRead{state, std::move(pending), std::move(body), 0, first}));
 }
 
 // Posted messages.

@@ -62,7 +62,7 @@ class DispatchTest : public ::testing::Test {
 
   // The replies `dispatch` gave, in order.
   std::vector<CommandReply> run(const CommandInvocation& inv, std::string_view window = "main") {
-    DispatchContext context{*key_, grantAccess(*table_), modules_, runtime_, window, "main"};
+    DispatchContext context{*key_, shared_ ? *shared_ : grantAccess(*table_), modules_, runtime_, window, "main"};
     std::vector<CommandReply> replies;
     dispatched_ = dispatch(inv, context, [&](CommandReply reply) { replies.push_back(std::move(reply)); });
     return replies;
@@ -73,6 +73,7 @@ class DispatchTest : public ::testing::Test {
   ModuleList modules_;
   ShellRuntime runtime_{kIdentity};
   bool dispatched_ = false;
+  std::optional<AccessDecider> shared_;  // when set, every run uses this one decider
 };
 
 TEST_F(DispatchTest, WrongInvokeKeyIsDroppedWithOneStderrLine) {
@@ -131,11 +132,17 @@ TEST_F(DispatchTest, OutcomesByKey) {
       {"unserialisable result becomes the serializer's error", invocation("plugin:app|bundle_type"), "main",
        CommandReply::error("[json.exception.type_error.316] invalid UTF-8 byte at index 0: 0xFF")},
   };
-  for (const auto& row : rows) {
-    auto replies = run(row.inv, row.window);
-    ASSERT_EQ(replies.size(), 1U) << row.what;
-    EXPECT_EQ(replies[0].kind, row.expected.kind) << row.what;
-    EXPECT_EQ(replies[0].json, row.expected.json) << row.what;
+  // A fresh decider for each row, then one decider for all rows, twice over:
+  // the rows change address and window between calls, so what it remembers
+  // of one document must never answer for another.
+  for (const char* pass : {"fresh decider", "one decider, first round", "one decider, second round"}) {
+    for (const auto& row : rows) {
+      auto replies = run(row.inv, row.window);
+      ASSERT_EQ(replies.size(), 1U) << pass << ": " << row.what;
+      EXPECT_EQ(replies[0].kind, row.expected.kind) << pass << ": " << row.what;
+      EXPECT_EQ(replies[0].json, row.expected.json) << pass << ": " << row.what;
+    }
+    if (!shared_) shared_ = grantAccess(*table_);
   }
 }
 

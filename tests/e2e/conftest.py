@@ -106,14 +106,16 @@ from sandbox import (  # noqa: E402
 _SANDBOX_KEY = pytest.StashKey[Sandbox]()
 
 
-def wait_for(probe, what: str, timeout: float = 10.0):
-    """Polls `probe` until it answers something true, which it hands back."""
+def wait_for(probe, what, timeout: float = 10.0):
+    """Polls `probe` until it answers something true, which it hands back.
+    `what` names the awaited state, or is a function that words the failure
+    when it is called at the timeout."""
     deadline = time.monotonic() + timeout
     value = probe()
     while not value and time.monotonic() < deadline:
-        time.sleep(0.1)
+        time.sleep(0.05)
         value = probe()
-    assert value, f"timed out waiting for {what}"
+    assert value, what() if callable(what) else f"timed out waiting for {what}"
     return value
 
 # Runs a test under X11 and under Wayland.

@@ -17,7 +17,7 @@ from pathlib import Path
 import pytest
 from selenium.common.exceptions import WebDriverException
 
-from conftest import BOTH_BACKENDS, HOSTED_URL
+from conftest import BOTH_BACKENDS, HOSTED_URL, wait_for
 from sandbox.site import Response
 
 PORTAL = Path(__file__).resolve().parent / "file_chooser_portal.py"
@@ -46,8 +46,8 @@ class Portal:
         return [json.loads(line) for line in self.log.read_text().splitlines() if line]
 
     def wait_calls(self, count: int, timeout: float = 20.0) -> list[dict]:
-        return poll(lambda: calls if len(calls := self.calls()) >= count else None, timeout,
-                    lambda: f"expected {count} save dialogs, the portal was asked {self.calls()}")
+        return wait_for(lambda: calls if len(calls := self.calls()) >= count else None,
+                        lambda: f"expected {count} save dialogs, the portal was asked {self.calls()}", timeout)
 
 
 @pytest.fixture
@@ -76,19 +76,6 @@ def driver_env(fixture_server, portal, home) -> dict:
     return {"GTK_USE_PORTAL": "1", "HOME": str(home), "XDG_CONFIG_HOME": str(home / ".config")}
 
 
-def poll(condition, timeout: float, failure):
-    """Waits until `condition()` gives something true and returns it; raises
-    AssertionError(failure()) after `timeout` seconds."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(failure())
-        time.sleep(0.05)
-
-
 def settle(driver, timeout: float = 20.0):
     """Waits until the driver answers on the hosted page again: a navigation
     that turned into a download, or a download's end, keeps it busy a moment."""
@@ -98,7 +85,7 @@ def settle(driver, timeout: float = 20.0):
         except WebDriverException:
             return False
 
-    poll(at_home, timeout, lambda: f"the page did not settle on {HOSTED_URL}")
+    wait_for(at_home, lambda: f"the page did not settle on {HOSTED_URL}", timeout)
 
 
 def offer(driver, kind: str, name: str):
@@ -136,14 +123,14 @@ def files_under(folder: Path) -> set[str]:
 
 
 def wait_text(path: Path, text: str, timeout: float = 20.0):
-    poll(lambda: path.exists() and text in path.read_text(errors="replace"), timeout,
-         lambda: f"{path.name} never said {text!r}")
+    wait_for(lambda: path.exists() and text in path.read_text(errors="replace"),
+             lambda: f"{path.name} never said {text!r}", timeout)
 
 
 def wait_file(path: Path, content: str, timeout: float = 20.0):
-    poll(lambda: path.is_file() and path.read_text() == content, timeout,
-         lambda: f"{path} was not written with the download within {timeout}s "
-                 f"(folder holds {sorted(files_under(path.parent))})")
+    wait_for(lambda: path.is_file() and path.read_text() == content,
+             lambda: f"{path} was not written with the download within {timeout}s "
+                     f"(folder holds {sorted(files_under(path.parent))})", timeout)
 
 
 @BOTH_BACKENDS

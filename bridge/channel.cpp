@@ -4,6 +4,7 @@
 
 #include "base/main_thread.hpp"
 #include "base/unique_function.hpp"
+#include "bridge/json_fields.hpp"
 #include "bridge/reply.hpp"
 #include "bridge/runtime.hpp"
 #include "config/identifiers.hpp"
@@ -23,7 +24,7 @@ void onMain(UniqueFunction<void()> work) {
 }  // namespace
 
 Result<BridgeChannel> BridgeChannel::fromArgument(const nlohmann::json& value, const CommandCall& call) {
-  if (!value.is_string()) return fail("invalid type: " + describeJsonType(value) + ", expected a channel");
+  if (!value.is_string()) return fail(invalidTypeText(value, "a channel"));
   const auto& text = value.get_ref<const std::string&>();
   std::string_view rest(text);
   if (!rest.starts_with(ids::kChannelArgPrefix)) return fail("invalid channel value `" + text + "`");

@@ -21,16 +21,21 @@ std::string describe(const Json& value) {
   }
 }
 
+template <class Json>
+std::string invalid(const Json& value, std::string_view expected) {
+  return "invalid type: " + describe(value) + ", expected " + std::string(expected);
+}
+
 }  // namespace
 
 std::string describeJsonType(const nlohmann::json& value) { return describe(value); }
 std::string describeJsonType(const nlohmann::ordered_json& value) { return describe(value); }
 
 std::string invalidTypeText(const nlohmann::json& value, std::string_view expected) {
-  return "invalid type: " + describeJsonType(value) + ", expected " + std::string(expected);
+  return invalid(value, expected);
 }
 std::string invalidTypeText(const nlohmann::ordered_json& value, std::string_view expected) {
-  return "invalid type: " + describeJsonType(value) + ", expected " + std::string(expected);
+  return invalid(value, expected);
 }
 
 }  // namespace trellune

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "bridge/json_fields.hpp"
 #include "config/identifiers.hpp"
 
 namespace trellune {
@@ -9,16 +10,12 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-std::string invalidType(const json& value, std::string_view expected) {
-  return "invalid type: " + describeJsonType(value) + ", expected " + std::string(expected);
-}
-
 std::string missingField(std::string_view name) { return "missing field `" + std::string(name) + "`"; }
 
 Result<std::string> stringField(const json& object, std::string_view name) {
   auto it = object.find(std::string(name));
   if (it == object.end()) return fail(missingField(name));
-  if (!it->is_string()) return fail(invalidType(*it, "a string"));
+  if (!it->is_string()) return fail(invalidTypeText(*it, "a string"));
   return it->get<std::string>();
 }
 
@@ -26,7 +23,7 @@ Result<std::uint32_t> idField(const json& object, std::string_view name) {
   auto it = object.find(std::string(name));
   if (it == object.end()) return fail(missingField(name));
   if (!it->is_number_unsigned() || it->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max())
-    return fail(invalidType(*it, "u32"));
+    return fail(invalidTypeText(*it, "u32"));
   return it->get<std::uint32_t>();
 }
 
@@ -34,15 +31,15 @@ Result<std::uint32_t> idField(const json& object, std::string_view name) {
 Status readOptions(const json& object, CommandInvocation& invocation) {
   auto it = object.find("options");
   if (it == object.end() || it->is_null()) return okStatus();
-  if (!it->is_object()) return fail(invalidType(*it, "struct Options"));
+  if (!it->is_object()) return fail(invalidTypeText(*it, "struct Options"));
   if (auto blocked = it->find("customProtocolIpcBlocked"); blocked != it->end() && !blocked->is_null()) {
-    if (!blocked->is_boolean()) return fail(invalidType(*blocked, "a boolean"));
+    if (!blocked->is_boolean()) return fail(invalidTypeText(*blocked, "a boolean"));
     invocation.schemeBlocked = blocked->get<bool>();
   }
   if (auto headers = it->find("headers"); headers != it->end() && !headers->is_null()) {
-    if (!headers->is_object()) return fail(invalidType(*headers, "a map"));
+    if (!headers->is_object()) return fail(invalidTypeText(*headers, "a map"));
     for (const auto& [name, value] : headers->items()) {
-      if (!value.is_string()) return fail(invalidType(value, "a string"));
+      if (!value.is_string()) return fail(invalidTypeText(value, "a string"));
       invocation.headers.emplace_back(name, value.get<std::string>());
     }
   }
@@ -60,7 +57,7 @@ Result<CommandInvocation> parsePostedMessage(std::string_view text, std::string 
   auto parsed = readJson(text);
   if (!parsed) return fail(parsed.error());
   const json& message = *parsed;
-  if (!message.is_object()) return fail(invalidType(message, "struct PostedMessage"));
+  if (!message.is_object()) return fail(invalidTypeText(message, "struct PostedMessage"));
 
   CommandInvocation invocation;
   auto cmd = stringField(message, "cmd");

@@ -15,7 +15,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import BOTH_BACKENDS, HOSTED_URL, browser_of
+from conftest import BOTH_BACKENDS, HOSTED_URL, browser_of, wait_for
 from sandbox import HTTPS_PORT, Response, free_port, webdriver_session
 from sandbox.sandbox import wait_port
 
@@ -81,21 +81,15 @@ def web_processes(pid: int) -> list[int]:
 
 
 def signal_web_processes(pid: int, sig: int) -> list[int]:
-    deadline = time.monotonic() + 10
-    while not (found := web_processes(pid)) and time.monotonic() < deadline:
-        time.sleep(0.05)
-    assert found, f"the shell (pid {pid}) has no web process"
+    found = wait_for(lambda: web_processes(pid), lambda: f"the shell (pid {pid}) has no web process")
     for process in found:
         os.kill(process, sig)
     return found
 
 
 def wait_gone(pids: list[int], timeout: float = 10.0):
-    deadline = time.monotonic() + timeout
-    while any(alive(p) for p in pids) and time.monotonic() < deadline:
-        time.sleep(0.05)
-    left = [p for p in pids if alive(p)]
-    assert not left, f"web processes {left} are left after the shell ended"
+    wait_for(lambda: not any(alive(p) for p in pids),
+             lambda: f"web processes {[p for p in pids if alive(p)]} are left after the shell ended", timeout)
 
 
 @BOTH_BACKENDS

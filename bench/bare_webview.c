@@ -1,7 +1,9 @@
 /* A bare WebKitGTK window that loads one address: the baseline against which
  * the shell's start-up time, memory and recovery are measured. It uses the
- * engine's defaults everywhere (ephemeral storage aside) and adds nothing of
- * its own; SIGUSR1 reloads the page, as a user's reload would. */
+ * engine's defaults everywhere and adds nothing of its own; SIGUSR1 reloads
+ * the page, as a user's reload would. With TRELLUNE_BARE_DATA set to a folder,
+ * its web data and cache live there and its cookies in the SQLite database
+ * "cookies.sqlite" of that folder, as the shell's do in its data folder. */
 #include <glib-unix.h>
 #include <signal.h>
 #include <gtk/gtk.h>
@@ -41,7 +43,20 @@ int main(int argc, char **argv) {
 
   gtk_init(&argc, &argv);
 
-  WebKitWebContext *context = webkit_web_context_new();
+  const char *data_folder = g_getenv("TRELLUNE_BARE_DATA");
+  WebKitWebContext *context;
+  if (data_folder != NULL) {
+    WebKitWebsiteDataManager *manager = webkit_website_data_manager_new(
+        "base-data-directory", data_folder, "base-cache-directory", data_folder, NULL);
+    char *cookies = g_build_filename(data_folder, "cookies.sqlite", NULL);
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager), cookies,
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    g_free(cookies);
+    context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+  } else {
+    context = webkit_web_context_new();
+  }
   webkit_web_context_set_automation_allowed(context, automation);
   g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), NULL);
 

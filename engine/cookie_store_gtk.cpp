@@ -122,13 +122,22 @@ CookieStore::CookieStore(WebKitCookieManager* manager, const std::string& folder
     if (!removeCookieDatabase(database)) g_printerr("Cannot remove the damaged cookie database %s\n", database.c_str());
   }
   const CookieFile text = parseCookieFile(readText(textPath_));
+  // Read before the engine opens the database. When it already holds every
+  // cookie of the file (the usual start), nothing is imported and the first
+  // page need not wait for the engine's reply.
+  bool importNeeded = !text.cookies.empty();
+  if (importNeeded) {
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    const auto stored = readCookieDatabase(database, now);
+    importNeeded = !stored || !cookiesToImport(text.cookies, *stored, now).empty();
+  }
 
   webkit_cookie_manager_set_persistent_storage(manager, database.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   g_signal_connect(manager, "changed",
                    G_CALLBACK(+[](WebKitCookieManager*, gpointer self) { static_cast<CookieStore*>(self)->changed(); }),
                    this);
 
-  if (!text.cookies.empty()) {
+  if (importNeeded) {
     importCookies(text.cookies);
   } else {
     // The mirror is refreshed once at every start: the last run may have

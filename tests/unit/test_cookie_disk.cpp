@@ -19,14 +19,18 @@ namespace {
 using AtomicFile = TempFolder;
 using CookieDatabase = TempFolder;
 
-void makeDatabase(const std::string& file) {
+void makeDatabase(const std::string& file,
+                  const char* sql = "CREATE TABLE c (name TEXT, value TEXT); INSERT INTO c VALUES ('a', 'b');") {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE c (name TEXT, value TEXT); INSERT INTO c VALUES ('a', 'b');", nullptr,
-                         nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
 }
+
+// The table layout of the engine's cookie database, as it writes it.
+constexpr const char* kEngineCookieTable =
+    "CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, name TEXT, value TEXT, host TEXT, path TEXT, expiry INTEGER, "
+    "lastAccessed INTEGER, isSecure INTEGER, isHttpOnly INTEGER, sameSite INTEGER);";
 
 }  // namespace
 
@@ -97,4 +101,28 @@ TEST_F(CookieDatabase, RemovalTakesTheJournalToo) {
   EXPECT_TRUE(removeCookieDatabase(db));
   EXPECT_EQ(entries(), std::vector<std::string>{"cookies"});
   EXPECT_TRUE(removeCookieDatabase(db)) << "nothing left to remove is not a failure";
+}
+
+TEST_F(CookieDatabase, ReadsTheCookiesTheEngineWillHold) {
+  const auto db = path("cookies.sqlite");
+  makeDatabase(db, (std::string(kEngineCookieTable) +
+                    "INSERT INTO moz_cookies VALUES (1, 'sid', 'abc', '.example.org', '/', 2000, 0, 1, 1, 2);"
+                    "INSERT INTO moz_cookies VALUES (2, 'old', 'x', 'example.org', '/a', 999, 0, 0, 0, 0);"
+                    "INSERT INTO moz_cookies VALUES (3, 'pref', 'y', 'example.org', '/', 1001, 0, 0, 0, 1);")
+                       .c_str());
+  const auto cookies = readCookieDatabase(db, 1000);
+  ASSERT_TRUE(cookies.has_value());
+  const std::vector<CookieRecord> expected{
+      {".example.org", "/", "sid", "abc", 2000, true, true, SameSite::Strict},
+      {"example.org", "/", "pref", "y", 1001, false, false, SameSite::Lax},
+  };
+  EXPECT_EQ(*cookies, expected) << "an expired cookie is one the engine drops as it reads the database";
+
+  EXPECT_EQ(readCookieDatabase(path("none.sqlite"), 1000), std::vector<CookieRecord>{}) << "no database holds none";
+  const auto other = path("other.sqlite");
+  makeDatabase(other);
+  EXPECT_EQ(readCookieDatabase(other, 1000), std::nullopt) << "another layout cannot tell what the engine holds";
+  const auto garbage = path("garbage.sqlite");
+  write(garbage, std::string(8192, '\x17'));
+  EXPECT_EQ(readCookieDatabase(garbage, 1000), std::nullopt);
 }

@@ -86,6 +86,10 @@ std::string runCallbackScript(std::uint32_t id, std::string_view value) {
   return internals() + ".runCallback(" + std::to_string(id) + ", " + std::string(value) + ")";
 }
 
+std::string deliverScript(std::uint32_t id, std::string_view value) {
+  return internals() + ".deliver([" + std::to_string(id) + ", " + std::string(value) + "])";
+}
+
 std::string byteArrayJson(const Bytes& bytes) {
   std::string out = "[";
   out.reserve(bytes.size() * 4 + 2);
@@ -121,19 +125,19 @@ std::string postedReplyScript(const CommandInvocation& invocation, CommandReply 
   const bool channelAllowed = !invocation.schemeBlocked && invocation.command != ids::kChannelFetchCommand;
   switch (reply.kind) {
     case CommandReply::Kind::Error:
-      return runCallbackScript(invocation.error, scriptValue(reply.json));
+      return deliverScript(invocation.error, scriptValue(reply.json));
     case CommandReply::Kind::Json:
       if (channelAllowed && isObjectOrArray(reply.json))
         return channelSendScript(ChannelTarget{invocation.callback, std::nullopt}, std::move(reply), queue, owner);
-      return runCallbackScript(invocation.callback, scriptValue(reply.json));
+      return deliverScript(invocation.callback, scriptValue(reply.json));
     case CommandReply::Kind::Bytes:
       if (channelAllowed)
         return channelSendScript(ChannelTarget{invocation.callback, std::nullopt}, std::move(reply), queue, owner);
-      return runCallbackScript(invocation.callback, byteArrayJson(reply.bytes));
+      return deliverScript(invocation.callback, byteArrayJson(reply.bytes));
   }
   return {};
 }
 
-std::string droppedDeliveryScript(std::uint32_t id) { return internals() + ".runCallback(" + std::to_string(id) + ")"; }
+std::string droppedDeliveryScript(std::uint32_t id) { return internals() + ".deliver([" + std::to_string(id) + "])"; }
 
 }  // namespace trellune

@@ -39,6 +39,12 @@ std::string scriptValue(std::string_view jsonText);
 // "window.<internals>.runCallback(<id>, <value>)".
 std::string runCallbackScript(std::uint32_t id, std::string_view value);
 
+// "window.<internals>.deliver([<id>, <value>])", for a value that is JSON
+// text or an expression (scriptValue). A call whose one argument is JSON is
+// read by the engine's JSON reader instead of being compiled as a new script
+// for every reply.
+std::string deliverScript(std::uint32_t id, std::string_view value);
+
 // "[1,2,3]": bytes as a JSON array of numbers.
 std::string byteArrayJson(const Bytes& bytes);
 
@@ -64,8 +70,8 @@ std::string postedReplyScript(const CommandInvocation& invocation, CommandReply 
                               const PageDocument& owner);
 
 // What a document gets in place of a reply or channel message meant for a
-// document that has gone: a call of runCallback with the id and no value,
-// which finds no callback and writes its console warning.
+// document that has gone: a delivery to the id with no value, which finds no
+// callback and writes its console warning.
 std::string droppedDeliveryScript(std::uint32_t id);
 
 }  // namespace trellune

@@ -64,6 +64,13 @@
     callback(data);
   }
 
+  // The shell's replies to posted messages: one array [id, data]. A call
+  // with one JSON argument is read by the engine's JSON reader, where a
+  // call with two would be compiled as a new script for every reply.
+  function deliver(entry) {
+    runCallback(entry[0], entry[1]);
+  }
+
   function convertFileSrc(filePath, protocol = 'asset') {
     return `${protocol}://localhost/${encodeURIComponent(filePath)}`;
   }
@@ -118,6 +125,7 @@
   define(internals, 'transformCallback', transformCallback);
   define(internals, 'unregisterCallback', unregisterCallback);
   define(internals, 'runCallback', runCallback);
+  define(internals, 'deliver', deliver);
   define(internals, 'callbacks', callbacks);
   define(internals, 'convertFileSrc', convertFileSrc);
   define(internals, 'invoke', invoke);

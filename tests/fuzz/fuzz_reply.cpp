@@ -4,6 +4,7 @@
 // result goes to that callback. Input: one byte choosing the reply's kind
 // and transport, four bytes of callback id, the reply's content.
 #include <string>
+#include <utility>
 
 #include "bridge/channel_data_queue.hpp"
 #include "bridge/invocation.hpp"
@@ -17,6 +18,7 @@ using namespace trellune;
 namespace {
 
 const std::string kCall = "window." + std::string(ids::kInternals) + ".runCallback(";
+const std::string kDeliver = "window." + std::string(ids::kInternals) + ".deliver([";
 
 // The text of a single-quoted script string literal that holds only the
 // escapes the builder writes; nothing when the literal is not closed exactly
@@ -42,12 +44,17 @@ std::optional<std::string> readQuoted(std::string_view literal) {
   return out;
 }
 
-// Checks that `script` is "<call><id>, <value>)" and gives the value.
+// Checks that `script` delivers a value to `id`, as "<runCallback><id>,
+// <value>)" or "<deliver><id>, <value>])", and gives the value.
 std::string_view callValue(std::string_view script, std::uint32_t id) {
-  const std::string head = kCall + std::to_string(id) + ", ";
-  fuzz::check(script.substr(0, head.size()) == head, "the script starts with the callback call");
-  fuzz::check(!script.empty() && script.back() == ')', "the script ends the call");
-  return script.substr(head.size(), script.size() - head.size() - 1);
+  for (const auto& [call, close] : {std::pair<std::string, std::string_view>{kCall, ")"}, {kDeliver, "])"}}) {
+    const std::string head = call + std::to_string(id) + ", ";
+    if (script.substr(0, head.size()) != head) continue;
+    fuzz::check(script.size() >= head.size() + close.size() && script.ends_with(close), "the script ends the call");
+    return script.substr(head.size(), script.size() - head.size() - close.size());
+  }
+  fuzz::check(false, "the script starts with a delivery to the callback");
+  return {};
 }
 
 // The value must read back as `json`: the JSON text itself, or a JSON.parse

@@ -14,6 +14,7 @@ namespace {
 using nlohmann::json;
 
 const std::string kRun = "window.__TRELLUNE_INTERNALS__.runCallback(";
+const std::string kDeliver = "window.__TRELLUNE_INTERNALS__.deliver([";
 const PageDocument kOwner{"main", 1};
 
 std::string header(const SchemeResponse& response, std::string_view name) {
@@ -92,16 +93,16 @@ TEST(PostedReply, RoutesByKindAndChannelPermission) {
     std::string expected;
   };
   const std::vector<Row> rows = {
-      {"failure goes to the error id", invocation(false), CommandReply::error("bad"), kRun + "8, \"bad\")"},
-      {"non-object JSON inline", invocation(false), CommandReply::ok("0.1.0"), kRun + "7, \"0.1.0\")"},
+      {"failure goes to the error id", invocation(false), CommandReply::error("bad"), kDeliver + "8, \"bad\"])"},
+      {"non-object JSON inline", invocation(false), CommandReply::ok("0.1.0"), kDeliver + "7, \"0.1.0\"])"},
       {"small object on the reply channel is inline", invocation(false), CommandReply::ok(json{{"a", 1}}),
        kRun + "7, {\"a\":1})"},
       {"blocked scheme: bytes as number array", invocation(true), CommandReply::okBytes({1, 2, 255}),
-       kRun + "7, [1,2,255])"},
+       kDeliver + "7, [1,2,255]])"},
       {"channel allowed: bytes as buffer", invocation(false), CommandReply::okBytes({1, 2}),
        kRun + "7, new Uint8Array([1,2]).buffer)"},
       {"channel fetch never uses a channel", invocation(false, "plugin:__TRELLUNE_CHANNEL__|fetch"),
-       CommandReply::okBytes({3}), kRun + "7, [3])"},
+       CommandReply::okBytes({3}), kDeliver + "7, [3]])"},
   };
   for (const auto& row : rows) EXPECT_EQ(postedReplyScript(row.inv, row.reply, queue, kOwner), row.expected) << row.what;
 }
@@ -110,7 +111,7 @@ TEST(PostedReply, LargeObjectWhenSchemeBlockedIsEvaluatedNotFetched) {
   ChannelDataQueue queue;
   const std::string big = objectOfSize(20000);
   EXPECT_EQ(postedReplyScript(invocation(true), CommandReply::okJsonText(big), queue, kOwner),
-            kRun + "7, JSON.parse('" + big + "'))");
+            kDeliver + "7, JSON.parse('" + big + "')])");
   EXPECT_FALSE(queue.take(0, kOwner)) << "nothing should be queued";
 }
 

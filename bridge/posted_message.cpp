@@ -1,6 +1,7 @@
 #include "bridge/posted_message.hpp"
 
 #include <limits>
+#include <utility>
 
 #include "bridge/json_fields.hpp"
 #include "config/identifiers.hpp"
@@ -56,7 +57,7 @@ std::string postedMessageTooLargeText() {
 Result<CommandInvocation> parsePostedMessage(std::string_view text, std::string url) {
   auto parsed = readJson(text);
   if (!parsed) return fail(parsed.error());
-  const json& message = *parsed;
+  json& message = *parsed;
   if (!message.is_object()) return fail(invalidTypeText(message, "struct PostedMessage"));
 
   CommandInvocation invocation;
@@ -71,7 +72,7 @@ Result<CommandInvocation> parsePostedMessage(std::string_view text, std::string 
   invocation.error = *error;
   auto payload = message.find("payload");
   if (payload == message.end()) return fail(missingField("payload"));
-  invocation.body = *payload;
+  invocation.body = std::move(*payload);  // the rest of the message is read after, not the payload
   if (auto status = readOptions(message, invocation); !status) return fail(status.error());
   auto key = stringField(message, ids::kInvokeKeyField);
   if (!key) return fail(key.error());

@@ -149,3 +149,26 @@ def test_a_damaged_cookie_database_comes_back_from_the_mirror(starts, fixture_se
     third = fixture_server.wait_for("/", count=3, timeout=30)
     assert cookies_of(third) == {SESSION: "saved", "later": "1"}, third.headers.get("cookie")
     kill_group(shell, group)
+
+
+def test_a_cookie_the_database_lost_comes_back_before_the_first_page(starts, fixture_server, data_home):
+    # The database usually holds every cookie of the text file, and the first
+    # page loads without waiting for an import; one it lost (the engine drops
+    # a cookie while rewriting it, and a crash can fall in between) must still
+    # be back before the first page asks for it.
+    folder = data_home / IDENTIFIER
+    fixture_server.route("/", Response(200, "<title>page</title>", {
+        "Set-Cookie": "kept=1; Max-Age=86400; Path=/; Secure"}))
+    shell, group = starts.start()
+    fixture_server.wait_for("/", timeout=30)
+    mirror = wait_file(folder / "cookies", lambda t: "\tkept\t1\t" in t, timeout=30)
+    shell.request_close()
+    assert shell.wait_exit(15) == 0, shell.stderr()
+
+    later = int(time.time()) + 86400
+    (folder / "cookies").write_text(mirror + f"{HOST}\tFALSE\t/\tTRUE\t{later}\tlost\t2\tLax\n")
+    fixture_server.route("/", "<title>page</title>")
+    shell, group = starts.start()
+    second = fixture_server.wait_for("/", count=2, timeout=30)
+    assert cookies_of(second) == {"kept": "1", "lost": "2"}, second.headers.get("cookie")
+    kill_group(shell, group)

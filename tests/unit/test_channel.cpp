@@ -81,7 +81,7 @@ TEST(BridgeChannel, MessagesForADocumentThatHasGoneAreDroppedWithOnlyTheWarning)
     channel->send(Json{{"secret", 1}});
     channel->send(Json(std::string(9000, 's')));
   }
-  const std::string dropped = "window.__TRELLUNE_INTERNALS__.runCallback(7)";
+  const std::string dropped = "window.__TRELLUNE_INTERNALS__.deliver([7])";
   ASSERT_EQ(hosts.evaluated.size(), 3U);
   for (const auto& [label, script] : hosts.evaluated) EXPECT_EQ(script, dropped) << "nothing of the message may reach the next document";
   EXPECT_EQ(runtime.channelData().size(), 0U) << "nothing may be queued for a document that has gone";

@@ -26,8 +26,8 @@ class BridgeChannel {
 
   // Sends `body` as the channel's next message. Any thread may send; the
   // page restores the order from the indexes. Once the channel's document
-  // has gone, messages are dropped: the page then gets runCallback with the
-  // channel's id and no value.
+  // has gone, messages are dropped: the page then gets a delivery to the
+  // channel's id with no value.
   void send(CommandReply body) const;
   void send(const nlohmann::json& body) const { send(CommandReply::ok(body)); }
 

@@ -16,7 +16,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import BOTH_BACKENDS, DISPLAY_FACTS, HOSTED_URL
+from conftest import BOTH_BACKENDS, DISPLAY_FACTS, HOSTED_URL, wait_for
 from sandbox import start_weston, wait_hosted_page, wait_page_settled, webdriver_session
 from sandbox.xdnd import FileDrag
 from sandbox.xwindow import Geometry
@@ -335,11 +335,8 @@ window.__TRELLUNE_INTERNALS__.invoke('plugin:window|available_monitors')
 
     if DISPLAY_FACTS[backend]["input"]:
         xdotool(page.shell.display, "mousemove", "123", "456")
-        deadline = time.monotonic() + 10
-        while (cursor := invoke(page, "plugin:window|cursor_position")) != ["ok", {"x": 123.0, "y": 456.0}] \
-                and time.monotonic() < deadline:
-            time.sleep(0.05)
-        assert cursor == ["ok", {"x": 123.0, "y": 456.0}]
+        wait_for(lambda: invoke(page, "plugin:window|cursor_position") == ["ok", {"x": 123.0, "y": 456.0}],
+                 "the cursor position 123, 456")
     else:
         assert invoke(page, "plugin:window|cursor_position") == ["ok", {"x": 0.0, "y": 0.0}]
 
@@ -453,10 +450,7 @@ def test_drag_regions_toggle_maximize_and_never_move_the_window(page, fixture_se
     assert wait_maximized(page, True)
     click_and_wait(page, window, "bar", repeat=2)
     assert wait_maximized(page, False)
-    deadline = time.monotonic() + 10
-    while (restored := window.xwininfo()) != start and time.monotonic() < deadline:
-        time.sleep(0.05)
-    assert restored == start, "the restored window did not come back to its place"
+    wait_for(lambda: window.xwininfo() == start, "the restored window to come back to its place")
 
     # A button inside a "deep" region stays a button.
     click_and_wait(page, window, "button", repeat=2)
@@ -569,10 +563,7 @@ def test_theme_follows_the_desktop_portal(dark_portal, page):
     driver = page
     # The shell asks the portal at start-up, and answers with the toolkit's
     # theme until the portal's answer is in.
-    deadline = time.monotonic() + 10
-    while (theme := invoke(driver, "plugin:window|theme")) != ["ok", "dark"] and time.monotonic() < deadline:
-        time.sleep(0.05)
-    assert theme == ["ok", "dark"]
+    wait_for(lambda: invoke(driver, "plugin:window|theme") == ["ok", "dark"], "the portal's dark theme")
     listen(driver, "trellune://theme-changed")
     dark_portal.stdin.write(b"2\n")
     dark_portal.stdin.flush()

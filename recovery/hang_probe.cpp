@@ -29,7 +29,8 @@ void HangProbe::answered() {
 void HangProbe::dialogShown(Clock::time_point now) {
   if (dialog_) return;
   dialog_ = true;
-  if (phase_ == Phase::Probing) left_ = std::max(Duration::zero(), std::chrono::duration_cast<Duration>(deadline_ - now));
+  if (phase_ == Phase::Probing)
+    left_ = std::max(Duration::zero(), std::chrono::duration_cast<Duration>(deadline_ - now));
 }
 
 void HangProbe::dialogClosed(Clock::time_point now) {

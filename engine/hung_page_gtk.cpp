@@ -1,60 +1,196 @@
 #include "engine/hung_page_gtk.hpp"
 
+#include <memory>
+
+#include "base/gobject_ptr.hpp"
 #include "base/main_thread.hpp"
+#include "recovery/hang_probe.hpp"
 
 namespace trellune {
 namespace {
 
-constexpr const char* kDataKey = "trellune-close-if-hung";
+using recovery::HangProbe;
 
-// One pending close request; owned by the web view, replaced by the next
-// request, gone when the wait ends or the view is finalized.
-class PendingClose {
+constexpr const char* kDataKey = "trellune-hang-watch";
+// The probe runs here, out of the page's reach: the page cannot hook it,
+// and it cannot tell the page's own scripts apart from nothing.
+constexpr const char* kProbeWorld = "trellune-hang-probe";
+
+HangProbe::Clock::time_point now() { return HangProbe::Clock::now(); }
+
+// The probe state of one web view, with the pending evaluation, its timer
+// and the window to close. Owned by the web view; stops when the view is
+// destroyed, gone when it is finalized.
+class HangWatch {
  public:
-  PendingClose(WebKitWebView* view, GtkWidget* window, std::chrono::milliseconds within)
-      : view_(view), window_(window) {
-    g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
-    notify_ = g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(onNotify), this);
-    timer_ = g_timeout_add(static_cast<guint>(within.count()), onExpired, this);
+  explicit HangWatch(WebKitWebView* view) : view_(view) {
+    g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), this);
+    // The engine shows a script dialog as a child of the web view, and
+    // removes it when the dialog closes (answered, or its page gone).
+    g_signal_connect(view, "remove", G_CALLBACK(onChildRemoved), this);
+    g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(onResponsiveness), this);
+    g_signal_connect(view, "destroy", G_CALLBACK(onDestroy), this);
   }
-  ~PendingClose() {
-    if (timer_ != 0) g_source_remove(timer_);
-    // Gone already when the view is being finalized.
-    if (g_signal_handler_is_connected(view_, notify_)) g_signal_handler_disconnect(view_, notify_);
-    if (window_ != nullptr) g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
+  ~HangWatch() {
+    stop();
+    // Already gone when the view is being finalized.
+    g_signal_handlers_disconnect_by_data(view_, this);
   }
-  PendingClose(const PendingClose&) = delete;
-  PendingClose& operator=(const PendingClose&) = delete;
+  HangWatch(const HangWatch&) = delete;
+  HangWatch& operator=(const HangWatch&) = delete;
+
+  bool hung() {
+    if (webkit_web_view_get_is_web_process_responsive(view_) == FALSE) probe_.unresponsive();
+    return probe_.state() == HangProbe::State::Hung;
+  }
+
+  void closeRequested(GtkWidget* window) {
+    if (destroyed_) return;
+    setWindow(window);
+    switch (probe_.closeRequested(now())) {
+      case HangProbe::OnClose::Ask:
+        ask();
+        break;
+      case HangProbe::OnClose::Wait:
+        break;
+      case HangProbe::OnClose::Close:
+        return closeWindow();
+    }
+    arm();
+  }
 
  private:
-  static void onNotify(GObject*, GParamSpec*, gpointer data) {
-    auto* self = static_cast<PendingClose*>(data);
-    if (!pageHung(self->view_) || self->window_ == nullptr) return;
-    // A hung page cannot decide: close as if nothing listened.
-    gtk_widget_destroy(self->window_);
+  // What the evaluation carries back: the watch, and the cancellable that
+  // says whether the watch (and this probe) still exists.
+  struct Pending {
+    HangWatch* watch;
+    GObjectPtr<GCancellable> cancellable;
+  };
+
+  void ask() {
+    cancellable_ = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+    auto pending = std::make_unique<Pending>(Pending{this, GObjectPtr<GCancellable>::retain(cancellable_.get())});
+    webkit_web_view_evaluate_javascript(view_, "0", -1, kProbeWorld, nullptr, cancellable_.get(), onAnswer,
+                                        pending.release());
   }
-  static gboolean onExpired(gpointer data) {
-    auto* self = static_cast<PendingClose*>(data);
+
+  static void onAnswer(GObject* object, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+    GError* raw = nullptr;
+    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &raw))
+      g_object_unref(value);
+    const GErrorPtr error(raw);
+    if (g_cancellable_is_cancelled(pending->cancellable.get())) return;  // the watch or this probe is gone
+    // Any other outcome is an answer: the page ran the probe, or its web
+    // process is gone (a new one starts; it is not hung).
+    HangWatch* self = pending->watch;
+    self->cancellable_.reset();
+    self->probe_.answered();
+    self->arm();
+  }
+
+  // Sets the timer for what the probe has left, or none.
+  void arm() {
+    removeTimer();
+    const auto left = probe_.remaining(now());
+    if (!left) return;
+    // One millisecond more, so that the deadline has passed when it fires.
+    timer_ = g_timeout_add(static_cast<guint>(left->count()) + 1, onTimer, this);
+  }
+
+  static gboolean onTimer(gpointer data) {
+    auto* self = static_cast<HangWatch*>(data);
     self->timer_ = 0;
-    g_object_set_data(G_OBJECT(self->view_), kDataKey, nullptr);  // frees self
+    if (self->probe_.expired(now()))
+      self->closeWindow();
+    else
+      self->arm();
     return G_SOURCE_REMOVE;
   }
 
+  static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer data) {
+    auto* self = static_cast<HangWatch*>(data);
+    self->probe_.dialogShown(now());
+    self->arm();
+    return FALSE;  // the engine shows it
+  }
+
+  static void onChildRemoved(GtkContainer*, GtkWidget*, gpointer data) {
+    auto* self = static_cast<HangWatch*>(data);
+    self->probe_.dialogClosed(now());
+    if (!self->destroyed_) self->arm();
+  }
+
+  static void onResponsiveness(GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<HangWatch*>(data);
+    if (self->probe_.state() != HangProbe::State::Probing) return;
+    if (webkit_web_view_get_is_web_process_responsive(self->view_) == FALSE && self->probe_.unresponsive())
+      self->closeWindow();
+  }
+
+  static void onDestroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<HangWatch*>(data);
+    self->destroyed_ = true;
+    self->stop();
+  }
+
+  // A hung page cannot decide: closes the window as if nothing listened.
+  // The destruction may end this watch: nothing of it is touched after.
+  void closeWindow() {
+    GtkWidget* window = window_;
+    stop();
+    if (window != nullptr) gtk_widget_destroy(window);
+  }
+
+  void stop() {
+    removeTimer();
+    if (cancellable_) g_cancellable_cancel(cancellable_.get());
+    cancellable_.reset();
+    setWindow(nullptr);
+  }
+
+  void removeTimer() {
+    if (timer_ != 0) g_source_remove(timer_);
+    timer_ = 0;
+  }
+
+  void setWindow(GtkWidget* window) {
+    if (window_ == window) return;
+    if (window_ != nullptr) g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
+    window_ = window;
+    if (window_ != nullptr) g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
+  }
+
   WebKitWebView* view_;
-  GtkWidget* window_;  // cleared if the window goes first
-  gulong notify_ = 0;
+  HangProbe probe_;
+  GObjectPtr<GCancellable> cancellable_;  // of the pending evaluation
+  GtkWidget* window_ = nullptr;           // cleared if the window goes first
   guint timer_ = 0;
+  bool destroyed_ = false;
 };
+
+HangWatch& watchOf(WebKitWebView* view) {
+  if (auto* watch = static_cast<HangWatch*>(g_object_get_data(G_OBJECT(view), kDataKey))) return *watch;
+  auto* watch = new HangWatch(view);  // NOLINT(cppcoreguidelines-owning-memory): owned by the view
+  g_object_set_data_full(G_OBJECT(view), kDataKey, watch, [](gpointer data) { delete static_cast<HangWatch*>(data); });
+  return *watch;
+}
 
 }  // namespace
 
-bool pageHung(WebKitWebView* view) { return webkit_web_view_get_is_web_process_responsive(view) == FALSE; }
+void watchForHangs(WebKitWebView* view) {
+  main_thread::require("watchForHangs");
+  watchOf(view);
+}
 
-void closeIfPageHangs(WebKitWebView* view, GtkWidget* window, std::chrono::milliseconds within) {
+bool pageHung(WebKitWebView* view) {
+  main_thread::require("pageHung");
+  return watchOf(view).hung();
+}
+
+void closeIfPageHangs(WebKitWebView* view, GtkWidget* window) {
   main_thread::require("closeIfPageHangs");
-  g_object_set_data_full(G_OBJECT(view), kDataKey,
-                         new PendingClose(view, window, within),  // NOLINT(cppcoreguidelines-owning-memory)
-                         [](gpointer data) { delete static_cast<PendingClose*>(data); });
+  watchOf(view).closeRequested(window);
 }
 
 }  // namespace trellune

@@ -1,26 +1,28 @@
-// A hung page cannot hold its window: whether the engine reports a web
-// view's web process as not responding, and the close that follows when it
-// does so soon after the user asked to close. Main thread only.
+// A hung page cannot hold its window: when the user asks to close a window
+// whose page listens, the shell asks the page for a no-op answer in a script
+// world of its own, and closes the window if no answer comes by the
+// deadline (recovery/hang_probe), or when the engine reports the page's web
+// process as not responding. A script dialog that the page shows pauses the
+// deadline. Main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <chrono>
-
 namespace trellune {
 
-// How long after a close request the engine's report of a hung page still
-// closes the window.
-inline constexpr std::chrono::seconds kHungCloseWindow{10};
+// Watches `view` from now on, until it is finalized, so that a script
+// dialog shown before a close request pauses that request's probe too.
+void watchForHangs(WebKitWebView* view);
 
-// Whether the engine reports `view`'s web process as not responding (it
-// checks when the page is sent input, and gives it 3 s to answer).
+// Whether `view`'s page is known to be hung: the engine reports its web
+// process as not responding, or a probe went unanswered. A close request
+// then closes the window as if nothing listened.
 bool pageHung(WebKitWebView* view);
 
-// The user asked to close `window` and its page listens: destroys `window`
-// if within `within` the engine reports `view`'s web process as not
-// responding. A later request starts over.
-void closeIfPageHangs(WebKitWebView* view, GtkWidget* window, std::chrono::milliseconds within = kHungCloseWindow);
+// A close request of `window` went to a listener of `view`'s page: asks the
+// page, unless a probe is pending already (it goes on, not restarted), and
+// destroys `window` if the page does not answer in time.
+void closeIfPageHangs(WebKitWebView* view, GtkWidget* window);
 
 }  // namespace trellune

@@ -20,6 +20,7 @@
 #include "config/identifiers.hpp"
 #include "engine/asset_scheme_gtk.hpp"
 #include "engine/bridge_gtk.hpp"
+#include "engine/hung_page_gtk.hpp"
 #include "engine/page_recovery_gtk.hpp"
 #include "engine/web_engine_gtk.hpp"
 #include "engine/webview_registry_gtk.hpp"
@@ -212,10 +213,14 @@ class Shell {
     // The embedded assets need no set-up of their own.
   }
 
-  // The page bridge, and the page's recovery from crashes and failed loads.
+  // The page bridge, the page's recovery from crashes and failed loads, and
+  // the watch that keeps a hung page from holding its window.
   void prepareWebView(const std::string& label) {
     bridge_->attach(label);
-    if (const WebviewRecord* record = webviews_->find(label)) attachPageRecovery(record->view);
+    if (const WebviewRecord* record = webviews_->find(label)) {
+      attachPageRecovery(record->view);
+      watchForHangs(record->view);
+    }
   }
 
   // The bridge scheme and the local asset scheme, both secure.

@@ -271,6 +271,7 @@ void WindowManager::connectWindowEvents(Entry& entry) {
                      const WebviewRecord* page = e->manager->engine_.webviews().findIn(e->window);
                      if (events.listensOnWindow(e->label, name) && (page == nullptr || !pageHung(page->view))) {
                        events.emitToWindow(e->label, name, nullptr);
+                       // Asked after the event, so that a listener that never returns goes unanswered.
                        if (page != nullptr) closeIfPageHangs(page->view, GTK_WIDGET(e->window));
                        return TRUE;  // a page listens: the window stays open
                      }

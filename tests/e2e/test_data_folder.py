@@ -5,6 +5,11 @@ others may enter. After a first start, and after a start on a folder that an
 earlier version left at 0755 with 0644 files, another account can open
 nothing under the data folder, and the login made on the first start still
 holds after a restart.
+
+The checkout may sit where ACCOUNT cannot enter (a home that is 0700, as
+new homes are on Debian 12), so ACCOUNT starts a copy of the shell, and of
+the libraries beside it if the build has any, from a folder of the test's
+own that it can read; the checkout's modes stay as they are.
 """
 
 from __future__ import annotations
@@ -49,8 +54,32 @@ print(json.dumps(opened))
 class AccountGroup(ProcessGroup):
     """A process group whose processes run as ACCOUNT with umask 022."""
 
+    def __init__(self, home: Path):
+        super().__init__()
+        self.home = home
+
     def spawn(self, args, **popen):
-        return super().spawn(args, user=ACCOUNT, group=ACCOUNT, extra_groups=[], umask=0o022, **popen)
+        # Started in its home: the test's working folder may be closed to it.
+        return super().spawn(args, user=ACCOUNT, group=ACCOUNT, extra_groups=[], umask=0o022, cwd=self.home,
+                             **popen)
+
+
+def readable_copy(binary: Path, folder: Path) -> Path:
+    """A copy of the shell that every account can run: `folder`/bin/<name>,
+    with the build's `lib` folder (the executable's run path) beside it if
+    there is one. The executable keeps its name, which the shell reports."""
+    os.chmod(folder, 0o755)
+    (folder / "bin").mkdir(mode=0o755)
+    copy = folder / "bin" / binary.name
+    shutil.copy2(binary, copy)
+    os.chmod(copy, 0o755)
+    libs = binary.parent.parent / "lib"
+    if libs.is_dir():
+        shutil.copytree(libs, folder / "lib", symlinks=True)
+        for path in [folder / "lib", *(folder / "lib").rglob("*")]:
+            if not path.is_symlink():
+                os.chmod(path, 0o755 if path.is_dir() or os.access(path, os.X_OK) else 0o644)
+    return copy
 
 
 def listing(folder: Path) -> str:
@@ -78,7 +107,7 @@ class Account:
         return env
 
     def start(self) -> tuple[ShellProcess, ProcessGroup]:
-        group = AccountGroup()
+        group = AccountGroup(self.home)
         self.groups.append(group)
         return ShellProcess(self.sandbox, group, self.binary, self.env(), self.logdir), group
 
@@ -88,9 +117,16 @@ class Account:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
+@pytest.fixture(scope="module")
+def account_binary(shell_binary):
+    folder = Path(tempfile.mkdtemp(prefix="trellune-account-shell-"))
+    yield readable_copy(shell_binary, folder)
+    shutil.rmtree(folder, ignore_errors=True)
+
+
 @pytest.fixture
-def account(sandbox, shell_binary, logdir, fixture_server):
-    a = Account(sandbox, shell_binary, logdir)
+def account(sandbox, account_binary, logdir, fixture_server):
+    a = Account(sandbox, account_binary, logdir)
     yield a
     a.close()
 

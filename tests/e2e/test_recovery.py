@@ -14,6 +14,7 @@ import urllib.parse
 from pathlib import Path
 
 import pytest
+from Xlib.error import XError
 
 from conftest import BOTH_BACKENDS, HOSTED_URL, browser_of, wait_for
 from sandbox import HTTPS_PORT, Response, free_port, webdriver_session
@@ -197,6 +198,99 @@ def test_a_hung_page_with_a_close_listener_closes_on_the_title_bar(launch_shell,
         for process in stopped:
             if alive(process):
                 os.kill(process, signal.SIGCONT)
+
+
+# A page whose close listener and what follows it are filled in. Its
+# beacons are synchronous: each reaches the server before the next statement
+# runs, so a beacon just before a loop says that the page loops now.
+LISTENING_PAGE = """<!doctype html><meta charset="utf-8"><title>Listening</title>
+<script>
+function beacon(name) {
+  const request = new XMLHttpRequest();
+  request.open('GET', '/api/beacon?name=' + encodeURIComponent(name), false);
+  request.send();
+}
+addEventListener('load', async () => {
+  await window.__TRELLUNE__.window.getCurrentWindow().onCloseRequested(() => { LISTENER });
+  AFTER
+});
+</script>"""
+
+# The shell's deadline for a page's answer (recovery/hang_probe.hpp).
+PROBE_DEADLINE = 5.0
+
+
+def listening_page(listener: str, after: str) -> str:
+    return LISTENING_PAGE.replace("LISTENER", listener).replace("AFTER", after)
+
+
+@pytest.mark.parametrize("loops, requests", [
+    pytest.param("after listening", "once", id="loops-after-listening"),
+    pytest.param("in its listener", "once", id="loops-in-its-listener"),
+    # A request while the page is being asked does not start the wait over.
+    pytest.param("in its listener", "every second", id="closed-again-and-again"),
+])
+def test_a_looping_page_with_a_close_listener_closes_from_the_title_bar_alone(
+        launch_shell, fixture_server, loops, requests):
+    if loops == "after listening":
+        fixture_server.route("/", listening_page("beacon('close-requested')", "beacon('looping'); for (;;) {}"))
+    else:
+        fixture_server.route("/", listening_page("beacon('looping'); for (;;) {}", "beacon('listening')"))
+    shell = launch_shell.launch()
+    shell.wait_window()
+    fixture_server.wait_for("/api/beacon", timeout=20,
+                            where=lambda r: r.query.get("name") == ("looping" if loops == "after listening"
+                                                                     else "listening"))
+    # The user only clicks the title bar's close button: no key, no pointer.
+    deadline = time.monotonic() + 15
+    shell.request_close()
+    while shell.alive() and time.monotonic() < deadline:
+        try:
+            shell.proc.wait(1)
+        except subprocess.TimeoutExpired:
+            if requests == "every second":
+                try:
+                    shell.request_close()
+                except XError:  # the window went meanwhile
+                    pass
+    assert not shell.alive(), f"the window of a looping page is open 15 s after it was closed; " \
+                              f"stderr:\n{shell.stderr()}"
+    assert shell.proc.returncode == 0
+
+
+def test_a_healthy_page_with_a_close_listener_keeps_its_window(launch_shell, fixture_server):
+    # Each request arms a beacon that comes once the shell's deadline for
+    # that request has passed.
+    later = int((PROBE_DEADLINE + 2) * 1000)
+    fixture_server.route("/", listening_page(
+        f"beacon('close-requested'); setTimeout(() => beacon('later'), {later})", "beacon('listening')"))
+    shell = launch_shell.launch()
+    shell.wait_window()
+    fixture_server.wait_for("/api/beacon", timeout=20, where=lambda r: r.query.get("name") == "listening")
+    for count in (1, 2, 3):
+        shell.request_close()
+        fixture_server.wait_for("/api/beacon", count=count, where=lambda r: r.query.get("name") == "close-requested")
+    fixture_server.wait_for("/api/beacon", count=3, timeout=20, where=lambda r: r.query.get("name") == "later")
+    assert shell.alive(), f"the window of a page that answers closed; stderr:\n{shell.stderr()}"
+
+
+def test_a_close_listener_that_asks_the_user_keeps_the_window_while_it_asks(launch_shell, fixture_server):
+    fixture_server.route("/", listening_page(
+        "beacon('asking'); const answer = confirm('Close?'); beacon('answered ' + answer); for (;;) {}",
+        "beacon('listening')"))
+    shell = launch_shell.launch()
+    window = shell.wait_window()
+    fixture_server.wait_for("/api/beacon", timeout=20, where=lambda r: r.query.get("name") == "listening")
+    shell.request_close()
+    fixture_server.wait_for("/api/beacon", where=lambda r: r.query.get("name") == "asking")
+    # The page waits for the user, well past the deadline for its answer.
+    with pytest.raises(subprocess.TimeoutExpired):
+        shell.proc.wait(PROBE_DEADLINE + 3)
+    shell.request_close()
+    window.key("Return")
+    fixture_server.wait_for("/api/beacon", where=lambda r: r.query.get("name") == "answered true")
+    # Then it loops without having answered the shell: the window closes.
+    assert shell.wait_exit(15) == 0
 
 
 def test_no_web_process_is_left_after_exit_even_a_stopped_one(launch_shell, fixture_server):

@@ -13,6 +13,7 @@ from __future__ import annotations
 import json
 import subprocess
 import sys
+import threading
 from pathlib import Path
 
 import pytest
@@ -64,6 +65,17 @@ def home(sandbox) -> Path:
     (folder / ".config").mkdir()
     (folder / ".config" / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
     return folder
+
+
+@pytest.fixture
+def stalled(fixture_server):
+    """Set when the test is done with the stalled transfer of "/stalled"."""
+    release = threading.Event()
+    fixture_server.route("/stalled", lambda request: Response(
+        200, SCRIPT * 1000, {"Content-Disposition": 'attachment; filename="stalled.txt"'},
+        "application/octet-stream", cut_after=4096, hold=release))
+    yield release
+    release.set()
 
 
 @pytest.fixture
@@ -227,3 +239,19 @@ def test_a_saved_download_tells_how_it_ended_once(driver, portal, recorder, sand
     assert files_under(chosen) == ({target.name} if notice[0] == "Download finished" else set()) | {"after.txt"}, \
         "no partial file under the chosen name, no leftover folder"
     assert not list(chosen.glob("*.part")), "the private folder of a failed download is gone"
+
+
+def test_closing_the_window_during_a_download_leaves_nothing(driver, portal, recorder, sandbox, stalled):
+    chosen = Path(sandbox.new_home("chosen"))
+    portal.answer((chosen / "stalled.txt").as_uri())
+    settle(driver)
+    driver.execute_script("followLink(arguments[0])", "/stalled")
+    portal.wait_calls(1)
+    # The first bytes are written in the download's private folder.
+    wait_for(lambda: any(path.name.endswith(".part") for path in chosen.iterdir()),
+             lambda: f"the download never started writing (folder holds {sorted(files_under(chosen))})", 20)
+
+    driver.shell.window().request_close()
+    wait_for(lambda: not driver.shell.alive(), "the shell to end once its last window closed", 20)
+    assert list(chosen.iterdir()) == [], "no partial file, no private folder left"
+    assert recorder.calls() == [], "a download the user ended by closing the window is not announced"

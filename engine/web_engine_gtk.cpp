@@ -30,9 +30,6 @@ void applySettings(WebKitWebView* view, const WindowSpec& windowSettings) {
                "enable-developer-extras", FALSE,                         //
                "enable-media-stream", TRUE,                              //
                nullptr);
-  // Under automation the engine's stand-in camera and microphone replace
-  // the machine's, so that a test needs no device.
-  if (automationAllowed()) g_object_set(settings, "enable-mock-capture-devices", TRUE, nullptr);
   // Text being composed in an input method is not shown inside the page.
   if (WebKitInputMethodContext* input = webkit_web_view_get_input_method_context(view))
     webkit_input_method_context_set_enable_preedit(input, FALSE);

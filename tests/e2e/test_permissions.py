@@ -105,3 +105,4 @@ def test_a_request_from_a_window_without_the_focus_waits_for_it(driver, sandbox)
     assert dialog.title() == TITLE
     dialog.key("alt+a")
     assert located(driver) != ["error", 1]
+

@@ -10,8 +10,9 @@ namespace {
 // The question's sentence for what is asked; screen sharing alone or with
 // sound, camera and microphone alone or together, location.
 std::string_view messagePattern(const Capabilities& asked) {
-  if (asked.screen) return asked.microphone ? tr("Allow {0} to share your screen and use your microphone?")
-                                            : tr("Allow {0} to share your screen?");
+  if (asked.screen)
+    return asked.microphone ? tr("Allow {0} to share your screen and use your microphone?")
+                            : tr("Allow {0} to share your screen?");
   if (asked.camera && asked.microphone) return tr("Allow {0} to use your camera and microphone?");
   if (asked.camera) return tr("Allow {0} to use your camera?");
   if (asked.microphone) return tr("Allow {0} to use your microphone?");

@@ -47,7 +47,7 @@ class MediaPermissions {
     std::deque<Pending> pending;
     GtkWidget* dialog = nullptr;
     GtkWindow* awaitedWindow = nullptr;
-    gulong awaitHandler = 0;   // on awaitedWindow
+    gulong awaitHandler = 0;    // on awaitedWindow
     gulong destroyHandler = 0;  // on view
   };
 

@@ -53,7 +53,7 @@ UserNotice downloadFailedNotice(const std::string& finalPath, DownloadProblem pr
 }
 
 DownloadProblem diagnoseDownloadFolder(const std::string& folder) {
-  struct statvfs info{};
+  struct statvfs info {};
   if (::statvfs(folder.c_str(), &info) != 0) return DownloadProblem::WriteFailed;
   if ((info.f_flag & ST_RDONLY) != 0 || ::access(folder.c_str(), W_OK) != 0) return DownloadProblem::ReadOnly;
   if (info.f_bavail == 0) return DownloadProblem::NoSpace;

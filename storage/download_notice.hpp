@@ -43,7 +43,7 @@ class DownloadLine {
  public:
   struct Waiting {
     std::uint64_t id;
-    std::string webview;        // empty: no web view; its turn always comes
+    std::string webview;         // empty: no web view; its turn always comes
     std::uint64_t document = 0;  // the web view's document when it came
   };
   // The current document of a web view; none once the web view is gone.

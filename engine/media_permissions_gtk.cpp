@@ -74,6 +74,20 @@ void MediaPermissions::watch(WebKitWebView* view, const std::string& label) {
                      return static_cast<MediaPermissions*>(self)->query(v, q);
                    }),
                    this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer self) {
+                     if (event != WEBKIT_LOAD_COMMITTED) return;
+                     auto* permissions = static_cast<MediaPermissions*>(self);
+                     if (const WebviewRecord* record = permissions->webviews_.find(v))
+                       permissions->documentWent(record->label);
+                   }),
+                   this);
+  g_signal_connect(view, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason, gpointer self) {
+                     auto* permissions = static_cast<MediaPermissions*>(self);
+                     if (const WebviewRecord* record = permissions->webviews_.find(v))
+                       permissions->documentWent(record->label);
+                   }),
+                   this);
   asking.destroyHandler = g_signal_connect_data(
       view, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
         auto* call = static_cast<Call*>(data);
@@ -207,6 +221,16 @@ void MediaPermissions::answered(const std::string& label, bool allowed) {
   }
   gtk_widget_destroy(dialog);
   pump(label);
+}
+
+void MediaPermissions::documentWent(const std::string& label) {
+  auto it = asking_.find(label);
+  if (it == asking_.end()) return;
+  Asking& asking = it->second;
+  stopWaiting(asking);
+  if (asking.dialog != nullptr) gtk_widget_destroy(std::exchange(asking.dialog, nullptr));
+  for (auto& pending : asking.pending) webkit_permission_request_deny(pending.request.get());
+  asking.pending.clear();
 }
 
 void MediaPermissions::stopWaiting(Asking& asking) {

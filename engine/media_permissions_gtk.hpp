@@ -56,6 +56,8 @@ class MediaPermissions {
   // Shows the next question of `label` when its window is active.
   void pump(const std::string& label);
   void answered(const std::string& label, bool allowed);
+  // The web view's document went: what it asked is denied unanswered.
+  void documentWent(const std::string& label);
   void stopWaiting(Asking& asking);
   void ended(const std::string& label);
   void release(Asking& asking);

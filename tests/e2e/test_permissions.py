@@ -6,7 +6,7 @@ permission queries read it back. X11 only: the dialog is answered with keys."""
 from __future__ import annotations
 
 import pytest
-from Xlib import X, display as xdisplay
+from Xlib import X, display as xdisplay, error as xerror
 
 from conftest import HOSTED_URL, wait_for
 
@@ -40,7 +40,12 @@ def located(driver, timeout: float = 20.0):
 
 
 def dialogs(driver) -> list:
-    return [w for w in driver.shell.windows() if w.title().startswith("Request from")]
+    def is_dialog(window) -> bool:
+        try:
+            return window.title().startswith("Request from")
+        except xerror.XError:
+            return False  # closed while we looked
+    return [w for w in driver.shell.windows() if is_dialog(w)]
 
 
 def wait_dialog(driver):
@@ -106,3 +111,22 @@ def test_a_request_from_a_window_without_the_focus_waits_for_it(driver, sandbox)
     dialog.key("alt+a")
     assert located(driver) != ["error", 1]
 
+
+
+def test_a_question_goes_with_the_document_that_asked(driver):
+    window = driver.shell.window()
+    window.focus()
+    driver.execute_script("window.__first = true;" + LOCATE)
+    wait_dialog(driver)
+
+    driver.execute_script("location.reload()")
+    wait_for(lambda: not dialogs(driver), "the question of the document that went to close")
+    wait_for(lambda: driver.execute_script("return document.readyState === 'complete' && !window.__first"),
+             "the new document")
+
+    # Nothing was answered for the origin: the new document is asked again.
+    window.focus()
+    driver.execute_script(LOCATE)
+    dialog = wait_dialog(driver)
+    dialog.key("alt+a")
+    assert located(driver) != ["error", 1]

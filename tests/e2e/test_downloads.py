@@ -187,6 +187,7 @@ def test_cancelling_the_dialog_writes_nothing(driver, portal, home, sandbox):
     assert files_under(home) == home_before, "nothing written in the home or download folder"
 
 
+@BOTH_BACKENDS
 def test_a_download_that_comes_while_the_dialog_is_open_waits_for_its_own(driver, portal, recorder, sandbox,
                                                                           fixture_server):
     chosen = Path(sandbox.new_home("chosen"))
@@ -211,6 +212,7 @@ def test_a_download_that_comes_while_the_dialog_is_open_waits_for_its_own(driver
     ]
 
 
+@BOTH_BACKENDS
 @pytest.mark.parametrize("kind, where, notice", [
     pytest.param("attachment", "saved.txt", ("Download finished", "saved.txt was saved in {folder}."), id="finished"),
     pytest.param("cut", "cut.txt", ("Download failed", "cut.txt could not be saved in {folder}: "

@@ -2,20 +2,20 @@
 
 #include <gtk/gtk.h>
 
-#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/gobject_ptr.hpp"
+#include "base/texts.hpp"
 #include "base/xdg_dirs.hpp"
+#include "engine/webview_registry_gtk.hpp"
 #include "storage/download_target.hpp"
 
 namespace trellune {
 namespace {
 
-// Data keys: on a context, set while its save dialog is open; on a
-// download, its `Download`.
-constexpr const char* kAskingKey = "trellune-download-asking";
+// Data key on a download: its `Download`.
 constexpr const char* kDownloadKey = "trellune-download";
 
 // Where the dialog opens: the user's download folder, else the home folder.
@@ -27,50 +27,86 @@ std::optional<std::string> startFolder() {
   return std::nullopt;
 }
 
+std::string folderOf(const std::string& path) {
+  GCharPtr folder(g_path_get_dirname(path.c_str()));
+  return folder.get();
+}
+
+}  // namespace
+
 // One download, from the engine's question about its destination to its end.
-// The download owns it.
-class Download {
+// The engine's download owns it.
+class Downloads::Download {
  public:
-  Download(WebKitDownload* download, WebKitWebContext* context)
-      : download_(download), context_(GObjectPtr<WebKitWebContext>::retain(context)) {}
+  Download(WebKitDownload* download, Downloads& desk, std::uint64_t id) : download_(download), desk_(&desk), id_(id) {
+    desk.live_[id] = this;
+  }
   Download(const Download&) = delete;
   Download& operator=(const Download&) = delete;
-  ~Download() { closeDialog(); }
+  ~Download() {
+    closeDialog();
+    if (desk_ != nullptr) {
+      desk_->live_.erase(id_);
+      desk_->line_.remove(id_);
+    }
+  }
+
+  WebKitDownload* download() const { return download_; }
 
   // The engine asks where the file goes; it waits until a destination is set
   // or the download is cancelled.
   void decide(const char* suggested) {
-    if (g_object_get_data(G_OBJECT(context_.get()), kAskingKey) != nullptr) {
-      g_printerr("A download was refused: a save dialog is already open\n");
-      webkit_download_cancel(download_);
-      return;
+    suggested_ = suggested ? suggested : "";
+    if (desk_ == nullptr) return cancel();
+    if (desk_->asking_ == nullptr) return openDialog();
+    std::string webview;
+    std::uint64_t document = 0;
+    if (WebKitWebView* view = webkit_download_get_web_view(download_))
+      if (const WebviewRecord* record = desk_->webviews_.find(view)) {
+        webview = record->label;
+        document = record->document;
+      }
+    if (!desk_->line_.push({id_, webview, document})) {
+      g_printerr("A download was refused: %zu downloads already wait for a save dialog\n", kMaxWaiting);
+      cancel();
     }
+  }
+
+  void openDialog() {
     GtkWindow* parent = nullptr;
     if (WebKitWebView* view = webkit_download_get_web_view(download_)) {
       GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
       if (gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top)) parent = GTK_WINDOW(top);
     }
-    dialog_ = GObjectPtr<GtkFileChooserNative>::adopt(
-        gtk_file_chooser_native_new("Save File", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel"));
+    const std::string title(tr("Save File"));
+    const std::string save(tr("_Save"));
+    const std::string cancelLabel(tr("_Cancel"));
+    dialog_ = GObjectPtr<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
+        title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, save.c_str(), cancelLabel.c_str()));
     auto* chooser = GTK_FILE_CHOOSER(dialog_.get());
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog_.get()), TRUE);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     if (auto folder = startFolder()) gtk_file_chooser_set_current_folder(chooser, folder->c_str());
-    gtk_file_chooser_set_current_name(chooser, proposedDownloadName(suggested ? suggested : "").c_str());
+    gtk_file_chooser_set_current_name(chooser, proposedDownloadName(suggested_).c_str());
     g_signal_connect(dialog_.get(), "response", G_CALLBACK(+[](GtkNativeDialog*, gint response, gpointer self) {
                        static_cast<Download*>(self)->answered(response);
                      }),
                      this);
-    g_object_set_data(G_OBJECT(context_.get()), kAskingKey, GINT_TO_POINTER(1));
+    desk_->asking_ = this;
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog_.get()));
   }
 
   void failed(const GError* error) {
     failed_ = true;
-    closeDialog();
-    if (!g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
-      g_printerr("A download failed: %s\n", error->message);
+    if (desk_ != nullptr) desk_->line_.remove(id_);
+    if (closeDialog() && desk_ != nullptr) desk_->nextDialog();
+    if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) return;
+    g_printerr("A download failed: %s\n", error->message);
+    if (!target_) return;
+    tellFailure(g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_NETWORK)
+                    ? DownloadProblem::Network
+                    : diagnoseDownloadFolder(folderOf(target_->finalPath())));
   }
 
   // After success or failure alike.
@@ -80,8 +116,20 @@ class Download {
       target_->discard();
     } else if (auto status = target_->commit(); !status) {
       g_printerr("A download could not be saved: %s\n", status.error().c_str());
+      tellFailure(diagnoseDownloadFolder(folderOf(target_->finalPath())));
+    } else if (desk_ != nullptr && desk_->tell_) {
+      desk_->tell_(downloadSavedNotice(target_->finalPath()));
     }
     target_.reset();
+  }
+
+  // The shell is going: what was written goes with it, and nobody is told.
+  void abandon() {
+    desk_ = nullptr;
+    closeDialog();
+    g_signal_handlers_disconnect_by_data(download_, this);
+    target_.reset();  // removes the partial file and its folder
+    webkit_download_cancel(download_);
   }
 
  private:
@@ -89,24 +137,37 @@ class Download {
     GCharPtr chosen(response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog_.get()))
                                                     : nullptr);
     closeDialog();
-    if (failed_) return;
-    if (chosen) {
-      auto target = DownloadTarget::create(chosen.get());
-      if (target) {
-        target_.emplace(std::move(target).value());
-        webkit_download_set_allow_overwrite(download_, FALSE);
-        webkit_download_set_destination(download_, target_->writePath().c_str());
-        return;
-      }
-      g_printerr("A download could not be saved: %s\n", target.error().c_str());
-    }
-    webkit_download_cancel(download_);
+    if (!failed_) settle(chosen.get());
+    if (desk_ != nullptr) desk_->nextDialog();
   }
 
-  // Hides the dialog; it is let go once the main loop is back, not from
-  // inside its own response signal, where this is often called.
-  void closeDialog() {
-    if (!dialog_) return;
+  void settle(const char* chosen) {
+    if (chosen == nullptr) return cancel();
+    auto target = DownloadTarget::create(chosen);
+    if (!target) {
+      g_printerr("A download could not be saved: %s\n", target.error().c_str());
+      told_ = true;  // before the cancel, whose failure is not the user's to hear
+      if (desk_ != nullptr && desk_->tell_)
+        desk_->tell_(downloadFailedNotice(chosen, diagnoseDownloadFolder(folderOf(chosen))));
+      return cancel();
+    }
+    target_.emplace(std::move(target).value());
+    webkit_download_set_allow_overwrite(download_, FALSE);
+    webkit_download_set_destination(download_, target_->writePath().c_str());
+  }
+
+  void tellFailure(DownloadProblem problem) {
+    if (std::exchange(told_, true) || desk_ == nullptr || !desk_->tell_ || !target_) return;
+    desk_->tell_(downloadFailedNotice(target_->finalPath(), problem));
+  }
+
+  void cancel() { webkit_download_cancel(download_); }
+
+  // Hides the dialog, if one is open; it is let go once the main loop is
+  // back, not from inside its own response signal, where this is often
+  // called. True when a dialog was open.
+  bool closeDialog() {
+    if (!dialog_) return false;
     g_signal_handlers_disconnect_by_data(dialog_.get(), this);
     gtk_native_dialog_hide(GTK_NATIVE_DIALOG(dialog_.get()));
     g_idle_add_full(
@@ -117,40 +178,71 @@ class Download {
         },
         g_object_ref(dialog_.get()), g_object_unref);
     dialog_.reset();
-    g_object_set_data(G_OBJECT(context_.get()), kAskingKey, nullptr);
+    if (desk_ != nullptr && desk_->asking_ == this) desk_->asking_ = nullptr;
+    return true;
   }
 
   WebKitDownload* download_;  // owns this
-  GObjectPtr<WebKitWebContext> context_;
+  Downloads* desk_;           // none once the shell is going
+  std::uint64_t id_;
+  std::string suggested_;
   GObjectPtr<GtkFileChooserNative> dialog_;  // while the user is asked
   std::optional<DownloadTarget> target_;     // once the user has chosen
   bool failed_ = false;
+  bool told_ = false;  // the user heard how it ended
 };
 
-void downloadStarted(WebKitWebContext* context, WebKitDownload* download, gpointer) {
-  auto owned = std::make_unique<Download>(download, context);
-  Download* state = owned.get();
-  g_object_set_data_full(G_OBJECT(download), kDownloadKey, owned.release(),
-                         [](gpointer data) { std::unique_ptr<Download>(static_cast<Download*>(data)); });
-  g_signal_connect(download, "decide-destination",
-                   G_CALLBACK(+[](WebKitDownload*, const gchar* suggested, gpointer self) -> gboolean {
-                     static_cast<Download*>(self)->decide(suggested);
-                     return TRUE;  // the destination comes later, or the download ends
-                   }),
-                   state);
-  g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer self) {
-                     static_cast<Download*>(self)->failed(error);
-                   }),
-                   state);
-  g_signal_connect(download, "finished",
-                   G_CALLBACK(+[](WebKitDownload*, gpointer self) { static_cast<Download*>(self)->finished(); }),
-                   state);
+Downloads::Downloads(WebKitWebContext* context, const WebviewRegistry& webviews, Tell tell)
+    : context_(context), webviews_(webviews), tell_(std::move(tell)) {
+  handler_ = g_signal_connect(
+      context, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer self) {
+        auto& desk = *static_cast<Downloads*>(self);
+        auto* state = new Download(download, desk, ++desk.lastId_);
+        g_object_set_data_full(G_OBJECT(download), kDownloadKey, state,
+                               [](gpointer data) { delete static_cast<Download*>(data); });
+        g_signal_connect(download, "decide-destination",
+                         G_CALLBACK(+[](WebKitDownload*, const gchar* suggested, gpointer d) -> gboolean {
+                           static_cast<Download*>(d)->decide(suggested);
+                           return TRUE;  // the destination comes later, or the download ends
+                         }),
+                         state);
+        g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer d) {
+                           static_cast<Download*>(d)->failed(error);
+                         }),
+                         state);
+        g_signal_connect(download, "finished",
+                         G_CALLBACK(+[](WebKitDownload*, gpointer d) { static_cast<Download*>(d)->finished(); }),
+                         state);
+      }),
+      this);
 }
 
-}  // namespace
+Downloads::~Downloads() {
+  g_signal_handler_disconnect(context_, handler_);
+  asking_ = nullptr;
+  // Each abandoned download leaves the map itself when its engine download goes.
+  std::vector<Download*> live;
+  for (auto& [id, download] : live_) live.push_back(download);
+  live_.clear();
+  for (Download* download : live) download->abandon();
+}
 
-void askWhereDownloadsGo(WebKitWebContext* context) {
-  g_signal_connect(context, "download-started", G_CALLBACK(downloadStarted), nullptr);
+void Downloads::nextDialog() {
+  if (asking_ != nullptr) return;
+  std::vector<std::uint64_t> dropped;
+  auto next = line_.next(
+      [this](const std::string& label) -> std::optional<std::uint64_t> {
+        const WebviewRecord* record = webviews_.find(label);
+        return record ? std::optional(record->document) : std::nullopt;
+      },
+      dropped);
+  for (auto id : dropped)
+    if (auto it = live_.find(id); it != live_.end()) {
+      g_printerr("A download was dropped: the page that started it has gone\n");
+      webkit_download_cancel(it->second->download());
+    }
+  if (next)
+    if (auto it = live_.find(next->id); it != live_.end()) it->second->openDialog();
 }
 
 }  // namespace trellune

@@ -11,6 +11,7 @@
 #include "config/identifiers.hpp"
 #include "engine/cookie_store_gtk.hpp"
 #include "engine/downloads_gtk.hpp"
+#include "engine/media_permissions_gtk.hpp"
 #include "engine/webview_registry_gtk.hpp"
 
 namespace trellune {
@@ -27,6 +28,7 @@ void applySettings(WebKitWebView* view, const WindowSpec& windowSettings) {
                "javascript-can-access-clipboard", FALSE,                 //
                "enable-back-forward-navigation-gestures", FALSE,         //
                "enable-developer-extras", FALSE,                         //
+               "enable-media-stream", TRUE,                              //
                nullptr);
   // Text being composed in an input method is not shown inside the page.
   if (WebKitInputMethodContext* input = webkit_web_view_get_input_method_context(view))
@@ -61,7 +63,8 @@ WebKitWebView* WebEngine::createWebView(const WindowSpec& windowSettings) {
   main_thread::require("WebEngine::createWebView");
   const std::string label(windowSettings.label);
   const auto dataFolder = windowSettings.incognito ? std::nullopt : webDataFolder(ids::kIdentifier);
-  WebKitWebContext* context = contextFor(dataFolder).context.get();
+  Context& made = contextFor(dataFolder);
+  WebKitWebContext* context = made.context.get();
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                                //
                                             "web-context", context,                              //
                                             "is-controlled-by-automation", automationAllowed(),  //
@@ -70,6 +73,7 @@ WebKitWebView* WebEngine::createWebView(const WindowSpec& windowSettings) {
   g_signal_connect(webkit_web_view_get_inspector(view), "open-window", G_CALLBACK(refuseInspector), nullptr);
 
   webviews_.add(WebviewRecord{label, label, webviewOriginText(windowSettings.url), view});
+  made.permissions->watch(view, label);
   folderOf_[label] = dataFolder.value_or("");
   std::erase(created_, label);
   created_.push_back(label);
@@ -110,7 +114,8 @@ WebEngine::Context& WebEngine::contextFor(const std::optional<std::string>& data
 
 // A new context: its data folder made private before the engine touches it,
 // its storage and cookie store there, then the shell's switches, automation,
-// the save dialog of downloads and what every context carries (prepareContext).
+// the save dialog of downloads, the answers to media and location requests,
+// and what every context carries (prepareContext).
 WebEngine::Context WebEngine::makeContext(const std::optional<std::string>& dataFolder) {
   Context made;
   if (dataFolder) {
@@ -131,7 +136,8 @@ WebEngine::Context WebEngine::makeContext(const std::optional<std::string>& data
   webkit_web_context_set_use_system_appearance_for_scrollbars(made.context.get(), FALSE);
   G_GNUC_END_IGNORE_DEPRECATIONS
   offerAutomation(made.context.get());
-  askWhereDownloadsGo(made.context.get());
+  made.downloads = std::make_unique<Downloads>(made.context.get(), webviews_, hooks_.tell);
+  made.permissions = std::make_unique<MediaPermissions>(webviews_);
   if (hooks_.prepareContext) hooks_.prepareContext(made.context.get());
   return made;
 }

@@ -16,10 +16,13 @@
 
 #include "base/gobject_ptr.hpp"
 #include "config/settings.hpp"
+#include "storage/download_notice.hpp"
 
 namespace trellune {
 
 class CookieStore;
+class Downloads;
+class MediaPermissions;
 class TaskRuntime;
 class WebviewRegistry;
 
@@ -32,6 +35,9 @@ class WebEngine {
     // Called for each web view, once it is registered and before its first
     // page loads.
     std::function<void(const std::string& webviewLabel)> prepareWebView;
+    // Shows a notice of the shell's own on the desktop (a download that
+    // arrived or failed).
+    std::function<void(const UserNotice&)> tell;
   };
 
   // The registry and the task runtime must outlive the engine.
@@ -56,6 +62,8 @@ class WebEngine {
   struct Context {
     GObjectPtr<WebKitWebContext> context;
     std::unique_ptr<CookieStore> cookies;  // null for the engine's default folder
+    std::unique_ptr<Downloads> downloads;
+    std::unique_ptr<MediaPermissions> permissions;  // answers given in this context's web views
   };
   // The context of a data folder (none: the engine's default), made on first use.
   Context& contextFor(const std::optional<std::string>& dataFolder);

@@ -26,6 +26,7 @@
 #include "engine/webview_registry_gtk.hpp"
 #include "modules/core_modules.hpp"
 #include "notify/bus_address.hpp"
+#include "notify/desktop_notification.hpp"
 #include "notify/notification_module.hpp"
 #include "notify/notify_sender_gio.hpp"
 #include "src/start_shell.hpp"
@@ -154,6 +155,7 @@ class Shell {
         WebEngine::Hooks{
             .prepareContext = [this](WebKitWebContext* c) { prepareContext(c); },
             .prepareWebView = [this](const std::string& label) { prepareWebView(label); },
+            .tell = [this](const UserNotice& notice) { tell(notice); },
         });
     windows_ = std::make_unique<WindowManager>(
         context_.defaultIcon, *engine_, runtime_.events(),
@@ -227,6 +229,17 @@ class Shell {
   void prepareContext(WebKitWebContext* context) {
     bridge_->registerScheme(context);
     registerAssetScheme(context, *webviews_, background_.tasks);
+  }
+
+  // A notice of the shell's own, under the executable's name and icon.
+  void tell(const UserNotice& notice) {
+    const std::string executable = executableFileName("trellune");
+    DesktopNotification notification;
+    notification.appName = executable;
+    notification.appIcon = executable;
+    notification.summary = notice.title;
+    notification.body = notice.body;
+    background_.notifications.deliver(std::move(notification));
   }
 
   void requestExit(int code) {

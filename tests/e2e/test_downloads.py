@@ -1,6 +1,8 @@
 """Downloads: a file that a page offers (a blob link, a server attachment) is
 written only where the user says in the desktop's save dialog, under a name
-chosen there, never executable, and nowhere when the user cancels.
+chosen there, never executable, and nowhere when the user cancels. A saved
+download that arrives or fails is told in one desktop notification; one that
+comes while a save dialog is open waits for its own.
 
 The save dialog is the desktop portal's (the shell runs with GTK_USE_PORTAL=1),
 answered by a test implementation of the portal's file chooser on the
@@ -11,7 +13,7 @@ from __future__ import annotations
 import json
 import subprocess
 import sys
-import time
+import threading
 from pathlib import Path
 
 import pytest
@@ -19,10 +21,10 @@ from selenium.common.exceptions import WebDriverException
 
 from conftest import BOTH_BACKENDS, HOSTED_URL, wait_for
 from sandbox.site import Response
+from test_notifications import Recorder
 
 PORTAL = Path(__file__).resolve().parent / "file_chooser_portal.py"
 SCRIPT = "#!/bin/sh\necho downloaded\n"
-REFUSED = "A download was refused: a save dialog is already open"
 
 
 class Portal:
@@ -66,13 +68,24 @@ def home(sandbox) -> Path:
 
 
 @pytest.fixture
+def stalled(fixture_server):
+    """Set when the test is done with the stalled transfer of "/stalled"."""
+    release = threading.Event()
+    fixture_server.route("/stalled", lambda request: Response(
+        200, SCRIPT * 1000, {"Content-Disposition": 'attachment; filename="stalled.txt"'},
+        "application/octet-stream", cut_after=4096, hold=release))
+    yield release
+    release.set()
+
+
+@pytest.fixture
 def driver_env(fixture_server, portal, home) -> dict:
     """The shell of `driver` shows the downloads fixture at the hosted address,
     asks the test's portal where downloads go, and lives in `home`."""
     fixture_server.alias("/", "/fixtures/downloads.html")
     fixture_server.route("/attachment", lambda request: Response(
         200, SCRIPT, {"Content-Disposition": f'attachment; filename="{request.query["name"]}"'},
-        "application/octet-stream"))
+        "application/octet-stream", cut_after=5 if "cut" in request.query else None))
     return {"GTK_USE_PORTAL": "1", "HOME": str(home), "XDG_CONFIG_HOME": str(home / ".config")}
 
 
@@ -89,33 +102,33 @@ def settle(driver, timeout: float = 20.0):
 
 
 def offer(driver, kind: str, name: str):
+    """Offers a download: a blob link, a server attachment, or ("cut") an
+    attachment whose transfer the server breaks off after a few bytes."""
     settle(driver)
     if kind == "blob":
         driver.execute_script("offerBlob(arguments[0], arguments[1])", name, SCRIPT)
     else:
-        driver.execute_script("followLink(arguments[0])", "/attachment?name=" + name)
+        driver.execute_script("followLink(arguments[0])",
+                              "/attachment?name=" + name + ("&cut=1" if kind == "cut" else ""))
 
 
 def offer_until_asked(driver, portal, kind: str, name: str, count: int, timeout: float = 20.0):
-    """Offers a download until the user is asked about it: one that comes
-    before the previous dialog has closed is refused, and is offered again."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        refusals = refusals_in(driver.log)
-        offer(driver, kind, name)
-        while time.monotonic() < deadline:
-            calls = portal.calls()
-            if len(calls) >= count:
-                assert calls[count - 1]["current_name"] == name
-                return
-            if refusals_in(driver.log) > refusals:
-                break
-            time.sleep(0.05)
-    raise AssertionError(f"the user was never asked about {name}; the portal was asked {portal.calls()}")
+    """Offers a download and waits until the user is asked about it, as the
+    `count`th question of the save dialog."""
+    offer(driver, kind, name)
+    calls = portal.wait_calls(count, timeout)
+    assert calls[count - 1]["current_name"] == name, f"the dialog was asked {calls}"
 
 
-def refusals_in(log: Path) -> int:
-    return log.read_text(errors="replace").count(REFUSED) if log.exists() else 0
+@pytest.fixture
+def recorder(sandbox, process_group, logdir) -> Recorder:
+    """The desktop's notification service on the sandbox's session bus."""
+    return Recorder(process_group, sandbox.env(home=sandbox.new_home()), logdir / "notify.jsonl", False, None)
+
+
+def notices(recorder: Recorder, count: int) -> list[tuple[str, str]]:
+    """The summary and body of the first `count` notifications, once they came."""
+    return [(call[3], call[4]) for call in recorder.wait(count, timeout=20.0)]
 
 
 def files_under(folder: Path) -> set[str]:
@@ -174,18 +187,73 @@ def test_cancelling_the_dialog_writes_nothing(driver, portal, home, sandbox):
     assert files_under(home) == home_before, "nothing written in the home or download folder"
 
 
-def test_a_download_that_comes_while_the_dialog_is_open_is_refused(driver, portal, sandbox):
+@BOTH_BACKENDS
+def test_a_download_that_comes_while_the_dialog_is_open_waits_for_its_own(driver, portal, recorder, sandbox,
+                                                                          fixture_server):
     chosen = Path(sandbox.new_home("chosen"))
     offer(driver, "blob", "one.txt")
     assert [c["current_name"] for c in portal.wait_calls(1)] == ["one.txt"]
     offer(driver, "attachment", "two.txt")
-    wait_text(driver.log, REFUSED)
+    # The second one has come, and is asked about only once the first
+    # dialog is answered.
+    fixture_server.wait_for("/attachment")
+    settle(driver)
+    assert len(portal.calls()) == 1, f"a second dialog opened over the first: {portal.calls()}"
 
     portal.answer((chosen / "one.txt").as_uri())
     wait_file(chosen / "one.txt", SCRIPT)
-    portal.answer((chosen / "three.txt").as_uri())
-    offer(driver, "blob", "three.txt")
-    calls = portal.wait_calls(2)
-    assert [c["current_name"] for c in calls] == ["one.txt", "three.txt"], "the refused one never asks later"
-    wait_file(chosen / "three.txt", SCRIPT)
-    assert files_under(chosen) == {"one.txt", "three.txt"}
+    assert [c["current_name"] for c in portal.wait_calls(2)] == ["one.txt", "two.txt"]
+    portal.answer((chosen / "two.txt").as_uri())
+    wait_file(chosen / "two.txt", SCRIPT)
+    assert files_under(chosen) == {"one.txt", "two.txt"}
+    assert sorted(notices(recorder, 2)) == [
+        ("Download finished", f"one.txt was saved in {chosen}."),
+        ("Download finished", f"two.txt was saved in {chosen}."),
+    ]
+
+
+@BOTH_BACKENDS
+@pytest.mark.parametrize("kind, where, notice", [
+    pytest.param("attachment", "saved.txt", ("Download finished", "saved.txt was saved in {folder}."), id="finished"),
+    pytest.param("cut", "cut.txt", ("Download failed", "cut.txt could not be saved in {folder}: "
+                                    "the connection was lost."), id="network-cut"),
+    pytest.param("blob", "gone/lost.txt", ("Download failed", "lost.txt could not be saved in {folder}: "
+                                           "the file could not be written."), id="folder-gone"),
+])
+def test_a_saved_download_tells_how_it_ended_once(driver, portal, recorder, sandbox, kind, where, notice):
+    chosen = Path(sandbox.new_home("chosen"))
+    target = chosen / where
+    portal.answer(target.as_uri())
+    offer_until_asked(driver, portal, kind, target.name, 1)
+    if notice[0] == "Download finished":
+        wait_file(target, SCRIPT)
+
+    # A later download that arrives shows that no second notice of the first
+    # one came in the meantime.
+    portal.answer((chosen / "after.txt").as_uri())
+    offer_until_asked(driver, portal, "blob", "after.txt", 2)
+    wait_file(chosen / "after.txt", SCRIPT)
+    got = sorted(notices(recorder, 2))
+    assert got == sorted([(notice[0], notice[1].format(folder=target.parent)),
+                          ("Download finished", f"after.txt was saved in {chosen}.")]), \
+        f"the notifications were {got}"
+    assert len(recorder.calls()) == 2, f"one notification each: {recorder.calls()}"
+    assert files_under(chosen) == ({target.name} if notice[0] == "Download finished" else set()) | {"after.txt"}, \
+        "no partial file under the chosen name, no leftover folder"
+    assert not list(chosen.glob("*.part")), "the private folder of a failed download is gone"
+
+
+def test_closing_the_window_during_a_download_leaves_nothing(driver, portal, recorder, sandbox, stalled):
+    chosen = Path(sandbox.new_home("chosen"))
+    portal.answer((chosen / "stalled.txt").as_uri())
+    settle(driver)
+    driver.execute_script("followLink(arguments[0])", "/stalled")
+    portal.wait_calls(1)
+    # The first bytes are written in the download's private folder.
+    wait_for(lambda: any(path.name.endswith(".part") for path in chosen.iterdir()),
+             lambda: f"the download never started writing (folder holds {sorted(files_under(chosen))})", 20)
+
+    driver.shell.window().request_close()
+    wait_for(lambda: not driver.shell.alive(), "the shell to end once its last window closed", 20)
+    assert list(chosen.iterdir()) == [], "no partial file, no private folder left"
+    assert recorder.calls() == [], "a download the user ended by closing the window is not announced"

@@ -1,10 +1,15 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "storage/download_notice.hpp"
 #include "storage/download_target.hpp"
 #include "temp_folder.hpp"
 
@@ -153,6 +158,85 @@ TEST_F(DownloadFolder, ALongChosenNameStillGetsItsPrivateFolder) {
   write(target->writePath(), "x");
   ASSERT_TRUE(target->commit());
   EXPECT_EQ(entries(), std::vector<std::string>{name});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DownloadNotice, NamesTheFileAndTheFolderInPlainWords) {
+  struct Case {
+    const char* what;
+    UserNotice notice;
+    UserNotice expected;
+  };
+  const std::vector<Case> cases = {
+      {"saved", downloadSavedNotice("/home/me/Downloads/report.pdf"),
+       {"Download finished", "report.pdf was saved in /home/me/Downloads."}},
+      {"no space", downloadFailedNotice("/mnt/usb/a.iso", DownloadProblem::NoSpace),
+       {"Download failed", "a.iso could not be saved in /mnt/usb: the disk is full."}},
+      {"read-only", downloadFailedNotice("/media/cd/a.txt", DownloadProblem::ReadOnly),
+       {"Download failed", "a.txt could not be saved in /media/cd: the folder cannot be written to."}},
+      {"network", downloadFailedNotice("/tmp/a.txt", DownloadProblem::Network),
+       {"Download failed", "a.txt could not be saved in /tmp: the connection was lost."}},
+      {"other", downloadFailedNotice("/tmp/a.txt", DownloadProblem::WriteFailed),
+       {"Download failed", "a.txt could not be saved in /tmp: the file could not be written."}},
+      {"a file at the root", downloadSavedNotice("/a.txt"), {"Download finished", "a.txt was saved in /."}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.notice.title, c.expected.title) << c.what;
+    EXPECT_EQ(c.notice.body, c.expected.body) << c.what;
+  }
+}
+
+TEST(DownloadNotice, ANameThatIsNotUtf8StillMakesAUtf8Notice) {
+  // A notification travels as D-Bus strings, which must be UTF-8.
+  for (const auto& notice : {downloadSavedNotice("/tmp/\xff\xfe/x\xe9.txt"),
+                             downloadFailedNotice("/tmp/\xff\xfe/x\xe9.txt", DownloadProblem::NoSpace)}) {
+    EXPECT_TRUE(g_utf8_validate(notice.body.c_str(), -1, nullptr)) << notice.body;
+    EXPECT_NE(notice.body.find(".txt"), std::string::npos) << notice.body;
+  }
+}
+
+TEST_F(DownloadFolder, AFolderThatIsGoneIsAPlainWriteFailure) {
+  EXPECT_EQ(diagnoseDownloadFolder(path("missing")), DownloadProblem::WriteFailed);
+  EXPECT_EQ(diagnoseDownloadFolder(path(".")), DownloadProblem::WriteFailed) << "a writable folder with room";
+}
+
+TEST(DownloadLine, WaitsInOrderBoundedAndDropsWhatIsNoLongerCurrent) {
+  DownloadLine line(3);
+  EXPECT_TRUE(line.push({1, "main", 4}));
+  EXPECT_TRUE(line.push({2, "main", 5}));
+  EXPECT_TRUE(line.push({3, "", 0}));
+  EXPECT_FALSE(line.push({4, "main", 5})) << "the fourth finds the line full";
+  EXPECT_EQ(line.size(), 3u);
+
+  std::map<std::string, std::uint64_t> documents{{"main", 5}};
+  auto current = [&](const std::string& webview) -> std::optional<std::uint64_t> {
+    auto it = documents.find(webview);
+    return it == documents.end() ? std::nullopt : std::optional(it->second);
+  };
+  std::vector<std::uint64_t> dropped;
+  auto next = line.next(current, dropped);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->id, 2u) << "the first one's document went";
+  EXPECT_EQ(dropped, std::vector<std::uint64_t>{1});
+
+  documents.clear();  // the web view is gone; a download without one still gets its turn
+  dropped.clear();
+  next = line.next(current, dropped);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->id, 3u);
+  EXPECT_FALSE(line.next(current, dropped));
+  EXPECT_TRUE(dropped.empty());
+
+  EXPECT_TRUE(line.push({5, "main", 1}));
+  EXPECT_TRUE(line.push({6, "", 0}));
+  line.remove(5);  // it ended on its own while it waited
+  next = line.next(current, dropped);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->id, 6u);
+  EXPECT_TRUE(dropped.empty());
 }
 
 }  // namespace

@@ -47,6 +47,12 @@ class Response:
     body: Union[bytes, str] = b""
     headers: dict = field(default_factory=dict)
     content_type: str = "text/html; charset=utf-8"
+    # Sends only this many bytes of the body, under the full Content-Length,
+    # then closes the connection: a transfer cut off half-way.
+    cut_after: Optional[int] = None
+    # With cut_after: the connection stays open, the rest unsent, until this
+    # is set (a transfer that stalls half-way).
+    hold: Optional[threading.Event] = None
 
 
 Handler = Callable[[Request], Response]
@@ -252,7 +258,12 @@ class _RequestHandler(BaseHTTPRequestHandler):
             self.send_header(name, value)
         self.end_headers()
         if self.command != "HEAD":
-            self.wfile.write(payload)
+            self.wfile.write(payload if response.cut_after is None else payload[:response.cut_after])
+        if response.cut_after is not None:
+            if response.hold is not None:
+                self.wfile.flush()
+                response.hold.wait(60)
+            self.close_connection = True
 
     do_GET = do_POST = do_PUT = do_DELETE = do_HEAD = do_OPTIONS = _handle
 

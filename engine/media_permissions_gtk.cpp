@@ -1,0 +1,261 @@
+#include "engine/media_permissions_gtk.hpp"
+
+#include <utility>
+
+#include "engine/webview_registry_gtk.hpp"
+
+namespace trellune {
+namespace {
+
+// Questions that may wait for one web view; a page that asks more often
+// than the user answers gets the rest denied.
+constexpr std::size_t kMaxPending = 8;
+
+// The origin of the web view's main frame, as the engine writes it; empty
+// when it has none (an opaque origin, no address yet).
+std::string mainFrameOrigin(WebKitWebView* view) {
+  const gchar* uri = webkit_web_view_get_uri(view);
+  if (uri == nullptr) return {};
+  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri);
+  GCharPtr text(origin != nullptr ? webkit_security_origin_to_string(origin) : nullptr);
+  if (origin != nullptr) webkit_security_origin_unref(origin);
+  return text ? std::string(text.get()) : std::string();
+}
+
+// What an engine request asks, if it is of a kind that asks the user.
+Capabilities askedBy(WebKitPermissionRequest* request) {
+  Capabilities asked;
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    asked.screen = webkit_user_media_permission_is_for_display_device(media);
+    asked.camera = !asked.screen && webkit_user_media_permission_is_for_video_device(media);
+    asked.microphone = webkit_user_media_permission_is_for_audio_device(media);
+  } else if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) {
+    asked.location = true;
+  }
+  return asked;
+}
+
+void settle(WebKitPermissionRequest* request, bool allowed) {
+  if (allowed)
+    webkit_permission_request_allow(request);
+  else
+    webkit_permission_request_deny(request);
+}
+
+GtkWindow* windowOf(WebKitWebView* view) {
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  return gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+}
+
+// Handed to GLib callbacks: the permissions and the web view's label.
+struct Call {
+  MediaPermissions* self;
+  std::string label;
+};
+
+}  // namespace
+
+MediaPermissions::~MediaPermissions() {
+  for (auto& [label, asking] : asking_) release(asking);
+}
+
+void MediaPermissions::watch(WebKitWebView* view, const std::string& label) {
+  ended(label);
+  Asking& asking = asking_[label];
+  asking.view = view;
+  g_signal_connect(view, "permission-request",
+                   G_CALLBACK(+[](WebKitWebView* v, WebKitPermissionRequest* r, gpointer self) -> gboolean {
+                     return static_cast<MediaPermissions*>(self)->request(v, r);
+                   }),
+                   this);
+  g_signal_connect(view, "query-permission-state",
+                   G_CALLBACK(+[](WebKitWebView* v, WebKitPermissionStateQuery* q, gpointer self) -> gboolean {
+                     return static_cast<MediaPermissions*>(self)->query(v, q);
+                   }),
+                   this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer self) {
+                     if (event != WEBKIT_LOAD_COMMITTED) return;
+                     auto* permissions = static_cast<MediaPermissions*>(self);
+                     if (const WebviewRecord* record = permissions->webviews_.find(v))
+                       permissions->documentWent(record->label);
+                   }),
+                   this);
+  g_signal_connect(view, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason, gpointer self) {
+                     auto* permissions = static_cast<MediaPermissions*>(self);
+                     if (const WebviewRecord* record = permissions->webviews_.find(v))
+                       permissions->documentWent(record->label);
+                   }),
+                   this);
+  asking.destroyHandler = g_signal_connect_data(
+      view, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+        auto* call = static_cast<Call*>(data);
+        call->self->ended(call->label);
+      }),
+      new Call{this, label}, [](gpointer data, GClosure*) { delete static_cast<Call*>(data); }, GConnectFlags{});
+}
+
+gboolean MediaPermissions::request(WebKitWebView* view, WebKitPermissionRequest* request) {
+  const std::string origin = mainFrameOrigin(view);
+  if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+    settle(request, !origin.empty() && answers_.deviceInfoAllowed(origin));
+    return TRUE;
+  }
+  const Capabilities asked = askedBy(request);
+  if (!asked.any()) return FALSE;  // the engine's default
+  const WebviewRecord* record = webviews_.find(view);
+  if (origin.empty() || record == nullptr) {
+    webkit_permission_request_deny(request);
+    return TRUE;
+  }
+  if (auto known = answers_.answer(origin, asked)) {
+    settle(request, *known);
+    return TRUE;
+  }
+  Asking& asking = asking_[record->label];
+  if (asking.pending.size() >= kMaxPending) {
+    webkit_permission_request_deny(request);
+    return TRUE;
+  }
+  asking.view = view;
+  asking.pending.push_back(
+      Pending{GObjectPtr<WebKitPermissionRequest>::retain(request), asked, origin, record->document});
+  pump(record->label);
+  return TRUE;
+}
+
+gboolean MediaPermissions::query(WebKitWebView*, WebKitPermissionStateQuery* query) {
+  WebKitSecurityOrigin* origin = webkit_permission_state_query_get_security_origin(query);
+  GCharPtr originText(origin != nullptr ? webkit_security_origin_to_string(origin) : nullptr);
+  if (!originText) return FALSE;
+  auto state = answers_.state(originText.get(), webkit_permission_state_query_get_name(query));
+  if (!state) return FALSE;
+  switch (*state) {
+    case ConsentState::Granted:
+      webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_GRANTED);
+      break;
+    case ConsentState::Denied:
+      webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_DENIED);
+      break;
+    case ConsentState::Prompt:
+      webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_PROMPT);
+      break;
+  }
+  return TRUE;
+}
+
+void MediaPermissions::pump(const std::string& label) {
+  auto it = asking_.find(label);
+  if (it == asking_.end()) return;
+  Asking& asking = it->second;
+  if (asking.dialog != nullptr) return;
+  const WebviewRecord* record = webviews_.find(label);
+  // Settled without a question: the document went, or an earlier answer
+  // now covers the request.
+  while (!asking.pending.empty()) {
+    Pending& front = asking.pending.front();
+    std::optional<bool> settled;
+    if (!answerStands(front.document, record ? std::optional(record->document) : std::nullopt))
+      settled = false;
+    else
+      settled = answers_.answer(front.origin, front.asked);
+    if (!settled) break;
+    settle(front.request.get(), *settled);
+    asking.pending.pop_front();
+  }
+  if (asking.pending.empty()) return stopWaiting(asking);
+
+  GtkWindow* window = windowOf(asking.view);
+  if (window == nullptr || !gtk_window_is_active(window)) {
+    // Asks once the window has the focus.
+    if (window != nullptr && asking.awaitedWindow != window) {
+      stopWaiting(asking);
+      asking.awaitedWindow = window;
+      asking.awaitHandler = g_signal_connect_data(
+          window, "notify::is-active", G_CALLBACK(+[](GObject* w, GParamSpec*, gpointer data) {
+            auto* call = static_cast<Call*>(data);
+            if (gtk_window_is_active(GTK_WINDOW(w))) call->self->pump(call->label);
+          }),
+          new Call{this, label}, [](gpointer data, GClosure*) { delete static_cast<Call*>(data); }, GConnectFlags{});
+    }
+    return;
+  }
+  stopWaiting(asking);
+
+  const Pending& front = asking.pending.front();
+  const ConsentQuestion question = consentQuestion(front.asked, front.origin);
+  GtkWidget* dialog = gtk_message_dialog_new(window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", question.message.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", question.detail.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), question.title.c_str());
+  gtk_dialog_add_button(GTK_DIALOG(dialog), question.deny.c_str(), GTK_RESPONSE_REJECT);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), question.allow.c_str(), GTK_RESPONSE_ACCEPT);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
+  asking.dialog = dialog;
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(+[](GtkDialog*, gint response, gpointer data) {
+        auto* call = static_cast<Call*>(data);
+        call->self->answered(call->label, response == GTK_RESPONSE_ACCEPT);
+      }),
+      new Call{this, label}, [](gpointer data, GClosure*) { delete static_cast<Call*>(data); }, GConnectFlags{});
+  gtk_widget_show(dialog);
+}
+
+void MediaPermissions::answered(const std::string& label, bool allowed) {
+  auto it = asking_.find(label);
+  if (it == asking_.end() || it->second.dialog == nullptr) return;
+  Asking& asking = it->second;
+  // Taken first: nothing else answers this dialog.
+  GtkWidget* dialog = std::exchange(asking.dialog, nullptr);
+  if (!asking.pending.empty()) {
+    Pending front = std::move(asking.pending.front());
+    asking.pending.pop_front();
+    const WebviewRecord* record = webviews_.find(label);
+    if (answerStands(front.document, record ? std::optional(record->document) : std::nullopt)) {
+      answers_.record(front.origin, front.asked, allowed);
+      settle(front.request.get(), allowed);
+    } else {
+      webkit_permission_request_deny(front.request.get());
+    }
+  }
+  gtk_widget_destroy(dialog);
+  pump(label);
+}
+
+void MediaPermissions::documentWent(const std::string& label) {
+  auto it = asking_.find(label);
+  if (it == asking_.end()) return;
+  Asking& asking = it->second;
+  stopWaiting(asking);
+  if (asking.dialog != nullptr) gtk_widget_destroy(std::exchange(asking.dialog, nullptr));
+  for (auto& pending : asking.pending) webkit_permission_request_deny(pending.request.get());
+  asking.pending.clear();
+}
+
+void MediaPermissions::stopWaiting(Asking& asking) {
+  if (asking.awaitedWindow == nullptr) return;
+  g_signal_handler_disconnect(std::exchange(asking.awaitedWindow, nullptr), std::exchange(asking.awaitHandler, 0));
+}
+
+void MediaPermissions::ended(const std::string& label) {
+  auto it = asking_.find(label);
+  if (it == asking_.end()) return;
+  release(it->second);
+  asking_.erase(it);
+}
+
+// Lets go of a web view: its handlers, its dialog, and its waiting requests,
+// which are denied.
+void MediaPermissions::release(Asking& asking) {
+  if (asking.view != nullptr) {
+    g_signal_handlers_disconnect_by_data(asking.view, this);
+    if (asking.destroyHandler != 0) g_signal_handler_disconnect(asking.view, std::exchange(asking.destroyHandler, 0));
+  }
+  stopWaiting(asking);
+  if (asking.dialog != nullptr) gtk_widget_destroy(std::exchange(asking.dialog, nullptr));
+  for (auto& pending : asking.pending) webkit_permission_request_deny(pending.request.get());
+  asking.pending.clear();
+}
+
+}  // namespace trellune

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/gobject_ptr.hpp"
+#include "base/texts.hpp"
 #include "base/xdg_dirs.hpp"
 #include "storage/download_target.hpp"
 
@@ -51,7 +52,8 @@ class Download {
       if (gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top)) parent = GTK_WINDOW(top);
     }
     dialog_ = GObjectPtr<GtkFileChooserNative>::adopt(
-        gtk_file_chooser_native_new("Save File", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel"));
+        gtk_file_chooser_native_new(std::string(tr("Save File")).c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE,
+                                    std::string(tr("_Save")).c_str(), std::string(tr("_Cancel")).c_str()));
     auto* chooser = GTK_FILE_CHOOSER(dialog_.get());
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog_.get()), TRUE);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);

@@ -11,6 +11,7 @@
 #include "config/identifiers.hpp"
 #include "engine/cookie_store_gtk.hpp"
 #include "engine/downloads_gtk.hpp"
+#include "engine/spelling_gtk.hpp"
 #include "engine/webview_registry_gtk.hpp"
 
 namespace trellune {
@@ -110,7 +111,8 @@ WebEngine::Context& WebEngine::contextFor(const std::optional<std::string>& data
 
 // A new context: its data folder made private before the engine touches it,
 // its storage and cookie store there, then the shell's switches, automation,
-// the save dialog of downloads and what every context carries (prepareContext).
+// the save dialog of downloads, spelling and what every context carries
+// (prepareContext).
 WebEngine::Context WebEngine::makeContext(const std::optional<std::string>& dataFolder) {
   Context made;
   if (dataFolder) {
@@ -132,6 +134,7 @@ WebEngine::Context WebEngine::makeContext(const std::optional<std::string>& data
   G_GNUC_END_IGNORE_DEPRECATIONS
   offerAutomation(made.context.get());
   askWhereDownloadsGo(made.context.get());
+  checkSpelling(made.context.get());
   if (hooks_.prepareContext) hooks_.prepareContext(made.context.get());
   return made;
 }

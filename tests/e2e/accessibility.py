@@ -86,3 +86,8 @@ def widgets(app, depth: int = 14):
 def showing(node) -> bool:
     Atspi = _atspi()
     return node.get_state_set().contains(Atspi.StateType.SHOWING)
+
+
+def focused(node) -> bool:
+    Atspi = _atspi()
+    return node.get_state_set().contains(Atspi.StateType.FOCUSED)

@@ -128,7 +128,7 @@ def test_ctrl_f_finds_and_counts_a_word_and_escape_gives_the_keys_back(launch_sh
     entry = wait_for(lambda: next((n for (role, name), n in find_bar_widgets(app).items()
                                    if name == texts["entry"] and accessibility.showing(n)), None),
                      "the find bar's entry, named for screen readers")
-    assert entry.get_state_set().contains(accessibility._atspi().StateType.FOCUSED)
+    wait_for(lambda: accessibility.focused(entry), "the keyboard in the find bar's entry")
     names = {name for _, name in find_bar_widgets(app)}
     assert {texts["next"], texts["close"]} <= names, names
 

@@ -66,3 +66,13 @@ beacon('load');
 beacon('field', {{x: Math.round(box.left), y: Math.round(box.top)}});
 field.focus();
 </script></body></html>"""
+
+# Offers a small file as soon as it loads.
+OFFERS_FILE = f"""<!doctype html><html lang="en"><body><script>{_COUNT}
+beacon('load');
+const link = document.createElement('a');
+link.href = URL.createObjectURL(new Blob(['a note']));
+link.download = 'note.txt';
+document.body.append(link);
+link.click();
+</script></body></html>"""

@@ -2,7 +2,8 @@
 may keep for itself, back and forward after a link to another site, the find
 bar with its count (read as a screen reader reads it), spelling guesses in
 the engine's context menu, and the shell's own texts under a French locale.
-Keys, clicks and the accessibility bus need X."""
+Keys, clicks and the accessibility bus need X; the French save dialog runs
+under Wayland too."""
 
 from __future__ import annotations
 
@@ -11,10 +12,11 @@ import subprocess
 import pytest
 
 import accessibility
-from conftest import wait_for
+from conftest import BOTH_BACKENDS, wait_for
 from sandbox import ProcessGroup
+from test_downloads import Portal
 from test_menus import override_redirect_windows
-from browser_pages import HOME, LOOPING, KEEPS_KEYS, AWAY, WORDS, SPELLING
+from browser_pages import AWAY, HOME, KEEPS_KEYS, LOOPING, OFFERS_FILE, SPELLING, WORDS
 
 
 def xdotool(display: str, *args: str):
@@ -36,7 +38,7 @@ def start(launch_shell, fixture_server, page: str, extra: dict | None = None):
     fixture_server.route("/", page)
     fixture_server.route("/away", AWAY, host="other.webapps.example")
     shell = launch_shell.launch(extra=extra)
-    window = shell.wait_window()
+    window = shell.wait_window() if launch_shell.backend == "x11" else None
     wait_beacon(fixture_server, "load", "the first load")
     return shell, window
 
@@ -165,3 +167,14 @@ def test_a_misspelt_word_gets_a_guess_in_the_context_menu(launch_shell, fixture_
     xdotool(window.display_name, "key", "Down", "Return")
     typed = wait_beacon(fixture_server, "typed", "the first guess chosen from the context menu", count=before + 1)
     assert typed["value"].strip() == "receive", typed
+
+
+@BOTH_BACKENDS
+def test_the_save_dialog_is_titled_in_french_under_a_french_locale(launch_shell, fixture_server, sandbox,
+                                                                    process_group, logdir, backend):
+    portal = Portal(process_group, sandbox.env(home=sandbox.new_home()), logdir / "file-chooser.jsonl")
+    start(launch_shell, fixture_server, OFFERS_FILE,
+          extra={"GTK_USE_PORTAL": "1", "LANGUAGE": "fr", "LANG": "C.UTF-8", "LC_ALL": ""})
+    [call] = portal.wait_calls(1)
+    assert call["title"] == "Enregistrer le fichier", call
+    portal.answer("cancel")

@@ -14,7 +14,7 @@ struct TextEntry {
 };
 
 struct Catalogue {
-  std::string_view language;          // "fr"
+  std::string_view language;           // "fr"
   std::span<const TextEntry> entries;  // sorted by id, bytewise
 };
 

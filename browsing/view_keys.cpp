@@ -49,8 +49,7 @@ ViewAction keyAfterPage(const KeyPress& key, bool findBarOpen) {
 }
 
 ViewAction keyInFindBar(const KeyPress& key) {
-  if ((key.keysym == keysym::kReturn || key.keysym == keysym::kKeypadEnter) && !key.control && !key.alt &&
-      !key.super)
+  if ((key.keysym == keysym::kReturn || key.keysym == keysym::kKeypadEnter) && !key.control && !key.alt && !key.super)
     return key.shift ? ViewAction::FindPrevious : ViewAction::FindNext;
   if (key.keysym == keysym::kEscape && held(key, {.control = false, .shift = false, .alt = false}))
     return ViewAction::CloseFind;

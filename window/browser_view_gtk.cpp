@@ -12,7 +12,8 @@ BrowserView::BrowserView(GtkWindow* window, WebKitWebView* view)
 
   // Alt+Left and Alt+Right: on the window, before it hands the key to the
   // page.
-  g_signal_connect(window, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
+  g_signal_connect(window, "key-press-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
                      const ViewAction action = keyBeforePage(keyPressOf(event));
                      if (action == ViewAction::None) return FALSE;
                      static_cast<BrowserView*>(self)->act(action);
@@ -60,19 +61,26 @@ BrowserView::~BrowserView() {
 
 void BrowserView::act(ViewAction action) {
   switch (action) {
-    case ViewAction::Reload: return webkit_web_view_reload(view_);
-    case ViewAction::ReloadBypassingCache: return webkit_web_view_reload_bypass_cache(view_);
-    case ViewAction::OpenFind: return find_->open();
+    case ViewAction::Reload:
+      return webkit_web_view_reload(view_);
+    case ViewAction::ReloadBypassingCache:
+      return webkit_web_view_reload_bypass_cache(view_);
+    case ViewAction::OpenFind:
+      return find_->open();
     case ViewAction::Back:
       if (webkit_web_view_can_go_back(view_)) webkit_web_view_go_back(view_);
       return;
     case ViewAction::Forward:
       if (webkit_web_view_can_go_forward(view_)) webkit_web_view_go_forward(view_);
       return;
-    case ViewAction::FindNext: return find_->next();
-    case ViewAction::FindPrevious: return find_->previous();
-    case ViewAction::CloseFind: return find_->close();
-    case ViewAction::None: return;
+    case ViewAction::FindNext:
+      return find_->next();
+    case ViewAction::FindPrevious:
+      return find_->previous();
+    case ViewAction::CloseFind:
+      return find_->close();
+    case ViewAction::None:
+      return;
   }
 }
 

@@ -29,7 +29,6 @@ GtkWidget* iconButton(const char* icon, std::string_view name) {
   return button;
 }
 
-
 }  // namespace
 
 FindBar::FindBar(WebKitWebView* view)
@@ -63,6 +62,9 @@ FindBar::FindBar(WebKitWebView* view)
   GtkWidget* close = iconButton("window-close-symbolic", tr("Close the find bar"));
   gtk_button_set_relief(GTK_BUTTON(close), GTK_RELIEF_NONE);
 
+  buttons_[0] = previous;
+  buttons_[1] = next;
+  buttons_[2] = close;
   gtk_box_pack_start(GTK_BOX(box), entry_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), status_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), steps, FALSE, FALSE, 0);
@@ -70,33 +72,33 @@ FindBar::FindBar(WebKitWebView* view)
   gtk_container_add(GTK_CONTAINER(frame_), box);
   gtk_widget_show_all(box);
 
-  g_signal_connect(entry_, "changed", G_CALLBACK(+[](GtkEditable*, gpointer self) {
-                     static_cast<FindBar*>(self)->textChanged();
-                   }),
-                   this);
+  g_signal_connect(entry_, "changed",
+                   G_CALLBACK(+[](GtkEditable*, gpointer self) { static_cast<FindBar*>(self)->textChanged(); }), this);
   // Before the entry's own keys.
-  g_signal_connect(entry_, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
+  g_signal_connect(entry_, "key-press-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
                      auto* bar = static_cast<FindBar*>(self);
                      switch (keyInFindBar(keyPressOf(event))) {
-                       case ViewAction::FindNext: bar->next(); return TRUE;
-                       case ViewAction::FindPrevious: bar->previous(); return TRUE;
-                       case ViewAction::CloseFind: bar->close(); return TRUE;
-                       default: return FALSE;
+                       case ViewAction::FindNext:
+                         bar->next();
+                         return TRUE;
+                       case ViewAction::FindPrevious:
+                         bar->previous();
+                         return TRUE;
+                       case ViewAction::CloseFind:
+                         bar->close();
+                         return TRUE;
+                       default:
+                         return FALSE;
                      }
                    }),
                    this);
-  g_signal_connect(previous, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
-                     static_cast<FindBar*>(self)->previous();
-                   }),
+  g_signal_connect(previous, "clicked",
+                   G_CALLBACK(+[](GtkButton*, gpointer self) { static_cast<FindBar*>(self)->previous(); }), this);
+  g_signal_connect(next, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) { static_cast<FindBar*>(self)->next(); }),
                    this);
-  g_signal_connect(next, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
-                     static_cast<FindBar*>(self)->next();
-                   }),
-                   this);
-  g_signal_connect(close, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
-                     static_cast<FindBar*>(self)->close();
-                   }),
-                   this);
+  g_signal_connect(close, "clicked",
+                   G_CALLBACK(+[](GtkButton*, gpointer self) { static_cast<FindBar*>(self)->close(); }), this);
   g_signal_connect(finder_, "found-text", G_CALLBACK(+[](WebKitFindController*, guint, gpointer self) {
                      auto* bar = static_cast<FindBar*>(self);
                      bar->state_.found();
@@ -115,12 +117,12 @@ FindBar::FindBar(WebKitWebView* view)
                      bar->refresh();
                    }),
                    this);
-  // The buttons are the bar's children: their handlers go with them.
 }
 
 FindBar::~FindBar() {
   g_signal_handlers_disconnect_by_data(finder_, this);
   g_signal_handlers_disconnect_by_data(entry_, this);
+  for (GtkWidget* button : buttons_) g_signal_handlers_disconnect_by_data(button, this);
 }
 
 bool FindBar::isOpen() const { return gtk_widget_get_visible(frame_) != FALSE; }

@@ -44,6 +44,7 @@ class FindBar {
   GtkWidget* frame_;
   GtkWidget* entry_;
   GtkWidget* status_;
+  GtkWidget* buttons_[3];  // previous, next, close
   FindState state_;
 };
 

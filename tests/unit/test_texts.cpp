@@ -20,10 +20,9 @@ TEST(LanguageNames, StripCodesetAndModifierDropCAndKeepTheFirstOfEach) {
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases{
-      {"LANG=fr_FR.UTF-8 with its variants",
-       {"fr_FR.UTF-8", "fr_FR", "fr.UTF-8", "fr", "C"},
-       {"fr_FR", "fr"}},
-      {"a modifier as well", {"ca_ES.UTF-8@valencia", "ca_ES@valencia", "ca_ES.UTF-8", "ca_ES", "ca@valencia", "ca", "C"},
+      {"LANG=fr_FR.UTF-8 with its variants", {"fr_FR.UTF-8", "fr_FR", "fr.UTF-8", "fr", "C"}, {"fr_FR", "fr"}},
+      {"a modifier as well",
+       {"ca_ES.UTF-8@valencia", "ca_ES@valencia", "ca_ES.UTF-8", "ca_ES", "ca@valencia", "ca", "C"},
        {"ca_ES", "ca"}},
       {"LANGUAGE lists two", {"de_AT", "de", "en_GB", "en", "C"}, {"de_AT", "de", "en_GB", "en"}},
       {"nothing set", {"C"}, {}},
@@ -95,8 +94,12 @@ TEST(Texts, FillTextReplacesNumberedPlaceholdersInTheirOrder) {
   for (const auto& c : cases) {
     std::string out;
     switch (c.args.size()) {  // fillText takes an initializer list
-      case 1: out = fillText(c.pattern, {c.args[0]}); break;
-      case 2: out = fillText(c.pattern, {c.args[0], c.args[1]}); break;
+      case 1:
+        out = fillText(c.pattern, {c.args[0]});
+        break;
+      case 2:
+        out = fillText(c.pattern, {c.args[0], c.args[1]});
+        break;
       default:
         out = fillText(c.pattern, {c.args[0], c.args[1], c.args[2], c.args[3], c.args[4], c.args[5], c.args[6],
                                    c.args[7], c.args[8], c.args[9], c.args[10]});

@@ -120,8 +120,8 @@ LOCALES = {
 
 
 @pytest.mark.parametrize("locale", list(LOCALES))
-def test_ctrl_f_finds_and_counts_a_word_and_escape_gives_the_keys_back(launch_shell, fixture_server, a11y_bus,
-                                                                       logdir, locale):
+def test_ctrl_f_finds_and_counts_a_word_and_escape_or_a_new_document_close_the_bar(
+        launch_shell, fixture_server, a11y_bus, locale):
     env, texts = LOCALES[locale]
     shell, window = start(launch_shell, fixture_server, WORDS, extra={**env, **accessibility.shell_env(a11y_bus)})
     app = accessibility.application(shell.pid)
@@ -137,9 +137,6 @@ def test_ctrl_f_finds_and_counts_a_word_and_escape_gives_the_keys_back(launch_sh
     xdotool(window.display_name, "type", "--delay", "50", "apple")
     wait_for(lambda: ("label", texts["count"]) in find_bar_widgets(app),
              lambda: f"the count {texts['count']!r}; the bar shows {sorted(find_bar_widgets(app))[:40]}")
-    if locale == "english":
-        subprocess.run(["import", "-display", window.display_name, "-window", str(window.id),
-                        str(logdir / "find-bar.png")], check=True, timeout=30)
 
     xdotool(window.display_name, "type", "--delay", "50", "z")
     wait_for(lambda: ("label", texts["none"]) in find_bar_widgets(app), "the no-match state")
@@ -149,6 +146,15 @@ def test_ctrl_f_finds_and_counts_a_word_and_escape_gives_the_keys_back(launch_sh
     wait_for(lambda: not accessibility.showing(entry), "the find bar to close")
     window.key("k")
     wait_beacon(fixture_server, "key", "a key in the page after Escape", where=lambda q: q["key"] == "k")
+
+    # A new document ends the search: the bar closes and the keys go to the page.
+    window.key("ctrl+f")
+    wait_for(lambda: accessibility.showing(entry), "the find bar to open again")
+    window.key("ctrl+r")
+    wait_beacon(fixture_server, "load", "the reload", where=lambda q: q["n"] == "2")
+    wait_for(lambda: not accessibility.showing(entry), "the find bar to close with its document")
+    window.key("j")
+    wait_beacon(fixture_server, "key", "a key in the new document", where=lambda q: q["key"] == "j" and q["n"] == "2")
 
 
 def test_a_misspelt_word_gets_a_guess_in_the_context_menu(launch_shell, fixture_server):

@@ -18,7 +18,7 @@ endforeach()
 
 # The sources of the shell's folders (not tests, tools or benchmarks).
 file(GLOB TRELLUNE_TEXT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/*/*.cpp ${CMAKE_SOURCE_DIR}/*/*.hpp)
-list(FILTER TRELLUNE_TEXT_SOURCES EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/(tests|tools|bench|build[^/]*)/")
+list(FILTER TRELLUNE_TEXT_SOURCES EXCLUDE REGEX "/(tests|tools|bench|build[^/]*)/[^/]*$")
 list(SORT TRELLUNE_TEXT_SOURCES)
 
 set(TRELLUNE_TEXTS_SOURCE ${TRELLUNE_GENERATED_DIR}/text_catalogues.cpp)

@@ -6,14 +6,32 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace trellune {
 
 // The text of `msgid` in the desktop's language, or `msgid` itself. The
-// result lives as long as the process.
+// result lives as long as the process. The language is read once, from the
+// desktop's locale (desktopLanguages). Give it the English text as one
+// string literal (here, or as the second argument of textIn): the build
+// then checks that every catalogue has it.
 std::string_view tr(std::string_view msgid);
+
+// The catalogue language that tr uses: catalogueLanguage of the desktop's
+// languages, read once.
+std::string_view desktopTextLanguage();
+
+// The language of the built-in catalogue that `languages` (in order of
+// preference, as desktopLanguages gives them) picks: the first name whose
+// language has a catalogue, or "" for English, the message ids themselves,
+// when an English name comes first or none has one.
+std::string_view catalogueLanguage(std::span<const std::string> languages);
+
+// The text of `msgid` in the catalogue of `language`, or `msgid` itself when
+// that catalogue lacks it or there is no such catalogue.
+std::string_view textIn(std::string_view language, std::string_view msgid);
 
 // `pattern` with "{0}", "{1}", … replaced by the arguments in that order; a
 // placeholder without an argument stays as it is.

@@ -12,6 +12,7 @@
 #include "engine/cookie_store_gtk.hpp"
 #include "engine/downloads_gtk.hpp"
 #include "engine/media_permissions_gtk.hpp"
+#include "engine/spelling_gtk.hpp"
 #include "engine/webview_registry_gtk.hpp"
 
 namespace trellune {
@@ -33,6 +34,23 @@ void applySettings(WebKitWebView* view, const WindowSpec& windowSettings) {
   // Text being composed in an input method is not shown inside the page.
   if (WebKitInputMethodContext* input = webkit_web_view_get_input_method_context(view))
     webkit_input_method_context_set_enable_preedit(input, FALSE);
+}
+
+// The spelling library loads its dictionaries on the main thread, a few
+// hundred milliseconds for a large one: a context gets its spelling once the
+// first page of one of its web views has loaded, out of the way of that page.
+constexpr const char* kSpellingKey = "trellune-spelling";
+
+void checkSpellingAfterLoad(WebKitWebView* view) {
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* loaded, WebKitLoadEvent event, gpointer) {
+                     if (event != WEBKIT_LOAD_FINISHED) return;
+                     g_signal_handlers_disconnect_by_data(loaded, const_cast<char*>(kSpellingKey));
+                     WebKitWebContext* context = webkit_web_view_get_context(loaded);
+                     if (g_object_get_data(G_OBJECT(context), kSpellingKey) != nullptr) return;
+                     g_object_set_data(G_OBJECT(context), kSpellingKey, GINT_TO_POINTER(1));
+                     checkSpelling(context);
+                   }),
+                   const_cast<char*>(kSpellingKey));
 }
 
 // Developer tools stay closed whatever the page does.
@@ -71,6 +89,7 @@ WebKitWebView* WebEngine::createWebView(const WindowSpec& windowSettings) {
                                             nullptr));
   applySettings(view, windowSettings);
   g_signal_connect(webkit_web_view_get_inspector(view), "open-window", G_CALLBACK(refuseInspector), nullptr);
+  checkSpellingAfterLoad(view);
 
   webviews_.add(WebviewRecord{label, label, webviewOriginText(windowSettings.url), view});
   made.permissions->watch(view, label);
@@ -115,7 +134,8 @@ WebEngine::Context& WebEngine::contextFor(const std::optional<std::string>& data
 // A new context: its data folder made private before the engine touches it,
 // its storage and cookie store there, then the shell's switches, automation,
 // the save dialog of downloads, the answers to media and location requests,
-// and what every context carries (prepareContext).
+// and what every context carries (prepareContext). Spelling follows its first
+// page (checkSpellingAfterLoad).
 WebEngine::Context WebEngine::makeContext(const std::optional<std::string>& dataFolder) {
   Context made;
   if (dataFolder) {

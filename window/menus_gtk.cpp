@@ -362,8 +362,8 @@ bool MenusGtk::setWindowMenu(std::string_view windowLabel, std::optional<MenuHan
     gtk_widget_destroy(bar);
   }
   auto it = handle ? nodes_.find(*handle) : nodes_.end();
-  // The window's content is a vertical box whose last child, the web view,
-  // fills what the bar leaves.
+  // The window's content is a vertical box whose last child, the web view
+  // (in the overlay that holds its find bar), fills what the bar leaves.
   GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
   if (it == nodes_.end() || it->second.kind != MenuNodeKind::Menu || content == nullptr || !GTK_IS_BOX(content))
     return true;

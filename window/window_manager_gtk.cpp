@@ -16,6 +16,7 @@
 #include "engine/hung_page_gtk.hpp"
 #include "engine/web_engine_gtk.hpp"
 #include "engine/webview_registry_gtk.hpp"
+#include "window/browser_view_gtk.hpp"
 #include "window/desktop_theme.hpp"
 #include "window/file_drops_gtk.hpp"
 
@@ -34,6 +35,8 @@ struct WindowManager::Entry {
   std::optional<PhysicalPosition> position;
   int scale = 0;
   EventSink* events = nullptr;
+  // The web view's keys, mouse buttons and find bar; goes before the widgets.
+  std::unique_ptr<BrowserView> browser;
 };
 
 namespace {
@@ -100,6 +103,7 @@ WindowManager::~WindowManager() {
     g_signal_handlers_disconnect_by_data(entry->window, entry.get());
     if (const WebviewRecord* record = engine_.webviews().find(entry->label))
       g_signal_handlers_disconnect_by_data(record->view, entry.get());
+    entry->browser.reset();
     gtk_widget_destroy(GTK_WIDGET(entry->window));
   }
 }
@@ -187,8 +191,9 @@ WindowManager::Entry& WindowManager::addEntry(const WindowSpec& windowSettings, 
   return *windows_.back();
 }
 
-// The web view fills the window's content box; a menu bar, when the page
-// sets one, goes above it. File drops on it reach the page as window events.
+// The web view fills the window's content box, in an overlay that holds the
+// find bar over it; a menu bar, when the page sets one, goes above it. File
+// drops on it reach the page as window events.
 void WindowManager::placeWebView(Entry& entry, GtkWidget* view, const WindowSpec& windowSettings) {
   if (windowSettings.dragDropEnabled)
     reportFileDrops(WEBKIT_WEB_VIEW(view), entry.label, events_, hooks_.filesDragged);
@@ -201,8 +206,9 @@ void WindowManager::placeWebView(Entry& entry, GtkWidget* view, const WindowSpec
                      }),
                      &entry);
   }
+  entry.browser = std::make_unique<BrowserView>(entry.window, WEBKIT_WEB_VIEW(view));
   GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_pack_end(GTK_BOX(content), view, TRUE, TRUE, 0);
+  gtk_box_pack_end(GTK_BOX(content), entry.browser->content(), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(entry.window), content);
 }
 

@@ -1,0 +1,186 @@
+"""The browser view of a window, as a user drives it: reload keys that a page
+may keep for itself, back and forward after a link to another site, the find
+bar with its count (read as a screen reader reads it), spelling guesses in
+the engine's context menu, and the shell's own texts under a French locale.
+Keys, clicks and the accessibility bus need X; the French save dialog runs
+under Wayland too."""
+
+from __future__ import annotations
+
+import subprocess
+
+import pytest
+
+import accessibility
+from conftest import BOTH_BACKENDS, wait_for
+from sandbox import ProcessGroup
+from test_downloads import Portal
+from test_menus import override_redirect_windows
+from browser_pages import AWAY, HOME, KEEPS_KEYS, LOOPING, OFFERS_FILE, SPELLING, WORDS
+
+
+def xdotool(display: str, *args: str):
+    subprocess.run(["xdotool", *args], env={"DISPLAY": display}, check=True, timeout=10)
+
+
+def beacons(site, name: str, where=None) -> list[dict]:
+    return [r.query for r in site.requests("/api/beacon")
+            if r.query.get("name") == name and (where is None or where(r.query))]
+
+
+def wait_beacon(site, name: str, what: str, where=None, count: int = 1, timeout: float = 20.0) -> dict:
+    return wait_for(lambda: len(found := beacons(site, name, where)) >= count and found[count - 1],
+                    lambda: f"{what}; the page signalled {[r.query for r in site.requests('/api/beacon')]}",
+                    timeout)
+
+
+def start(launch_shell, fixture_server, page: str, extra: dict | None = None):
+    fixture_server.route("/", page)
+    fixture_server.route("/away", AWAY, host="other.webapps.example")
+    shell = launch_shell.launch(extra=extra)
+    window = shell.wait_window() if launch_shell.backend == "x11" else None
+    wait_beacon(fixture_server, "load", "the first load")
+    return shell, window
+
+
+def test_ctrl_r_reloads_a_page_stuck_in_a_loop_of_its_own_timers(launch_shell, fixture_server):
+    shell, window = start(launch_shell, fixture_server, LOOPING)
+    window.key("ctrl+r")
+    wait_beacon(fixture_server, "load", "a reload after Ctrl+R", where=lambda q: q["n"] == "2")
+    window.key("F5")
+    wait_beacon(fixture_server, "load", "a reload after F5", where=lambda q: q["n"] == "3")
+    window.key("ctrl+shift+r")
+    wait_beacon(fixture_server, "load", "a reload after Ctrl+Shift+R", where=lambda q: q["n"] == "4")
+
+
+def test_a_page_that_handles_f5_and_ctrl_f_itself_keeps_them(launch_shell, fixture_server):
+    shell, window = start(launch_shell, fixture_server, KEEPS_KEYS)
+    window.key("F5")
+    wait_beacon(fixture_server, "key", "the page's F5", where=lambda q: q["key"] == "F5")
+    window.key("ctrl+f")
+    wait_beacon(fixture_server, "key", "the page's Ctrl+F", where=lambda q: q["key"] == "ctrl+f")
+    # Had F5 reloaded, this key would reach the second document; had Ctrl+F
+    # opened the find bar, it would reach the bar's entry, not the page.
+    window.key("ctrl+r")
+    key = wait_beacon(fixture_server, "key", "the page's Ctrl+R", where=lambda q: q["key"] == "ctrl+r")
+    assert key["n"] == "1", "F5, which the page prevented, reloaded it"
+    wait_beacon(fixture_server, "load", "the reload of Ctrl+R, which the page let go",
+                where=lambda q: q["n"] == "2")
+    assert len(beacons(fixture_server, "load")) == 2
+
+
+def test_alt_left_and_the_mouse_back_button_bring_the_hosted_page_back_with_a_working_bridge(
+        launch_shell, fixture_server):
+    shell, window = start(launch_shell, fixture_server, HOME)
+    shown = wait_beacon(fixture_server, "shown", "the hosted page")
+    assert shown["bridge"] == "0.1.0", shown
+    # The page follows a link to another site by itself, each time it shows.
+    wait_beacon(fixture_server, "away", "the other site")
+
+    window.key("alt+Left")
+    shown = wait_beacon(fixture_server, "shown", "the hosted page after Alt+Left", count=2)
+    assert shown["bridge"] == "0.1.0", f"the bridge after Alt+Left: {shown}"
+    wait_beacon(fixture_server, "away", "the other site again", count=2)
+
+    geometry = window.xwininfo()
+    xdotool(window.display_name, "mousemove", str(geometry.x + 200), str(geometry.y + 200), "click", "8")
+    shown = wait_beacon(fixture_server, "shown", "the hosted page after the back button", count=3)
+    assert shown["bridge"] == "0.1.0", f"the bridge after the back button: {shown}"
+
+    xdotool(window.display_name, "click", "9")
+    wait_beacon(fixture_server, "away", "the other site after the forward button", count=3)
+    window.key("alt+Left")
+    wait_beacon(fixture_server, "shown", "the hosted page after Alt+Left", count=4)
+    window.key("alt+Right")
+    wait_beacon(fixture_server, "away", "the other site after Alt+Right", count=4)
+
+
+@pytest.fixture(scope="module")
+def a11y_bus(sandbox):
+    group = ProcessGroup()
+    try:
+        env = sandbox.env(home=sandbox.new_home())
+        yield accessibility.start_bus(group, env)
+    finally:
+        group.close()
+
+
+def find_bar_widgets(app):
+    return {(role, name): node for role, name, node in accessibility.widgets(app)}
+
+
+LOCALES = {
+    "english": ({"LANG": "C.UTF-8", "LANGUAGE": "", "LC_ALL": ""},
+                {"entry": "Find in page", "count": "3 matches", "none": "No matches",
+                 "next": "Next match", "close": "Close the find bar"}),
+    "french": ({"LANG": "fr_FR.UTF-8", "LANGUAGE": "", "LC_ALL": ""},
+               {"entry": "Rechercher dans la page", "count": "3 occurrences", "none": "Aucune occurrence",
+                "next": "Occurrence suivante", "close": "Fermer la barre de recherche"}),
+}
+
+
+@pytest.mark.parametrize("locale", list(LOCALES))
+def test_ctrl_f_finds_and_counts_a_word_and_escape_or_a_new_document_close_the_bar(
+        launch_shell, fixture_server, a11y_bus, locale):
+    env, texts = LOCALES[locale]
+    shell, window = start(launch_shell, fixture_server, WORDS, extra={**env, **accessibility.shell_env(a11y_bus)})
+    app = accessibility.application(shell.pid)
+
+    window.key("ctrl+f")
+    entry = wait_for(lambda: next((n for (role, name), n in find_bar_widgets(app).items()
+                                   if name == texts["entry"] and accessibility.showing(n)), None),
+                     "the find bar's entry, named for screen readers")
+    wait_for(lambda: accessibility.focused(entry), "the keyboard in the find bar's entry")
+    names = {name for _, name in find_bar_widgets(app)}
+    assert {texts["next"], texts["close"]} <= names, names
+
+    xdotool(window.display_name, "type", "--delay", "50", "apple")
+    wait_for(lambda: ("label", texts["count"]) in find_bar_widgets(app),
+             lambda: f"the count {texts['count']!r}; the bar shows {sorted(find_bar_widgets(app))[:40]}")
+
+    xdotool(window.display_name, "type", "--delay", "50", "z")
+    wait_for(lambda: ("label", texts["none"]) in find_bar_widgets(app), "the no-match state")
+
+    # Escape closes the bar; the page has the keys again.
+    window.key("Escape")
+    wait_for(lambda: not accessibility.showing(entry), "the find bar to close")
+    window.key("k")
+    wait_beacon(fixture_server, "key", "a key in the page after Escape", where=lambda q: q["key"] == "k")
+
+    # A new document ends the search: the bar closes and the keys go to the page.
+    window.key("ctrl+f")
+    wait_for(lambda: accessibility.showing(entry), "the find bar to open again")
+    window.key("ctrl+r")
+    wait_beacon(fixture_server, "load", "the reload", where=lambda q: q["n"] == "2")
+    wait_for(lambda: not accessibility.showing(entry), "the find bar to close with its document")
+    window.key("j")
+    wait_beacon(fixture_server, "key", "a key in the new document", where=lambda q: q["key"] == "j" and q["n"] == "2")
+
+
+def test_a_misspelt_word_gets_a_guess_in_the_context_menu(launch_shell, fixture_server):
+    # A French locale without a French dictionary: spelling falls back to English.
+    shell, window = start(launch_shell, fixture_server, SPELLING,
+                          extra={"LANG": "fr_FR.UTF-8", "LANGUAGE": "", "LC_ALL": ""})
+    field = wait_beacon(fixture_server, "field", "the text field's place")
+    xdotool(window.display_name, "type", "--delay", "30", "recieve ")
+    wait_beacon(fixture_server, "typed", "the typed word", where=lambda q: q["value"] == "recieve ")
+    before = len(beacons(fixture_server, "typed"))
+    geometry = window.xwininfo()
+    x, y = geometry.x + int(field["x"]) + 12, geometry.y + int(field["y"]) + 12
+    xdotool(window.display_name, "mousemove", str(x), str(y), "click", "3")
+    wait_for(lambda: override_redirect_windows(window.display_name), "the engine's context menu")
+    # Its first item is the first guess.
+    xdotool(window.display_name, "key", "Down", "Return")
+    typed = wait_beacon(fixture_server, "typed", "the first guess chosen from the context menu", count=before + 1)
+    assert typed["value"].strip() == "receive", typed
+
+
+@BOTH_BACKENDS
+def test_the_save_dialog_is_titled_in_french_under_a_french_locale(launch_shell, fixture_server, sandbox,
+                                                                    process_group, logdir, backend):
+    portal = Portal(process_group, sandbox.env(home=sandbox.new_home()), logdir / "file-chooser.jsonl")
+    start(launch_shell, fixture_server, OFFERS_FILE,
+          extra={"GTK_USE_PORTAL": "1", "LANGUAGE": "fr", "LANG": "C.UTF-8", "LC_ALL": ""})
+    [call] = portal.wait_calls(1)
+    assert call["title"] == "Enregistrer le fichier", call
+    portal.answer("cancel")

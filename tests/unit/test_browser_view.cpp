@@ -1,0 +1,158 @@
+// What a browser view does with keys and mouse buttons, and what its find
+// bar shows of the engine's answers.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "browsing/find_state.hpp"
+#include "browsing/view_keys.hpp"
+
+namespace trellune {
+namespace {
+
+KeyPress key(std::uint32_t keysym, std::string_view modifiers = "") {
+  return KeyPress{.keysym = keysym,
+                  .control = modifiers.find('c') != std::string_view::npos,
+                  .shift = modifiers.find('s') != std::string_view::npos,
+                  .alt = modifiers.find('a') != std::string_view::npos,
+                  .super = modifiers.find('w') != std::string_view::npos};
+}
+
+// Modifiers: c Ctrl, s Shift, a Alt, w the logo key.
+TEST(ViewKeys, OnlyTheBrowserKeysActAndOnlyWithTheirOwnModifiers) {
+  struct Case {
+    const char* name;
+    KeyPress key;
+    bool findBarOpen;
+    ViewAction before;
+    ViewAction after;
+    ViewAction inFindBar;
+  };
+  using A = ViewAction;
+  const std::vector<Case> cases{
+      {"F5", key(keysym::kF5), false, A::None, A::Reload, A::None},
+      {"Ctrl+R", key('r', "c"), false, A::None, A::Reload, A::None},
+      {"Ctrl+R with Caps Lock", key('R', "c"), false, A::None, A::Reload, A::None},
+      {"Ctrl+Shift+R", key('R', "cs"), false, A::None, A::ReloadBypassingCache, A::None},
+      {"Ctrl+F", key('f', "c"), false, A::None, A::OpenFind, A::None},
+      {"Alt+Left", key(keysym::kLeft, "a"), false, A::Back, A::None, A::None},
+      {"Alt+Right", key(keysym::kRight, "a"), false, A::Forward, A::None, A::None},
+      {"Left alone", key(keysym::kLeft), false, A::None, A::None, A::None},
+      {"Ctrl+Alt+Left", key(keysym::kLeft, "ca"), false, A::None, A::None, A::None},
+      {"Shift+Alt+Right", key(keysym::kRight, "sa"), false, A::None, A::None, A::None},
+      {"Shift+F5", key(keysym::kF5, "s"), false, A::None, A::None, A::None},
+      {"Ctrl+F5", key(keysym::kF5, "c"), false, A::None, A::None, A::None},
+      {"Ctrl+Alt+R", key('r', "ca"), false, A::None, A::None, A::None},
+      {"logo+R", key('r', "cw"), false, A::None, A::None, A::None},
+      {"R alone", key('r'), false, A::None, A::None, A::None},
+      {"Ctrl+Shift+F", key('F', "cs"), false, A::None, A::None, A::None},
+      {"Ctrl+plus (no zoom)", key('+', "c"), false, A::None, A::None, A::None},
+      {"Ctrl+Shift+I (no developer tools)", key('I', "cs"), false, A::None, A::None, A::None},
+      {"Ctrl+N (no new window)", key('n', "c"), false, A::None, A::None, A::None},
+      {"F3 with the bar closed", key(keysym::kF3), false, A::None, A::None, A::FindNext},
+      {"F3 with the bar open", key(keysym::kF3), true, A::None, A::FindNext, A::FindNext},
+      {"Shift+F3 with the bar open", key(keysym::kF3, "s"), true, A::None, A::FindPrevious, A::FindPrevious},
+      {"Ctrl+G with the bar open", key('g', "c"), true, A::None, A::FindNext, A::FindNext},
+      {"Ctrl+Shift+G with the bar open", key('G', "cs"), true, A::None, A::FindPrevious, A::FindPrevious},
+      {"Ctrl+G with the bar closed", key('g', "c"), false, A::None, A::None, A::FindNext},
+      {"Enter", key(keysym::kReturn), true, A::None, A::None, A::FindNext},
+      {"Shift+Enter", key(keysym::kReturn, "s"), true, A::None, A::None, A::FindPrevious},
+      {"keypad Enter", key(keysym::kKeypadEnter), true, A::None, A::None, A::FindNext},
+      {"Ctrl+Enter", key(keysym::kReturn, "c"), true, A::None, A::None, A::None},
+      {"Escape", key(keysym::kEscape), true, A::None, A::None, A::CloseFind},
+      {"Shift+Escape", key(keysym::kEscape, "s"), true, A::None, A::None, A::None},
+      {"a letter in the find bar", key('g'), true, A::None, A::None, A::None},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(keyBeforePage(c.key), c.before) << c.name << ", before the page";
+    EXPECT_EQ(keyAfterPage(c.key, c.findBarOpen), c.after) << c.name << ", after the page";
+    EXPECT_EQ(keyInFindBar(c.key), c.inFindBar) << c.name << ", in the find bar";
+  }
+}
+
+TEST(ViewKeys, TheMouseBackAndForwardButtonsOnly) {
+  EXPECT_EQ(mouseButton(8), ViewAction::Back);
+  EXPECT_EQ(mouseButton(9), ViewAction::Forward);
+  for (unsigned other : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 10u}) EXPECT_EQ(mouseButton(other), ViewAction::None) << other;
+}
+
+TEST(FindState, TheBarShowsTheEngineAnswersForTheCurrentText) {
+  struct Step {
+    const char* event;
+    unsigned total = 0;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    FindState::Phase phase;
+    bool noMatch;
+    std::string english;
+    std::string french;
+  };
+  using P = FindState::Phase;
+  const std::vector<Case> cases{
+      {"nothing typed", {}, P::Idle, false, "", ""},
+      {"typed, no answer yet", {{"typed"}}, P::Searching, false, "", ""},
+      {"found, not counted yet", {{"typed"}, {"found"}}, P::Found, false, "", ""},
+      {"one match", {{"typed"}, {"found"}, {"counted", 1}}, P::Found, false, "1 match", "1 occurrence"},
+      {"three matches", {{"typed"}, {"found"}, {"counted", 3}}, P::Found, false, "3 matches", "3 occurrences"},
+      {"exactly the maximum",
+       {{"typed"}, {"found"}, {"counted", 1000}},
+       P::Found,
+       false,
+       "1000 matches",
+       "1000 occurrences"},
+      {"past the maximum",
+       {{"typed"}, {"found"}, {"counted", UINT_MAX}},
+       P::Found,
+       false,
+       "More than 1000 matches",
+       "Plus de 1000 occurrences"},
+      {"not found", {{"typed"}, {"notFound"}}, P::NotFound, true, "No matches", "Aucune occurrence"},
+      {"counted none", {{"typed"}, {"counted", 0}}, P::NotFound, true, "No matches", "Aucune occurrence"},
+      {"a new text forgets the old count",
+       {{"typed"}, {"found"}, {"counted", 3}, {"typed"}},
+       P::Searching,
+       false,
+       "",
+       ""},
+      {"a new text leaves the no-match state", {{"typed"}, {"notFound"}, {"typed"}}, P::Searching, false, "", ""},
+      {"the text emptied", {{"typed"}, {"found"}, {"counted", 2}, {"emptied"}}, P::Idle, false, "", ""},
+      {"ended by a new document", {{"typed"}, {"notFound"}, {"ended"}}, P::Idle, false, "", ""},
+      {"an answer after the end is ignored",
+       {{"typed"}, {"ended"}, {"found"}, {"counted", 4}, {"notFound"}},
+       P::Idle,
+       false,
+       "",
+       ""},
+  };
+  for (const auto& c : cases) {
+    FindState state(1000);
+    for (const auto& step : c.steps) {
+      const std::string event = step.event;
+      if (event == "typed") state.typed("word");
+      if (event == "emptied") state.typed("");
+      if (event == "found") state.found();
+      if (event == "notFound") state.notFound();
+      if (event == "counted") state.counted(step.total);
+      if (event == "ended") state.ended();
+    }
+    EXPECT_EQ(state.phase(), c.phase) << c.name;
+    EXPECT_EQ(state.noMatch(), c.noMatch) << c.name;
+    EXPECT_EQ(state.statusText(""), c.english) << c.name;
+    EXPECT_EQ(state.statusText("fr"), c.french) << c.name;
+  }
+}
+
+TEST(FindState, TheTextIsKeptWhenTheSearchEnds) {
+  FindState state(10);
+  state.typed("needle");
+  state.ended();
+  EXPECT_EQ(state.text(), "needle");
+  EXPECT_FALSE(state.searching());
+}
+
+}  // namespace
+}  // namespace trellune

@@ -62,4 +62,17 @@ ViewAction mouseButton(unsigned button) {
   return ViewAction::None;
 }
 
+namespace {
+bool isLatinLetter(std::uint32_t keysym) { return (keysym >= 'a' && keysym <= 'z') || (keysym >= 'A' && keysym <= 'Z'); }
+}  // namespace
+
+std::uint32_t latinKeysym(std::uint32_t keysym, const std::uint32_t* sameKeyElsewhere, std::size_t count) {
+  // Latin-1 and the function keys (0xff00 and up) are read as they are.
+  if (keysym < 0x100 || keysym >= 0xff00) return keysym;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (isLatinLetter(sameKeyElsewhere[i])) return sameKeyElsewhere[i];
+  }
+  return keysym;
+}
+
 }  // namespace trellune

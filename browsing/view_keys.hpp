@@ -4,6 +4,7 @@
 // are; nothing else of the toolkit is needed here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace trellune {
@@ -58,5 +59,12 @@ ViewAction keyInFindBar(const KeyPress& key);
 // A mouse button pressed over the page, before the page: the back button (8)
 // and the forward button (9).
 ViewAction mouseButton(unsigned button);
+
+// The key's keysym as the browser keys read it. A letter of a non-Latin
+// layout (Cyrillic, Greek, …) stands for the Latin letter that the same key
+// gives in another of the user's layouts, as browsers do, so that Ctrl+R
+// still reloads; `sameKeyElsewhere` lists what the key gives in the user's
+// other layouts, in their order. Every other keysym is itself.
+std::uint32_t latinKeysym(std::uint32_t keysym, const std::uint32_t* sameKeyElsewhere, std::size_t count);
 
 }  // namespace trellune

@@ -72,6 +72,31 @@ TEST(ViewKeys, OnlyTheBrowserKeysActAndOnlyWithTheirOwnModifiers) {
   }
 }
 
+TEST(ViewKeys, ALetterOfANonLatinLayoutIsReadAsTheLatinLetterOfItsKey) {
+  constexpr std::uint32_t kCyrillicKa = 0x6cb;  // the key of R on a Russian layout
+  constexpr std::uint32_t kGreekRho = 0x7f1;
+  struct Case {
+    const char* name;
+    std::uint32_t keysym;
+    std::vector<std::uint32_t> elsewhere;
+    std::uint32_t read;
+  };
+  const Case cases[] = {
+      {"Cyrillic, with a Latin layout too", kCyrillicKa, {kCyrillicKa, 'r'}, 'r'},
+      {"Greek, the Latin layout first", kGreekRho, {'r', kGreekRho}, 'r'},
+      {"Cyrillic with no Latin layout: itself", kCyrillicKa, {kCyrillicKa}, kCyrillicKa},
+      {"a Latin letter: itself", 'f', {'a'}, 'f'},
+      {"Latin-1 (e acute): itself", 0xe9, {'2'}, 0xe9},
+      {"a function key: itself", keysym::kF5, {'x'}, keysym::kF5},
+      {"the same key gives a digit elsewhere: itself", kCyrillicKa, {'5'}, kCyrillicKa},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(latinKeysym(c.keysym, c.elsewhere.data(), c.elsewhere.size()), c.read) << c.name;
+  }
+  const KeyPress ctrlKa{.keysym = latinKeysym(kCyrillicKa, cases[0].elsewhere.data(), 2), .control = true};
+  EXPECT_EQ(keyAfterPage(ctrlKa, false), ViewAction::Reload);
+}
+
 TEST(ViewKeys, TheMouseBackAndForwardButtonsOnly) {
   EXPECT_EQ(mouseButton(8), ViewAction::Back);
   EXPECT_EQ(mouseButton(9), ViewAction::Forward);

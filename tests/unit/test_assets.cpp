@@ -120,6 +120,9 @@ TEST(ServeLocalAsset, ResolvesRequestAddressesLikeTheDesignTable) {
        "asset not found: robots.txt/"},
       {"malformed escape kept", localUrl("localhost/%zz"), 500, "text/plain", "asset not found: %zz"},
       {"invalid UTF-8 replaced", localUrl("localhost/a%FF"), 500, "text/plain", "asset not found: a\xEF\xBF\xBD"},
+      {"encoded NUL kept", localUrl("localhost/a%00b"), 500, "text/plain", std::string("asset not found: a\0b", 20)},
+      {"NUL kept beside invalid UTF-8", localUrl("localhost/%E2%00%FF"), 500, "text/plain",
+       std::string("asset not found: \xEF\xBF\xBD\0\xEF\xBF\xBD", 24)},
       {"parent segments stay names", localUrl("localhost/../robots.txt"), 500, "text/plain",
        "asset not found: ../robots.txt"},
   };
@@ -185,8 +188,10 @@ TEST(ServeLocalAsset, FallsBackToHtmlPagesWhenTheFolderHasThem) {
   const Bytes index = brotli("<!doctype html><p>home</p>");
   const Bytes about = brotli("<html>about \xff</html>");
   const Bytes docs = brotli("<html>docs</html>");
+  const Bytes nul = brotli(std::string_view("<html>\0\xff</html>", 15));
   const std::array entries{
       EmbeddedAsset{"/about.html", about},
+      EmbeddedAsset{"/nul.html", nul},
       EmbeddedAsset{"/docs/index.html", docs},
       EmbeddedAsset{"/index.html", index},
   };
@@ -199,6 +204,7 @@ TEST(ServeLocalAsset, FallsBackToHtmlPagesWhenTheFolderHasThem) {
   const std::array cases{
       Case{"localhost/", "<!doctype html><p>home</p>", "text/html"},
       Case{"localhost/about", "<html>about \xEF\xBF\xBD</html>", "text/html"},
+      Case{"localhost/nul", std::string("<html>\0\xEF\xBF\xBD</html>", 17), "text/html"},
       Case{"localhost/docs", "<html>docs</html>", "text/html"},
       Case{"localhost/docs/", "<html>docs</html>", "text/html"},
       Case{"localhost/missing.css", "<!doctype html><p>home</p>", "text/html"},

@@ -47,12 +47,11 @@ Bytes brotli(std::string_view data) {
   return out;
 }
 
-TEST(EmbeddedAssets, HoldTheCrawlerPolicyTheSiteIconAndThePageStoppedPage) {
+TEST(EmbeddedAssets, HoldTheCrawlerPolicyAndTheSiteIconOnly) {
   const EmbeddedAssetTable& table = embeddedAssets();
-  ASSERT_EQ(table.entries().size(), 3U);
-  const auto stopped = table.getAsset("/page-stopped.html");
-  ASSERT_TRUE(stopped.has_value());
-  EXPECT_TRUE(text(*stopped).starts_with("<!doctype html>"));
+  std::vector<std::string> keys;
+  for (const auto& entry : table.entries()) keys.emplace_back(entry.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"/favicon.png", "/robots.txt"}));
 
   const auto robots = table.getAsset("/robots.txt");
   ASSERT_TRUE(robots.has_value());

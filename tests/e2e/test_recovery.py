@@ -199,7 +199,7 @@ def test_a_crash_loop_shows_the_shells_stopped_page_and_its_reload_loads_the_pag
             return None
         return state if state[0] else None
 
-    shown, reach, calls = wait_for(read_stopped_page, "the window to show the page-stopped page", timeout=14)
+    shown, reach, calls = wait_for(read_stopped_page, "the window to show the page-stopped page", timeout=12)
     assert shown == ["en", "The page stopped", "Reload", False, "what"]
     assert reach == ["about:blank", "null", "", "SecurityError"], \
         "the page-stopped page should have no origin, hence no cookie and no storage"
@@ -208,7 +208,8 @@ def test_a_crash_loop_shows_the_shells_stopped_page_and_its_reload_loads_the_pag
 
     sessions[-1].find_element("id", "reload").click()
     seventh = wait_load(fixture_server, 7, timeout=30)
-    assert seventh.time < kills[5] + 14, \
+    # The backoff would load it 16 s after the sixth end at the earliest.
+    assert seventh.time < kills[5] + 16, \
         f"the page came back {seventh.time - kills[5]:.2f} s after the sixth end, not at the Reload button's click"
     assert shell.alive()
 

@@ -294,6 +294,10 @@ std::string Url::href() const {
     }
     text += host_;
     if (port_) text += ":" + std::to_string(*port_);
+  } else if (!opaquePath_ && path_.starts_with("//")) {
+    // Without a host, a path whose first segment is empty would read back
+    // as an authority; "/." keeps it a path (the parser drops the ".").
+    text += "/.";
   }
   text += path_;
   if (query_) text += "?" + *query_;

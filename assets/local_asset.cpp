@@ -153,10 +153,22 @@ std::string percentDecode(std::string_view text) {
   return out;
 }
 
-// Invalid UTF-8 sequences become U+FFFD.
+// Invalid UTF-8 sequences become U+FFFD. A NUL is valid UTF-8 and stays:
+// the glib helper would replace it too, so it only sees the runs between them.
 std::string validUtf8(std::string_view bytes) {
-  const GCharPtr valid(g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size())));
-  return valid.get();
+  std::string out;
+  out.reserve(bytes.size());
+  for (;;) {
+    const std::size_t nul = bytes.find('\0');
+    const std::string_view run = bytes.substr(0, nul);
+    if (!run.empty()) {
+      const GCharPtr valid(g_utf8_make_valid(run.data(), static_cast<gssize>(run.size())));
+      out += valid.get();
+    }
+    if (nul == std::string_view::npos) return out;
+    out += '\0';
+    bytes.remove_prefix(nul + 1);
+  }
 }
 
 std::string assetKey(std::string_view name) {

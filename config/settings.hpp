@@ -21,8 +21,10 @@ namespace trellune {
 //   security: no content security policy, Object.prototype not frozen, no
 //     file-asset scheme, the "brownfield" bridge pattern (config/identifiers.hpp);
 //   the toolkit application has no application id; the local content comes
-//     from "../public" at build time; the package icons and the package name
-//     "orvandel-desktop" belong to the packaging (cmake/).
+//     from "../public" at build time; the package icons belong to the
+//     packaging (cmake/); the package name "orvandel-desktop" is read by
+//     nothing, since the packages that cmake/ makes are named after the
+//     executable, "trellune".
 
 // One window's settings; only the fields the shell reads.
 struct WindowSpec {

@@ -2,12 +2,12 @@
 
 #include <chrono>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "base/gobject_ptr.hpp"
 #include "base/main_thread.hpp"
-#include "config/identifiers.hpp"
+#include "base/texts.hpp"
+#include "engine/page_stopped.hpp"
 #include "recovery/page_recovery.hpp"
 
 namespace trellune {
@@ -18,15 +18,10 @@ using recovery::Duration;
 
 constexpr const char* kDataKey = "trellune-page-recovery";
 
-// The shell's own page shown while a crashing page waits for its next reload:
-// it says the page stopped and offers a Reload button to `address`.
-std::string stoppedPagePrefix() { return std::string(ids::kAssetScheme) + "://localhost/page-stopped.html"; }
-
-bool isStoppedPage(const char* uri) { return uri != nullptr && std::string_view(uri).starts_with(stoppedPagePrefix()); }
-
-std::string stoppedPageFor(const std::string& address) {
-  GCharPtr escaped(g_uri_escape_string(address.c_str(), nullptr, FALSE));
-  return stoppedPagePrefix() + "?address=" + escaped.get();
+// `text` for HTML content.
+std::string escaped(std::string_view text) {
+  const GCharPtr markup(g_markup_escape_text(text.data(), static_cast<gssize>(text.size())));
+  return markup.get();
 }
 
 // Whether the web view's window is on screen: shown and not minimised.
@@ -44,6 +39,7 @@ class PageRecovery {
   explicit PageRecovery(WebKitWebView* view) : view_(view) {
     g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), this);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(onProcessEnded), this);
     g_signal_connect(view, "destroy", G_CALLBACK(onDestroy), this);
     monitor_ = g_network_monitor_get_default();
@@ -58,19 +54,19 @@ class PageRecovery {
 
  private:
   enum class Pending { None, CrashReload, NetworkRetry };
+  // The shell's page-stopped page, shown while a crashing page waits: being
+  // loaded, or shown. It has no address of its own (the web view's reads
+  // "about:blank", as for any blank page), so only this tells it apart.
+  enum class Stopped { No, Loading, Shown };
 
-  static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<PageRecovery*>(data);
     switch (event) {
       case WEBKIT_LOAD_STARTED:
         self->loading_ = true;
-        // The user left the page-stopped page (its Reload button): that is the reload.
-        if (self->pending_ == Pending::CrashReload && !isStoppedPage(webkit_web_view_get_uri(view))) {
-          self->cancelTimer();
-          self->crashes_.reloaded(Clock::now());
-        }
         break;
       case WEBKIT_LOAD_COMMITTED:
+        if (self->stopped_ == Stopped::Loading) self->stopped_ = Stopped::Shown;
         // The engine's own error page of a failed load is no success.
         if (std::exchange(self->errorPageNext_, false)) break;
         self->retry_.committed();
@@ -99,6 +95,19 @@ class PageRecovery {
     return FALSE;
   }
 
+  // While the page-stopped page is shown, any navigation of its main frame
+  // (its Reload button asks for one) is the reload: the shell loads the page
+  // that stopped at once, and nothing else.
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer data) {
+    auto* self = static_cast<PageRecovery*>(data);
+    if (self->stopped_ != Stopped::Shown || type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    self->cancelTimer();
+    self->load();
+    return TRUE;
+  }
+
   static void onProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
     // The shell ends it only when the web view goes.
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
@@ -109,7 +118,7 @@ class PageRecovery {
     self->loading_ = false;
     self->errorPageNext_ = false;
     // The page-stopped page keeps the address of the page that stopped.
-    if (!isStoppedPage(uri)) {
+    if (self->stopped_ == Stopped::No) {
       if (uri == nullptr || *uri == '\0') return;
       self->address_ = uri;
     }
@@ -120,8 +129,24 @@ class PageRecovery {
       return;
     }
     self->schedule(Pending::CrashReload, delay);
-    const std::string stopped = stoppedPageFor(self->address_);
-    webkit_web_view_load_uri(view, stopped.c_str());
+    self->showStoppedPage();
+  }
+
+  // The page is shown as HTML with no base address, so that its document
+  // has no origin (neither the local asset origin nor the hosted one): no
+  // cookie, stored data or bridge command of either. Its content address is
+  // "about:blank" too, not the address of the page that stopped: the engine
+  // reports the content address as the web view's address, which the bridge
+  // takes as the origin of a posted message.
+  void showStoppedPage() {
+    const std::string_view what =
+        tr("Trellune's page ended unexpectedly several times in a row. It will try again by itself in a moment.");
+    const std::string html = fillText(generated::stoppedPageHtml(),
+                                      {desktopTextLanguage().empty() ? "en" : desktopTextLanguage(),
+                                       escaped(tr("Trellune: the page stopped")), escaped(tr("The page stopped")),
+                                       escaped(what), escaped(tr("Reload"))});
+    stopped_ = Stopped::Loading;
+    webkit_web_view_load_alternate_html(view_, html.c_str(), "about:blank", nullptr);
   }
 
   static void onNetworkChanged(GNetworkMonitor*, gboolean available, gpointer data) {
@@ -165,6 +190,7 @@ class PageRecovery {
     main_thread::require("PageRecovery::load");
     retry_.retrying();
     crashes_.reloaded(Clock::now());
+    stopped_ = Stopped::No;
     webkit_web_view_load_uri(view_, address_.c_str());
   }
 
@@ -181,6 +207,7 @@ class PageRecovery {
   recovery::LoadRetry retry_;
   std::string address_;  // what the next reload or retry loads
   Pending pending_ = Pending::None;
+  Stopped stopped_ = Stopped::No;
   guint timer_ = 0;
   bool loading_ = false;
   bool errorPageNext_ = false;

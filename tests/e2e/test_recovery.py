@@ -10,10 +10,10 @@ import ssl
 import subprocess
 import threading
 import time
-import urllib.parse
 from pathlib import Path
 
 import pytest
+from selenium.common.exceptions import InvalidSessionIdException, WebDriverException
 from Xlib.error import XError
 
 from conftest import BOTH_BACKENDS, HOSTED_URL, browser_of, wait_for
@@ -130,28 +130,89 @@ def test_a_page_killed_again_and_again_backs_off_instead_of_spinning(launch_shel
     assert shell.alive()
 
 
-STOPPED_PAGE = "trellune://localhost/page-stopped.html?address="
-READ_STOPPED_PAGE = """const button = document.getElementById('reload');
-return [document.documentElement.lang, document.querySelector('h1').textContent, button.textContent,
-        button.disabled, button.getAttribute('aria-describedby')]"""
+# What the shell's page-stopped page shows, and what its document may reach.
+READ_STOPPED_PAGE = """const done = arguments[0];
+const button = document.getElementById('reload');
+const shown = button ? [document.documentElement.lang, document.querySelector('h1').textContent,
+                        button.textContent, button.disabled, button.getAttribute('aria-describedby')] : null;
+let storage;
+try { localStorage.getItem('visits'); storage = 'readable'; } catch (error) { storage = error.name; }
+const reach = [location.href, self.origin, document.cookie, storage];
+const T = window.__TRELLUNE__;
+const getName = () => T ? T.app.getName().then((name) => 'answered: ' + name, (error) => 'refused: ' + error)
+                        : Promise.resolve('no bridge');
+// Once on the bridge scheme, then as a posted message: a content policy that
+// blocks the scheme makes the bridge fall back to posting.
+getName().then(async (onScheme) => {
+  const policy = document.createElement('meta');
+  policy.httpEquiv = 'Content-Security-Policy';
+  policy.content = "connect-src 'none'";
+  document.head.append(policy);
+  done([shown, reach, [onScheme, await getName()]]);
+});"""
+
+# Reads a local asset address from the hosted page (test_local_assets.py).
+FETCH_TEXT = """const [url, done] = arguments;
+fetch(url, { mode: 'cors' }).then(async (response) => done([response.status, await response.text()]),
+                                  (error) => done(['failed', String(error)]));"""
 
 
-@pytest.mark.parametrize("address, follows", [
-    (HOSTED_URL + "fixtures/plain.html", True),
-    ("javascript:document.title='followed'", False),
-    ("trellune://localhost/robots.txt", False),
-], ids=["web-address", "script-address", "other-scheme"])
-def test_the_page_stopped_page_reloads_only_a_web_address(driver, address, follows):
-    """The shell's page shown while a crashing page backs off."""
-    driver.get(STOPPED_PAGE + urllib.parse.quote(address, safe=""))
-    assert driver.execute_script(READ_STOPPED_PAGE) == \
-        ["en", "The page stopped", "Reload", not follows, "what"]
-    if follows:
-        driver.find_element("id", "reload").click()
-        deadline = time.monotonic() + 20
-        while driver.execute_script("return location.href") != address and time.monotonic() < deadline:
-            time.sleep(0.05)
-        assert driver.execute_script("return location.href") == address
+def test_a_crash_loop_shows_the_shells_stopped_page_and_its_reload_loads_the_page_at_once(
+        launch_shell, fixture_server, sandbox, process_group, logdir):
+    """The shell's page shown while a crashing page backs off: no asset of the
+    local origin, no origin of its own, no bridge command on either transport,
+    and a Reload button that brings the page back at once."""
+    fixture_server.route("/", page())
+    inspector = free_port()
+    shell = launch_shell.launch(automation=True, extra={"WEBKIT_INSPECTOR_SERVER": f"127.0.0.1:{inspector}"})
+    wait_load(fixture_server, 1)
+    port = free_port()
+    with open(logdir / "webdriver-target.log", "wb") as log:
+        process_group.spawn(["WebKitWebDriver", f"--port={port}", f"--target=127.0.0.1:{inspector}"],
+                            env=sandbox.env(home=sandbox.new_home()), stdout=log, stderr=log)
+    wait_port(port)
+    hosted = session_on_target(port)
+    # The local asset origin holds its two assets only.
+    assert hosted.execute_async_script(FETCH_TEXT, "trellune://localhost/page-stopped.html") == \
+        [500, "asset not found: page-stopped.html"]
+    hosted.quit()
+
+    # Ends 1 and 2 reload at once, then after 2, 4, 8 and 16 s: the last
+    # leaves the page-stopped page up long enough to look at.
+    kills = []
+    for number in range(1, 7):
+        wait_load(fixture_server, number, timeout=30)
+        signal_web_processes(shell.pid, signal.SIGKILL)
+        kills.append(time.monotonic())
+
+    # A session made while the web process ends goes with it: make another.
+    sessions = []
+
+    def read_stopped_page():
+        try:
+            if not sessions:
+                sessions.append(session_on_target(port))
+            state = sessions[-1].execute_async_script(READ_STOPPED_PAGE)
+        except InvalidSessionIdException:
+            sessions.clear()
+            return None
+        except WebDriverException:  # between documents
+            return None
+        return state if state[0] else None
+
+    shown, reach, calls = wait_for(read_stopped_page, "the window to show the page-stopped page", timeout=12)
+    assert shown == ["en", "The page stopped", "Reload", False, "what"]
+    assert reach == ["about:blank", "null", "", "SecurityError"], \
+        "the page-stopped page should have no origin, hence no cookie and no storage"
+    assert all(outcome.startswith("refused: ") or outcome == "no bridge" for outcome in calls), \
+        f"the page-stopped page reached a bridge command (scheme, posted): {calls}"
+
+    sessions[-1].find_element("id", "reload").click()
+    seventh = wait_load(fixture_server, 7, timeout=30)
+    # The backoff would load it 16 s after the sixth end at the earliest.
+    assert seventh.time < kills[5] + 16, \
+        f"the page came back {seventh.time - kills[5]:.2f} s after the sixth end, not at the Reload button's click"
+    assert shell.alive()
 
 
 def test_the_title_bar_closes_a_window_whose_crashed_page_listened_for_close_requests(
@@ -341,7 +402,6 @@ def test_a_new_webdriver_session_after_recovery_drives_the_reloaded_page(
     wait_load(fixture_server, 2, timeout=15)
     # The engine ends the session of a web process that died; a new one
     # drives the page that came back.
-    from selenium.common.exceptions import InvalidSessionIdException
     with pytest.raises(InvalidSessionIdException):
         first.execute_script("return 1")
     second = session_on_target(port)

@@ -47,12 +47,11 @@ Bytes brotli(std::string_view data) {
   return out;
 }
 
-TEST(EmbeddedAssets, HoldTheCrawlerPolicyTheSiteIconAndThePageStoppedPage) {
+TEST(EmbeddedAssets, HoldTheCrawlerPolicyAndTheSiteIconOnly) {
   const EmbeddedAssetTable& table = embeddedAssets();
-  ASSERT_EQ(table.entries().size(), 3U);
-  const auto stopped = table.getAsset("/page-stopped.html");
-  ASSERT_TRUE(stopped.has_value());
-  EXPECT_TRUE(text(*stopped).starts_with("<!doctype html>"));
+  std::vector<std::string> keys;
+  for (const auto& entry : table.entries()) keys.emplace_back(entry.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"/favicon.png", "/robots.txt"}));
 
   const auto robots = table.getAsset("/robots.txt");
   ASSERT_TRUE(robots.has_value());
@@ -120,6 +119,9 @@ TEST(ServeLocalAsset, ResolvesRequestAddressesLikeTheDesignTable) {
        "asset not found: robots.txt/"},
       {"malformed escape kept", localUrl("localhost/%zz"), 500, "text/plain", "asset not found: %zz"},
       {"invalid UTF-8 replaced", localUrl("localhost/a%FF"), 500, "text/plain", "asset not found: a\xEF\xBF\xBD"},
+      {"encoded NUL kept", localUrl("localhost/a%00b"), 500, "text/plain", std::string("asset not found: a\0b", 20)},
+      {"NUL kept beside invalid UTF-8", localUrl("localhost/%E2%00%FF"), 500, "text/plain",
+       std::string("asset not found: \xEF\xBF\xBD\0\xEF\xBF\xBD", 24)},
       {"parent segments stay names", localUrl("localhost/../robots.txt"), 500, "text/plain",
        "asset not found: ../robots.txt"},
   };
@@ -185,8 +187,10 @@ TEST(ServeLocalAsset, FallsBackToHtmlPagesWhenTheFolderHasThem) {
   const Bytes index = brotli("<!doctype html><p>home</p>");
   const Bytes about = brotli("<html>about \xff</html>");
   const Bytes docs = brotli("<html>docs</html>");
+  const Bytes nul = brotli(std::string_view("<html>\0\xff</html>", 15));
   const std::array entries{
       EmbeddedAsset{"/about.html", about},
+      EmbeddedAsset{"/nul.html", nul},
       EmbeddedAsset{"/docs/index.html", docs},
       EmbeddedAsset{"/index.html", index},
   };
@@ -199,6 +203,7 @@ TEST(ServeLocalAsset, FallsBackToHtmlPagesWhenTheFolderHasThem) {
   const std::array cases{
       Case{"localhost/", "<!doctype html><p>home</p>", "text/html"},
       Case{"localhost/about", "<html>about \xEF\xBF\xBD</html>", "text/html"},
+      Case{"localhost/nul", std::string("<html>\0\xEF\xBF\xBD</html>", 17), "text/html"},
       Case{"localhost/docs", "<html>docs</html>", "text/html"},
       Case{"localhost/docs/", "<html>docs</html>", "text/html"},
       Case{"localhost/missing.css", "<!doctype html><p>home</p>", "text/html"},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "access/url.hpp"
 
 namespace trellune {
@@ -96,6 +98,30 @@ TEST(Url, SplitsUserinfoQueryAndFragment) {
   EXPECT_EQ(url->query(), "q=1%202");
   EXPECT_EQ(url->fragment(), "frag%20ment");
   EXPECT_EQ(url->href(), "https://us%20er:pa%3Ass@h.example/p?q=1%202#frag%20ment");
+}
+
+// Each serialisation parses back to itself.
+TEST(Url, SerialisesToWhatParsesBack) {
+  const std::tuple<const char*, std::string_view, std::string_view> cases[] = {
+      {"special", "HTTPS://H.example:443/a/../b?q#f", "https://h.example/b?q#f"},
+      {"opaque path", "about:blank", "about:blank"},
+      {"non-special with host", "custom://localhost/x", "custom://localhost/x"},
+      {"non-special with empty host", "custom:///x", "custom:///x"},
+      {"no host, one segment", "custom:/x", "custom:/x"},
+      {"no host, empty first segment", "S:/.//https:\xFF\x01/", "s:/.//https:%FF%01/"},
+      {"no host, path of empty segments", "s:/.//", "s:/.//"},
+      {"no host, dot-dot before empty segment", "s:/a/..//h:1", "s:/.//h:1"},
+  };
+  for (const auto& [name, input, href] : cases) {
+    SCOPED_TRACE(name);
+    const auto url = parseUrl(input);
+    ASSERT_TRUE(url.ok()) << url.error();
+    EXPECT_EQ(url->href(), href);
+    const auto again = parseUrl(url->href());
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(again->href(), href);
+    EXPECT_EQ(again->path(), url->path());
+  }
 }
 
 TEST(Url, OriginTextOmitsDefaultPortAndIsNullForOtherSchemes) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/event_bus.hpp"
+#include "bridge/reply.hpp"
 #include "bridge/event_listeners.hpp"
 
 using namespace trellune;
@@ -116,7 +117,14 @@ TEST(EventNames, LettersAndDigitsOfAnyScriptAndFourMarksAreAdmitted) {
 
 TEST(EventNames, ScriptsCarryPayloadMembersInTheirOrderAndNamesEscaped) {
   const nlohmann::ordered_json payload{{"width", 800}, {"height", 600}};
-  const std::string script = emitScript("\u00e9v\u00e9nement", payload, {3});
+  const std::string script = emitScript("tok", "\u00e9v\u00e9nement", payload, {3, 4});
+  EXPECT_EQ(script, R"(window.__TRELLUNE_INTERNALS__.deliver(["tok", 3, "event", "json", {"width":800,"height":600}, )"
+                    R"("\u00e9v\u00e9nement", [3,4]]))");
+  EXPECT_EQ(listenScript("tok", "e", 3, EventTarget{"Window", "main"}, 9),
+            R"(window.__TRELLUNE_INTERNALS__.deliver(["tok", 3, "listen", "e", {"kind":"Window","label":"main"}, 9]))");
+  // A large payload travels as text, parsed by the page once the token matched.
+  const nlohmann::ordered_json large{{"data", std::string(kJsonParseThreshold, 'x')}};
+  EXPECT_NE(emitScript("tok", "e", large, {3}).find(R"("event", "text", "{\"data\":\"xxx)"), std::string::npos);
   EXPECT_NE(script.find(R"({"width":800,"height":600})"), std::string::npos) << script;
   EXPECT_NE(script.find(R"("\u00e9v\u00e9nement")"), std::string::npos) << "non-ASCII names are written escaped: " << script;
 }

@@ -8,6 +8,8 @@ everything a delivery could touch before any of them arrives."""
 
 from __future__ import annotations
 
+import threading
+
 import pytest
 
 from conftest import HOSTED_URL, wait_for
@@ -151,3 +153,64 @@ def test_deliveries_in_flight_at_a_cross_origin_navigation_reach_no_hook_of_the_
         leaked += [line for line in seen if secret in line]
     print(f"{next_host}: the next pages' hooks saw {heard} calls, {len(leaked)} of them with a value")
     assert not leaked, f"{len(leaked)} values reached the next page's hooks, for example {leaked[:5]}"
+
+
+# The hosted page's window menu: one item, whose channel records what the
+# shell sends it.
+MENU_WITH_ITEM = """
+const [itemId, done] = arguments;
+const internals = window.__TRELLUNE_INTERNALS__;
+window.__activations = [];
+const handler = '__CHANNEL__:' + internals.transformCallback((payload) => window.__activations.push(payload), false);
+internals.invoke('plugin:menu|new', { kind: 'Menu', options: { items: [
+    { id: itemId, text: 'Secret', accelerator: 'CmdOrCtrl+Shift+K', handler }] } })
+  .then(([rid]) => internals.invoke('plugin:menu|set_as_window_menu', { rid, window: null }))
+  .then(() => done('ok'), (error) => done(String(error)));
+"""
+
+# The next page's own window menu, in place of the hosted page's.
+OWN_MENU = """
+const done = arguments[0];
+const internals = window.__TRELLUNE_INTERNALS__;
+window.__mine = [];
+const handler = '__CHANNEL__:' + internals.transformCallback((payload) => window.__mine.push(payload), false);
+internals.invoke('plugin:menu|new', { kind: 'Menu', options: { items: [
+    { id: 'mine', text: 'Mine', accelerator: 'CmdOrCtrl+Shift+J', handler }] } })
+  .then(([rid]) => internals.invoke('plugin:menu|set_as_window_menu', { rid, window: null }))
+  .then(() => done('ok'), (error) => done(String(error)));
+"""
+
+
+@pytest.mark.parametrize("item", [
+    pytest.param("menu-secret-4c2b", id="inline-message"),
+    # An item id this long makes each activation wait in the channel-data
+    # queue for the page's fetch.
+    pytest.param("queued-secret-4c2b-" + "x" * 9000, id="queued-body"),
+])
+def test_menu_activations_at_a_navigation_reach_no_hook_of_the_next_page(driver, fixture_server, item):
+    next_url = "https://other.webapps.example/hooks.html"
+    fixture_server.route("/hooks.html", HOOKING_PAGE, host="other.webapps.example")
+    window = driver.shell.window()
+    leaked, activations = [], 0
+    for _ in range(4):
+        driver.get(HOSTED_URL)
+        wait_page_settled(driver)
+        assert driver.execute_async_script(MENU_WITH_ITEM, item) == "ok"
+        # The user presses the item's keys again and again while the page
+        # goes to the next one.
+        presses = threading.Thread(target=window.key, args=["ctrl+shift+k"] * 150)
+        presses.start()
+        wait_for(lambda: driver.execute_script("return window.__activations.length") >= 5, "the first activations")
+        activations += driver.execute_script("return window.__activations.length")
+        driver.execute_script("location.href = arguments[0]", next_url)
+        presses.join()
+        wait_for(lambda: on_next_page(driver, next_url), "the next page", timeout=60)
+        # Keys are handled in order: once the next page's own item has been
+        # heard, every activation of the old item has been delivered.
+        assert driver.execute_async_script(OWN_MENU) == "ok"
+        window.key("ctrl+shift+j")
+        wait_for(lambda: driver.execute_script("return window.__mine.length"), "the next page's own item")
+        seen = driver.execute_script("return window.__seen.slice()")
+        leaked += [line[:80] for line in seen if item[:20] in line]
+    print(f"{activations} activations heard by the hosted pages, {len(leaked)} reached the next pages' hooks")
+    assert not leaked, f"{len(leaked)} activations reached the next page's hooks, for example {leaked[:5]}"

@@ -81,6 +81,28 @@ TEST(EventListenerTable, ANewDocumentForgetsOnlyItsOwnListeners) {
   EXPECT_EQ(left[0].webviewLabel, "second");
 }
 
+// A document that goes has its listeners set aside: they count for nothing
+// until the page cache brings that document (its token) back.
+TEST(EventListenerTable, ListenersOfADocumentThatWentComeBackWithItsToken) {
+  EventListenerTable table;
+  const std::string close = "trellune://close-requested";
+  table.add({1, close, {"Window", "main"}, "main", 10, "tok-a"});
+  table.add({2, close, {"Window", "main"}, "second", 11, "tok-s"});
+  table.parkWebview("main");  // the next document commits
+  ASSERT_EQ(table.forWindow(close, "main").size(), 1U) << "only the other web view's listener hears";
+  table.add({3, close, {"Window", "main"}, "main", 12, "tok-b"});
+  table.parkWebview("main");  // back to the first document
+  table.resume("main", "tok-x");
+  EXPECT_EQ(table.idsByPage(close, [](const EventListener&) { return true; }).size(), 1U) << "an unknown token";
+  table.resume("main", "tok-a");
+  const auto byPage = table.idsByPage(close, [](const EventListener&) { return true; });
+  ASSERT_EQ(byPage.size(), 2U);
+  EXPECT_EQ(byPage.at(ListeningPage{"main", "tok-a"}), std::vector<std::uint32_t>{1});
+  table.removeWebview("main");  // the web view ends: aside or not, they go
+  table.resume("main", "tok-b");
+  EXPECT_EQ(table.idsByPage(close, [](const EventListener&) { return true; }).size(), 1U);
+}
+
 TEST(EventNames, LettersAndDigitsOfAnyScriptAndFourMarksAreAdmitted) {
   struct Row {
     const char* what;

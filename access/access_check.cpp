@@ -185,7 +185,10 @@ AccessDecision decide(const CommandGrantTable* table, std::string_view key, std:
   AccessDecision decision;
   const auto name = splitCommandKey(key);
   const bool moduleCommand = name.has_value();
-  const bool checked = key != ids::kChannelFetchCommand &&
+  // The bridge's own commands, which only carry what the shell gave the
+  // page back to it, are not checked.
+  const bool internal = key == ids::kChannelFetchCommand || key == ids::kDocumentResumeCommand;
+  const bool checked = !internal &&
                        (moduleCommand || !origin.isLocal() || (table != nullptr && table->checkAppCommands()));
   if (checked) {
     if (table != nullptr) decision.entries = table->admit(key, windowLabel, webviewLabel, origin);

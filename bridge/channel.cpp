@@ -33,7 +33,8 @@ Result<BridgeChannel> BridgeChannel::fromArgument(const nlohmann::json& value, c
   auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), id);
   if (rest.empty() || error != std::errc() || end != rest.data() + rest.size())
     return fail("invalid channel value `" + text + "`");
-  return BridgeChannel(std::make_shared<State>(std::string(call.webviewLabel), call.document, id, call.runtime));
+  return BridgeChannel(std::make_shared<State>(std::string(call.webviewLabel), call.document,
+                                                  std::string(call.documentToken), id, call.runtime));
 }
 
 void BridgeChannel::send(CommandReply body) const {
@@ -41,7 +42,7 @@ void BridgeChannel::send(CommandReply body) const {
   // The state is kept alive until the message has gone, so the end message
   // always comes after it.
   onMain([state = state_, index, body = std::move(body)]() mutable {
-    PageDocument owner{state->webviewLabel, state->document};
+    PageDocument owner{state->webviewLabel, state->document, state->token};
     auto& pages = state->runtime.webviews();
     if (pages.currentDocument(owner.webviewLabel) != owner.document) {
       pages.evaluateScript(owner.webviewLabel, droppedDeliveryScript(state->callbackId));
@@ -53,16 +54,12 @@ void BridgeChannel::send(CommandReply body) const {
 }
 
 BridgeChannel::State::~State() {
-  onMain([&runtime = runtime, label = webviewLabel, doc = document, id = callbackId,
+  onMain([&runtime = runtime, label = webviewLabel, doc = document, token = token, id = callbackId,
           sent = counter.load(std::memory_order_relaxed)] {
     auto& pages = runtime.webviews();
-    if (!pages.evaluateInDocument(label, doc, channelEndScript(id, sent)))
+    if (!pages.evaluateInDocument(label, doc, channelEndScript(token, id, sent)))
       pages.evaluateScript(label, droppedDeliveryScript(id));
   });
-}
-
-std::string channelEndScript(std::uint32_t callbackId, std::uint32_t index) {
-  return runCallbackScript(callbackId, "{ end: true, index: " + std::to_string(index) + " }");
 }
 
 }  // namespace trellune

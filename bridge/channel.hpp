@@ -36,14 +36,15 @@ class BridgeChannel {
 
  private:
   struct State {
-    State(std::string label, std::uint64_t doc, std::uint32_t callback, ShellRuntime& rt)
-        : webviewLabel(std::move(label)), document(doc), callbackId(callback), runtime(rt) {}
+    State(std::string label, std::uint64_t doc, std::string docToken, std::uint32_t callback, ShellRuntime& rt)
+        : webviewLabel(std::move(label)), document(doc), token(std::move(docToken)), callbackId(callback), runtime(rt) {}
     ~State();  // the end message, once the last holder is gone
     State(const State&) = delete;
     State& operator=(const State&) = delete;
 
     std::string webviewLabel;
     std::uint64_t document;  // of the web view: the one that made the channel
+    std::string token;       // that document's token
     std::uint32_t callbackId;
     ShellRuntime& runtime;
     std::atomic<std::uint32_t> counter{0};
@@ -53,7 +54,5 @@ class BridgeChannel {
   std::shared_ptr<State> state_;
 };
 
-// "{ end: true, index: n }" for the channel's callback.
-std::string channelEndScript(std::uint32_t callbackId, std::uint32_t index);
 
 }  // namespace trellune

@@ -15,10 +15,12 @@
 
 namespace trellune {
 
-// The document of a web view that a body was sent to.
+// The document of a web view that a body was sent to: the shell's number
+// for it and the token it drew.
 struct PageDocument {
   std::string webviewLabel;
   std::uint64_t document = 0;
+  std::string token;
   bool operator==(const PageDocument&) const = default;
 };
 
@@ -32,7 +34,8 @@ class ChannelDataQueue {
   }
 
   // The body `id`, removed, when `requester` is the document it was sent
-  // to; nothing otherwise (another document's body stays where it is).
+  // to (the same number and the same token); nothing otherwise (another
+  // document's body stays where it is).
   std::optional<CommandReply> take(std::uint32_t id, const PageDocument& requester) {
     std::lock_guard lock(mutex_);
     auto it = bodies_.find(id);

@@ -11,10 +11,19 @@ CommandReply fetch(const CommandCall& call) {
   const std::string* header = call.headers != nullptr ? findHeader(*call.headers, ids::kChannelIdHeader) : nullptr;
   const auto id = header != nullptr ? parseDecimalU32(*header) : std::nullopt;
   if (!id) return CommandReply::error("missing channel id header");
-  // Only the document that the body was sent to can have it.
-  auto body = call.runtime.channelData().take(*id, PageDocument{std::string(call.webviewLabel), call.document});
+  // Only the document that the body was sent to can have it: the fetch
+  // carries that document's token.
+  auto body = call.runtime.channelData().take(
+      *id, PageDocument{std::string(call.webviewLabel), call.document, std::string(call.documentToken)});
   if (!body) return CommandReply::error("data not found");
   return std::move(*body);
+}
+
+// A document back from the page cache, known by its token: the listeners it
+// registered before it went are current again.
+CommandReply resume(const CommandCall& call) {
+  if (!call.documentToken.empty()) call.runtime.events().resumeDocument(call.webviewLabel, call.documentToken);
+  return CommandReply::ok(nullptr);
 }
 
 }  // namespace
@@ -23,6 +32,7 @@ Module channelModule() {
   Module module;
   module.name = std::string(ids::kChannelModule);
   module.commands.push_back(CommandEntry{"fetch", syncHandler(fetch)});
+  module.commands.push_back(CommandEntry{"resume", syncHandler(resume)});
   return module;
 }
 

@@ -79,6 +79,9 @@ struct CommandCall {
   // WebviewHost::currentDocument): what the call leaves for the page later
   // (channels, listeners, queued bodies) reaches that document only.
   std::uint64_t document = 0;
+  // That document's token (see documentTokenOf): everything delivered to
+  // it carries the token, and the page drops what carries another.
+  std::string_view documentToken;
 
   // The value under `key` of the JSON argument object, or the argument error
   // text ("invalid args `key` for command `cmd`: reason").

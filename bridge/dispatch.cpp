@@ -80,7 +80,7 @@ bool dispatch(const CommandInvocation& invocation, const DispatchContext& contex
   }
 
   CommandCall call{decision.command, invocation.body,   context.windowLabel, context.webviewLabel,
-                   context.runtime,  &invocation.headers, context.document};
+                   context.runtime,  &invocation.headers, context.document, documentTokenOf(invocation.headers)};
   // The handler owns the responder; when it throws before answering, the
   // failure still settles the page's promise through this shared slot.
   auto slot = std::make_shared<Responder>(std::move(respond));

@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include "bridge/reply.hpp"
 #include "bridge/scheme_request.hpp"
 #include "config/identifiers.hpp"
 #include "host/webview_host.hpp"
@@ -42,50 +43,39 @@ std::optional<std::string> eventNameError(std::string_view name) {
   return std::nullopt;
 }
 
-std::string listenScript(std::string_view event, std::uint32_t id, const EventTarget& target,
+std::string listenScript(std::string_view token, std::string_view event, std::uint32_t id, const EventTarget& target,
                          std::uint32_t handlerId) {
-  const std::string registry = scriptJson(nlohmann::json(ids::kEventRegistry));
-  const std::string name = scriptJson(nlohmann::json(event));
-  return "(function () {\n"
-         "  const registryName = " + registry + ";\n"
-         "  if (window[registryName] === undefined) {\n"
-         "    Object.defineProperty(window, registryName, { value: Object.create(null) });\n"
-         "  }\n"
-         "  const registry = window[registryName];\n"
-         "  if (registry[" + name + "] === undefined) {\n"
-         "    registry[" + name + "] = Object.create(null);\n"
-         "  }\n"
-         "  Object.defineProperty(registry[" + name + "], " + std::to_string(id) + ", {\n"
-         "    value: { target: " + scriptJson(target.toJson()) + ", handlerId: " + std::to_string(handlerId) + " },\n"
-         "    configurable: true,\n"
-         "  });\n"
-         "})()";
+  return deliveryScript(token, id,
+                        "\"listen\", " + scriptJson(nlohmann::json(event)) + ", " + scriptJson(target.toJson()) +
+                            ", " + std::to_string(handlerId));
 }
 
-std::string emitScript(std::string_view event, const nlohmann::ordered_json& payload, const std::vector<std::uint32_t>& ids) {
-  return emitScriptForPayloadText(event, scriptJson(payload), ids);
+std::string emitScript(std::string_view token, std::string_view event, const nlohmann::ordered_json& payload,
+                       const std::vector<std::uint32_t>& ids) {
+  return emitScriptForPayloadText(token, event, jsonValueFields(scriptJson(payload)), ids);
 }
 
-std::string emitScriptForPayloadText(std::string_view event, std::string_view payloadText, const std::vector<std::uint32_t>& ids) {
+std::string emitScriptForPayloadText(std::string_view token, std::string_view event, std::string_view payloadFields,
+                                     const std::vector<std::uint32_t>& ids) {
   std::string idList = "[";
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (i != 0) idList += ',';
     idList += std::to_string(ids[i]);
   }
   idList += ']';
-  return "(function () { const fn = window[" + scriptJson(nlohmann::json(ids::kEventDispatch)) +
-         "]; fn && fn({event: " + scriptJson(nlohmann::json(event)) + ", payload: " + std::string(payloadText) +
-         "}, " + idList + ") })()";
+  return deliveryScript(token, ids.empty() ? 0 : ids.front(),
+                        "\"event\", " + std::string(payloadFields) + ", " + scriptJson(nlohmann::json(event)) +
+                            ", " + idList);
 }
 
 std::uint32_t EventBus::listen(std::string_view event, const EventTarget& target, std::uint32_t handlerId,
-                               std::string_view webviewLabel, std::uint64_t document) {
+                               std::string_view webviewLabel, std::uint64_t document, std::string_view token) {
   const std::uint32_t id = nextId_.fetch_add(1, std::memory_order_relaxed);
   // Listeners go with their document; one whose document has gone would
   // hand later events to the next one.
-  if (pages_ != nullptr && !pages_->evaluateInDocument(webviewLabel, document, listenScript(event, id, target, handlerId)))
+  if (pages_ != nullptr && !pages_->evaluateInDocument(webviewLabel, document, listenScript(token, event, id, target, handlerId)))
     return id;
-  listeners_.add(EventListener{id, std::string(event), target, std::string(webviewLabel), handlerId});
+  listeners_.add(EventListener{id, std::string(event), target, std::string(webviewLabel), handlerId, std::string(token)});
   return id;
 }
 
@@ -107,10 +97,11 @@ void EventBus::emitToAll(std::string_view name, const nlohmann::ordered_json& pa
 
 void EventBus::deliver(std::string_view event, const nlohmann::ordered_json& payload, const IdsByPage& byPage) {
   if (pages_ == nullptr || byPage.empty() || eventNameError(event)) return;
-  // One evaluation per page, naming all of its listeners; the payload is
-  // written once.
-  const std::string payloadText = scriptJson(payload);
-  for (const auto& [page, ids] : byPage) pages_->evaluateScript(page, emitScriptForPayloadText(event, payloadText, ids));
+  // One evaluation per document, naming all of its listeners; the payload
+  // is written once.
+  const std::string payloadFields = jsonValueFields(scriptJson(payload));
+  for (const auto& [page, ids] : byPage)
+    pages_->evaluateScript(page.first, emitScriptForPayloadText(page.second, event, payloadFields, ids));
 }
 
 }  // namespace trellune

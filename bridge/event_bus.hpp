@@ -25,15 +25,20 @@ class WebviewHost;
 // and "_".
 std::optional<std::string> eventNameError(std::string_view name);
 
-// The script that records listener `id` in the page's event registry.
-// `event` must have passed eventNameError.
-std::string listenScript(std::string_view event, std::uint32_t id, const EventTarget& target, std::uint32_t handlerId);
+// The delivery that records listener `id` in the event registry of the
+// document `token`. `event` must have passed eventNameError.
+std::string listenScript(std::string_view token, std::string_view event, std::uint32_t id, const EventTarget& target,
+                         std::uint32_t handlerId);
 
-// The script that hands one event to the page's dispatch function for the
-// listeners `ids`. `event` must have passed eventNameError.
-std::string emitScript(std::string_view event, const nlohmann::ordered_json& payload, const std::vector<std::uint32_t>& ids);
-// The same with the payload already written as script JSON.
-std::string emitScriptForPayloadText(std::string_view event, std::string_view payloadText, const std::vector<std::uint32_t>& ids);
+// The delivery of one event to the listeners `ids` (not empty) of the
+// document `token`. `event` must have passed eventNameError.
+std::string emitScript(std::string_view token, std::string_view event, const nlohmann::ordered_json& payload,
+                       const std::vector<std::uint32_t>& ids);
+
+// The same with the payload's delivery fields already written (encoding and
+// value, see jsonValueFields).
+std::string emitScriptForPayloadText(std::string_view token, std::string_view event, std::string_view payloadFields,
+                                     const std::vector<std::uint32_t>& ids);
 
 class EventBus final : public EventSink {
  public:
@@ -45,16 +50,25 @@ class EventBus final : public EventSink {
   // that page's registry; answers the new listener id. A listen from a
   // document that has already gone registers nothing.
   std::uint32_t listen(std::string_view event, const EventTarget& target, std::uint32_t handlerId,
-                       std::string_view webviewLabel, std::uint64_t document);
+                       std::string_view webviewLabel, std::uint64_t document, std::string_view token);
   void unlisten(std::string_view event, std::uint32_t id) { listeners_.remove(event, id); }
 
   // Sends the event to every listener of that name, or to those `target`
   // reaches.
   void emit(std::string_view event, const nlohmann::ordered_json& payload, const std::optional<EventTarget>& target);
 
-  // A web view's page is gone (a new document or the web view's end): its
-  // listeners go with it.
-  void forgetWebview(std::string_view webviewLabel) { listeners_.removeWebview(webviewLabel); }
+  // A web view's page is gone: its listeners go with it. After a new
+  // document they are kept aside, for the page cache may bring the old one
+  // back (resumeDocument); when the web view ends they go for good.
+  void forgetWebview(std::string_view webviewLabel, bool ended) {
+    if (ended) listeners_.removeWebview(webviewLabel);
+    else listeners_.parkWebview(webviewLabel);
+  }
+  // The document `token` of the web view is back from the page cache: its
+  // listeners hear events again.
+  void resumeDocument(std::string_view webviewLabel, std::string_view token) {
+    listeners_.resume(webviewLabel, token);
+  }
 
   const EventListenerTable& listeners() const { return listeners_; }
 
@@ -66,7 +80,7 @@ class EventBus final : public EventSink {
   }
 
  private:
-  using IdsByPage = std::map<std::string, std::vector<std::uint32_t>, std::less<>>;
+  using IdsByPage = std::map<ListeningPage, std::vector<std::uint32_t>>;
   void deliver(std::string_view event, const nlohmann::ordered_json& payload, const IdsByPage& byPage);
 
   WebviewHost* pages_;

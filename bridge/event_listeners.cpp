@@ -63,6 +63,40 @@ void EventListenerTable::remove(std::string_view event, std::uint32_t id) {
 
 void EventListenerTable::removeWebview(std::string_view webviewLabel) {
   std::erase_if(listeners_, [&](const auto& entry) { return entry.second.webviewLabel == webviewLabel; });
+  std::erase_if(parked_, [&](const EventListener& listener) { return listener.webviewLabel == webviewLabel; });
+}
+
+void EventListenerTable::parkWebview(std::string_view webviewLabel) {
+  for (auto it = listeners_.begin(); it != listeners_.end();) {
+    if (it->second.webviewLabel != webviewLabel) {
+      ++it;
+      continue;
+    }
+    parked_.push_back(std::move(it->second));
+    it = listeners_.erase(it);
+  }
+  std::size_t kept = 0;
+  for (auto it = parked_.rbegin(); it != parked_.rend(); ++it)
+    if (it->webviewLabel == webviewLabel) ++kept;
+  for (auto it = parked_.begin(); kept > kParkedPerWebview && it != parked_.end();) {
+    if (it->webviewLabel != webviewLabel) {
+      ++it;
+      continue;
+    }
+    it = parked_.erase(it);
+    --kept;
+  }
+}
+
+void EventListenerTable::resume(std::string_view webviewLabel, std::string_view token) {
+  for (auto it = parked_.begin(); it != parked_.end();) {
+    if (it->webviewLabel != webviewLabel || it->token != token) {
+      ++it;
+      continue;
+    }
+    add(std::move(*it));
+    it = parked_.erase(it);
+  }
 }
 
 std::vector<EventListener> EventListenerTable::forWindow(std::string_view event, std::string_view windowLabel) const {

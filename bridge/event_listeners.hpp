@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -37,24 +38,36 @@ struct EventListener {
   EventTarget target;
   std::string webviewLabel;  // the web view whose page registered it
   std::uint32_t handlerId;
+  std::string token;  // the token of the document that registered it
 };
+
+// A web view's document as its listeners name it: web view label and token.
+using ListeningPage = std::pair<std::string, std::string>;
 
 class EventListenerTable {
  public:
   void add(EventListener listener);
   void remove(std::string_view event, std::uint32_t id);
-  // Forgets every listener registered by the page of that web view.
+  // Forgets every listener registered by the pages of that web view, kept
+  // aside or not.
   void removeWebview(std::string_view webviewLabel);
+  // Sets the listeners of the web view's page aside: they hear nothing until
+  // resume() names their document. At most kParkedPerWebview are kept, the
+  // most recent.
+  void parkWebview(std::string_view webviewLabel);
+  // Brings back the listeners set aside for the document `token`; the other
+  // documents' stay aside.
+  void resume(std::string_view webviewLabel, std::string_view token);
+  static constexpr std::size_t kParkedPerWebview = 1024;
 
   // The ids of the listeners of `event` that `reaches(listener)` accepts,
-  // by the web view whose page registered them.
+  // by the document (web view and token) that registered them.
   template <class Predicate>
-  std::map<std::string, std::vector<std::uint32_t>, std::less<>> idsByPage(std::string_view event,
-                                                                           Predicate reaches) const {
-    std::map<std::string, std::vector<std::uint32_t>, std::less<>> out;
+  std::map<ListeningPage, std::vector<std::uint32_t>> idsByPage(std::string_view event, Predicate reaches) const {
+    std::map<ListeningPage, std::vector<std::uint32_t>> out;
     auto [first, last] = listeners_.equal_range(event);
     for (auto it = first; it != last; ++it)
-      if (reaches(it->second)) out[it->second.webviewLabel].push_back(it->second.id);
+      if (reaches(it->second)) out[ListeningPage{it->second.webviewLabel, it->second.token}].push_back(it->second.id);
     return out;
   }
 
@@ -71,6 +84,7 @@ class EventListenerTable {
 
  private:
   std::multimap<std::string, EventListener, std::less<>> listeners_;
+  std::vector<EventListener> parked_;  // oldest first
 };
 
 }  // namespace trellune

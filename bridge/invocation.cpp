@@ -4,6 +4,8 @@
 #include <numeric>
 #include <vector>
 
+#include "config/identifiers.hpp"
+
 namespace trellune {
 namespace {
 
@@ -133,6 +135,11 @@ const std::string* findHeader(const HeaderList& headers, std::string_view name) 
   for (const auto& [key, value] : headers)
     if (equalsIgnoreCase(key, name)) return &value;
   return nullptr;
+}
+
+std::string_view documentTokenOf(const HeaderList& headers) {
+  const std::string* token = findHeader(headers, ids::kDocumentTokenHeader);
+  return token != nullptr ? std::string_view(*token) : std::string_view();
 }
 
 bool isVisibleAscii(std::string_view value) {

@@ -28,6 +28,10 @@ struct CommandInvocation {
 // The value of the first header named `name` (ASCII case-insensitive).
 const std::string* findHeader(const HeaderList& headers, std::string_view name);
 
+// The invoking document's token: the value of its document-token header,
+// empty when it has none.
+std::string_view documentTokenOf(const HeaderList& headers);
+
 // Whether `value` is visible ASCII, space and tab included.
 bool isVisibleAscii(std::string_view value);
 

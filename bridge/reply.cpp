@@ -7,13 +7,6 @@
 namespace trellune {
 namespace {
 
-// A JSON string literal of `text`. Texts may quote the page's own bytes (a
-// parser's error names what it last read, which can be part of a UTF-8
-// sequence), so invalid UTF-8 becomes U+FFFD instead of failing.
-std::string jsString(std::string_view text) {
-  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 Bytes toBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 SchemeResponse withCors(SchemeResponse response) {
@@ -24,13 +17,12 @@ SchemeResponse withCors(SchemeResponse response) {
 
 bool isObjectOrArray(std::string_view json) { return !json.empty() && (json.front() == '{' || json.front() == '['); }
 
-// The message expression of a channel message around `value`.
-std::string channelMessage(const ChannelTarget& target, std::string_view value) {
-  if (!target.index) return std::string(value);
-  return "{ message: " + std::string(value) + ", index: " + std::to_string(*target.index) + " }";
+// The delivery of `fields` (encoding and value) to the channel's target.
+std::string channelDelivery(const ChannelTarget& target, std::string_view token, std::string_view fields) {
+  if (!target.index) return deliveryScript(token, target.callback, "\"reply\", " + std::string(fields));
+  return deliveryScript(token, target.callback,
+                        "\"message\", " + std::string(fields) + ", " + std::to_string(*target.index));
 }
-
-std::string internals() { return "window." + std::string(ids::kInternals); }
 
 }  // namespace
 
@@ -62,32 +54,30 @@ std::optional<SchemeResponse> answerByMethod(std::string_view method) {
   return withCors(SchemeResponse{405, "text/plain", {}, toBytes("only POST and OPTIONS are allowed")});
 }
 
-std::string scriptValue(std::string_view jsonText) {
-  if (jsonText.size() <= kJsonParseThreshold || !isObjectOrArray(jsonText)) return std::string(jsonText);
-  std::string out = "JSON.parse('";
-  out.reserve(jsonText.size() + 32);
-  for (char c : jsonText) {
-    if (c == '\\' || c == '\'') {
-      out.push_back('\\');
-      out.push_back(c);
-    } else if (c == '\n') {  // JSON whitespace; a raw line break would end the literal
-      out.append("\\n");
-    } else if (c == '\r') {
-      out.append("\\r");
-    } else {
-      out.push_back(c);
-    }
+// Texts may quote the page's own bytes (a parser's error names what it last
+// read, which can be part of a UTF-8 sequence), so invalid UTF-8 becomes
+// U+FFFD instead of failing.
+std::string jsonString(std::string_view text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string jsonValueFields(std::string_view jsonText) {
+  if (jsonText.size() <= kJsonParseThreshold || !isObjectOrArray(jsonText)) return "\"json\", " + std::string(jsonText);
+  return "\"text\", " + jsonString(jsonText);
+}
+
+std::string deliveryScript(std::string_view token, std::uint32_t id, std::string_view rest) {
+  std::string out = "window." + std::string(ids::kInternals) + "." + std::string(ids::kDeliveryEntry) + "([";
+  out.reserve(out.size() + token.size() + rest.size() + 24);
+  out += jsonString(token);
+  out += ", ";
+  out += std::to_string(id);
+  if (!rest.empty()) {
+    out += ", ";
+    out += rest;
   }
-  out.append("')");
+  out += "])";
   return out;
-}
-
-std::string runCallbackScript(std::uint32_t id, std::string_view value) {
-  return internals() + ".runCallback(" + std::to_string(id) + ", " + std::string(value) + ")";
-}
-
-std::string deliverScript(std::uint32_t id, std::string_view value) {
-  return internals() + ".deliver([" + std::to_string(id) + ", " + std::string(value) + "])";
 }
 
 std::string byteArrayJson(const Bytes& bytes) {
@@ -101,43 +91,45 @@ std::string byteArrayJson(const Bytes& bytes) {
   return out;
 }
 
-std::string consoleErrorScript(std::string_view text) { return "console.error(" + jsString(text) + ")"; }
+std::string consoleErrorScript(std::string_view text) { return "console.error(" + jsonString(text) + ")"; }
+
+std::string channelEndScript(std::string_view token, std::uint32_t callbackId, std::uint32_t index) {
+  return deliveryScript(token, callbackId, "\"end\", " + std::to_string(index));
+}
 
 std::string channelSendScript(const ChannelTarget& target, CommandReply body, ChannelDataQueue& queue,
                               const PageDocument& owner) {
   const bool isBytes = body.kind == CommandReply::Kind::Bytes;
   if (!isBytes && body.json.size() < kChannelInlineJsonLimit)
-    return runCallbackScript(target.callback, channelMessage(target, body.json));
+    return channelDelivery(target, owner.token, "\"json\", " + body.json);
   if (isBytes && body.bytes.size() < kChannelInlineBytesLimit)
-    return runCallbackScript(target.callback,
-                             channelMessage(target, "new Uint8Array(" + byteArrayJson(body.bytes) + ").buffer"));
-
+    return channelDelivery(target, owner.token, "\"bytes\", " + byteArrayJson(body.bytes));
   const std::uint32_t id = queue.push(std::move(body), owner);
-  const std::string headers = "{ headers: { " + jsString(ids::kChannelIdHeader) + ": " +
-                              jsString(std::to_string(id)) + " } }";
-  return internals() + ".invoke(" + jsString(ids::kChannelFetchCommand) + ", null, " + headers +
-         ").then((response) => { " + runCallbackScript(target.callback, channelMessage(target, "response")) +
-         " }).catch(console.error)";
+  return channelDelivery(target, owner.token, "\"fetch\", " + std::to_string(id));
 }
 
 std::string postedReplyScript(const CommandInvocation& invocation, CommandReply reply, ChannelDataQueue& queue,
                               const PageDocument& owner) {
   const bool channelAllowed = !invocation.schemeBlocked && invocation.command != ids::kChannelFetchCommand;
+  const auto deliverTo = [&](std::uint32_t id, std::string_view fields) {
+    return deliveryScript(owner.token, id, "\"reply\", " + std::string(fields));
+  };
   switch (reply.kind) {
     case CommandReply::Kind::Error:
-      return deliverScript(invocation.error, scriptValue(reply.json));
+      return deliverTo(invocation.error, jsonValueFields(reply.json));
     case CommandReply::Kind::Json:
       if (channelAllowed && isObjectOrArray(reply.json))
         return channelSendScript(ChannelTarget{invocation.callback, std::nullopt}, std::move(reply), queue, owner);
-      return deliverScript(invocation.callback, scriptValue(reply.json));
+      return deliverTo(invocation.callback, jsonValueFields(reply.json));
     case CommandReply::Kind::Bytes:
       if (channelAllowed)
         return channelSendScript(ChannelTarget{invocation.callback, std::nullopt}, std::move(reply), queue, owner);
-      return deliverScript(invocation.callback, byteArrayJson(reply.bytes));
+      // Inline once the scheme is blocked: an array of numbers, as ever.
+      return deliverTo(invocation.callback, "\"json\", " + byteArrayJson(reply.bytes));
   }
   return {};
 }
 
-std::string droppedDeliveryScript(std::uint32_t id) { return internals() + ".deliver([" + std::to_string(id) + "])"; }
+std::string droppedDeliveryScript(std::uint32_t id) { return deliveryScript("", id, ""); }
 
 }  // namespace trellune

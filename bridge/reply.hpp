@@ -32,18 +32,29 @@ SchemeResponse schemeFailure(std::string_view text);
 // Nothing for POST.
 std::optional<SchemeResponse> answerByMethod(std::string_view method);
 
-// `jsonText` as a script expression: itself, or JSON.parse('...') when it is
-// an object or array longer than kJsonParseThreshold.
-std::string scriptValue(std::string_view jsonText);
+// Everything the shell hands to a document goes through one call,
+// "window.<internals>.deliver([<token>, <id>, <kind>, ...])": one JSON array,
+// which the engine reads with its JSON reader instead of compiling a script,
+// and which the page drops unread unless <token> is the token its document
+// drew (the invocation's document-token header). Kinds:
+//   [t, id, "reply", encoding, value]            to the callback id
+//   [t, id, "message", encoding, value, index]   a numbered channel message
+//   [t, id, "end", index]                        a channel's end
+//   [t, id, "event", encoding, payload, event, [listener ids]]
+//   [t, id, "listen", event, target, handlerId]  records listener id
+// Encodings: "json" (the value itself), "text" (a JSON string holding the
+// value's JSON text, parsed by the page after the token matched), "bytes"
+// (an array of numbers, an ArrayBuffer on arrival), "fetch" (the id of a
+// body queued for the channel-fetch command).
+std::string deliveryScript(std::string_view token, std::uint32_t id, std::string_view rest);
 
-// "window.<internals>.runCallback(<id>, <value>)".
-std::string runCallbackScript(std::uint32_t id, std::string_view value);
+// The encoding and value of JSON text, as delivery fields: "json", itself,
+// or "text", the text as a JSON string when it is an object or array longer
+// than kJsonParseThreshold.
+std::string jsonValueFields(std::string_view jsonText);
 
-// "window.<internals>.deliver([<id>, <value>])", for a value that is JSON
-// text or an expression (scriptValue). A call whose one argument is JSON is
-// read by the engine's JSON reader instead of being compiled as a new script
-// for every reply.
-std::string deliverScript(std::uint32_t id, std::string_view value);
+// A JSON string literal of `text`; invalid UTF-8 becomes U+FFFD.
+std::string jsonString(std::string_view text);
 
 // "[1,2,3]": bytes as a JSON array of numbers.
 std::string byteArrayJson(const Bytes& bytes);
@@ -58,9 +69,12 @@ struct ChannelTarget {
   std::optional<std::uint32_t> index;
 };
 
+// "[t, id, "end", n]" for the channel `callbackId` of document `token`.
+std::string channelEndScript(std::string_view token, std::uint32_t callbackId, std::uint32_t index);
+
 // The channel-send primitive: small bodies inline, larger ones stored in
 // `queue` for the document `owner` and fetched by it with the
-// channel-fetch command.
+// channel-fetch command, which the page starts once the token matched.
 std::string channelSendScript(const ChannelTarget& target, CommandReply body, ChannelDataQueue& queue,
                               const PageDocument& owner);
 
@@ -70,8 +84,8 @@ std::string postedReplyScript(const CommandInvocation& invocation, CommandReply 
                               const PageDocument& owner);
 
 // What a document gets in place of a reply or channel message meant for a
-// document that has gone: a delivery to the id with no value, which finds no
-// callback and writes its console warning.
+// document that has gone: a delivery to the id under no token, which every
+// document drops with its console warning naming the id.
 std::string droppedDeliveryScript(std::uint32_t id);
 
 }  // namespace trellune

@@ -83,7 +83,7 @@ void ShellRuntime::allowFileAccess(const std::vector<std::string>& paths) {
 }
 
 void ShellRuntime::forgetPage(std::string_view webviewLabel, bool ended) {
-  events_.forgetWebview(webviewLabel);
+  events_.forgetWebview(webviewLabel, ended);
   // Bodies queued for a document that has gone can never be fetched by it.
   channelData_.keepOnly(webviewLabel, ended ? std::nullopt : webviews_->currentDocument(webviewLabel));
   if (ended) resources_.forgetWebview(webviewLabel);

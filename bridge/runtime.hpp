@@ -47,8 +47,9 @@ class ShellRuntime {
   const std::vector<std::string>& fileAccessScope() const { return fileScope_; }
 
   // A web view's document was replaced, or the web view is gone: what its
-  // page registered and the channel bodies queued for it go. With `ended`,
-  // its resource table goes too.
+  // page registered and the channel bodies queued for it go (its event
+  // listeners are kept aside for the page cache, see EventBus). With
+  // `ended`, its resource table goes too.
   void forgetPage(std::string_view webviewLabel, bool ended);
 
  private:

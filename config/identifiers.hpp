@@ -28,8 +28,15 @@ inline constexpr std::string_view kCallbackHeader = "Trellune-Callback";
 inline constexpr std::string_view kErrorHeader = "Trellune-Error";
 inline constexpr std::string_view kResponseHeader = "Trellune-Response";
 inline constexpr std::string_view kChannelIdHeader = "Trellune-Channel-Id";
+// Carries the random token that the invoking document drew when it started;
+// what a call leaves for the page is delivered under that token.
+inline constexpr std::string_view kDocumentTokenHeader = "Trellune-Document";
+// The one entry through which the shell delivers anything to a document.
+inline constexpr std::string_view kDeliveryEntry = "deliver";
 inline constexpr std::string_view kChannelModule = "__TRELLUNE_CHANNEL__";
 inline constexpr std::string_view kChannelFetchCommand = "plugin:__TRELLUNE_CHANNEL__|fetch";
+// Sent by a document that the engine brings back from its page cache.
+inline constexpr std::string_view kDocumentResumeCommand = "plugin:__TRELLUNE_CHANNEL__|resume";
 inline constexpr std::string_view kEventInternals = "__TRELLUNE_EVENT_PLUGIN_INTERNALS__";
 // The page's event registry and the function the shell calls to dispatch an
 // event to it.

@@ -398,19 +398,27 @@ void handlePostedMessage(WebKitUserContentManager* /*manager*/, WebKitJavascript
   auto address = replyAddress(*invocation);
   const std::string label = target->webviewLabel;
   const std::uint64_t document = record->document;
-  dispatchFrom(*state, label, document, *invocation, Responder([weak, address, label, document](CommandReply reply) {
-    auto alive = weak.lock();
-    if (!alive) return;
-    // A reply for a document that has gone is dropped here: the next
-    // document only hears that some callback id found nothing.
-    if (alive->webviews.currentDocument(label) != document) {
-      const bool failed = reply.kind == CommandReply::Kind::Error;
-      alive->webviews.evaluateScript(label, droppedDeliveryScript(failed ? address.error : address.callback));
-      return;
-    }
-    alive->webviews.evaluateScript(label, postedReplyScript(address, std::move(reply), alive->runtime.channelData(),
-                                                            PageDocument{label, document}));
-  }));
+  PageDocument owner{label, document, std::string(documentTokenOf(invocation->headers))};
+  dispatchFrom(*state, label, document, *invocation,
+               Responder([weak, address, owner = std::move(owner)](CommandReply reply) {
+                 auto alive = weak.lock();
+                 if (!alive) return;
+                 // A first filter: a reply for a document that the shell
+                 // knows has gone is dropped here, and the next document
+                 // only hears that some callback id found nothing. A reply
+                 // that the engine runs in the next document all the same
+                 // (it got there before the shell heard of the commit) is
+                 // dropped by the page, whose token it does not carry.
+                 if (alive->webviews.currentDocument(owner.webviewLabel) != owner.document) {
+                   const bool failed = reply.kind == CommandReply::Kind::Error;
+                   alive->webviews.evaluateScript(owner.webviewLabel,
+                                                  droppedDeliveryScript(failed ? address.error : address.callback));
+                   return;
+                 }
+                 alive->webviews.evaluateScript(
+                     owner.webviewLabel,
+                     postedReplyScript(address, std::move(reply), alive->runtime.channelData(), owner));
+               }));
 }
 
 void addScript(WebKitUserContentManager* manager, const std::string& text, bool topFrameOnly) {

@@ -19,6 +19,11 @@
 
   const callbacks = new Map();
 
+  // Captured now, before any page script runs; called as plain functions.
+  const parseJson = JSON.parse;
+  const apply = Reflect.apply;
+  const promiseThen = Promise.prototype.then;
+
   // Random ids are drawn from a batch filled in place: filling a new typed
   // array for every id made the engine allocate and free a buffer each time.
   const randomIds = new Uint32Array(64);
@@ -64,12 +69,6 @@
     callback(data);
   }
 
-  // The shell's replies to posted messages: one array [id, data]. A call
-  // with one JSON argument is read by the engine's JSON reader, where a
-  // call with two would be compiled as a new script for every reply.
-  function deliver(entry) {
-    runCallback(entry[0], entry[1]);
-  }
 
   function convertFileSrc(filePath, protocol = 'asset') {
     return `${protocol}://localhost/${encodeURIComponent(filePath)}`;
@@ -125,14 +124,13 @@
   define(internals, 'transformCallback', transformCallback);
   define(internals, 'unregisterCallback', unregisterCallback);
   define(internals, 'runCallback', runCallback);
-  define(internals, 'deliver', deliver);
   define(internals, 'callbacks', callbacks);
   define(internals, 'convertFileSrc', convertFileSrc);
   define(internals, 'invoke', invoke);
 
   // Event dispatch: the shell names the event and the ids of the listeners
   // that should receive it; the registry maps those ids to page callbacks.
-  define(window, '@@EVENT_DISPATCH@@', function (eventData, ids) {
+  function dispatchEvent(eventData, ids) {
     const registry = window['@@EVENT_REGISTRY@@'];
     const listeners = registry && registry[eventData.event];
     if (!listeners) {
@@ -145,6 +143,71 @@
         // never sees the id of a later listener.
         runCallback(listener.handlerId, Object.assign({}, eventData, { id }));
       }
+    }
+  }
+  define(window, '@@EVENT_DISPATCH@@', dispatchEvent);
+
+  // Records listener `id` of `event` in the page's event registry.
+  function recordListener(event, id, target, handlerId) {
+    if (window['@@EVENT_REGISTRY@@'] === undefined) {
+      Object.defineProperty(window, '@@EVENT_REGISTRY@@', { value: Object.create(null) });
+    }
+    const registry = window['@@EVENT_REGISTRY@@'];
+    if (registry[event] === undefined) {
+      registry[event] = Object.create(null);
+    }
+    Object.defineProperty(registry[event], id, { value: { target, handlerId }, configurable: true });
+  }
+
+  // A value as the shell sent it: JSON as it is, JSON text (a large value,
+  // parsed here rather than compiled), bytes as numbers, or the id of a
+  // body queued in the shell, which the channel-fetch command brings.
+  function withValue(encoding, value, use) {
+    if (encoding === 'text') {
+      use(parseJson(value));
+    } else if (encoding === 'bytes') {
+      use(new Uint8Array(value).buffer);
+    } else if (encoding === 'fetch') {
+      const options = { headers: { '@@CHANNEL_ID_HEADER@@': String(value) } };
+      apply(promiseThen, invoke('@@CHANNEL_FETCH_COMMAND@@', null, options), [use, console.error]);
+    } else {
+      use(value);
+    }
+  }
+
+  // What the delivery entry hands over once the token has matched, the
+  // token and id first:
+  //   [t, id, 'reply', encoding, value]           the callback `id`
+  //   [t, id, 'message', encoding, value, index]  message `index` of channel `id`
+  //   [t, id, 'end', index]                       the end of channel `id`
+  //   [t, id, 'event', encoding, payload, event, listenerIds]
+  //   [t, id, 'listen', event, target, handlerId] listener `id` joins the registry
+  function receive(entry) {
+    const id = entry[1];
+    const kind = entry[2];
+    if (kind === 'reply') {
+      withValue(entry[3], entry[4], (value) => runCallback(id, value));
+    } else if (kind === 'message') {
+      const index = entry[5];
+      withValue(entry[3], entry[4], (message) => runCallback(id, { message, index }));
+    } else if (kind === 'end') {
+      runCallback(id, { end: true, index: entry[3] });
+    } else if (kind === 'event') {
+      const event = entry[5];
+      const ids = entry[6];
+      withValue(entry[3], entry[4], (payload) => dispatchEvent({ event, payload }, ids));
+    } else if (kind === 'listen') {
+      recordListener(entry[3], id, entry[4], entry[5]);
+    }
+  }
+  internals.acceptReceiver(receive);
+
+  // Back from the page cache: the shell set this document's listeners
+  // aside when the next one came, and takes them up again on hearing its
+  // token.
+  window.addEventListener('pageshow', (event) => {
+    if (event.persisted) {
+      invoke('@@DOCUMENT_RESUME_COMMAND@@', null).catch(() => {});
     }
   });
 })();

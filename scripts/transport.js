@@ -7,10 +7,31 @@
 // it is captured here, before any page script runs, and every object that
 // holds it has a null prototype, so a page that later replaces globals,
 // prototypes, getters or setters never gets to see it.
+//
+// The document token is drawn here when the document starts and kept the
+// same way. Every invocation carries it (the document-token header), and
+// the shell hands it back first in everything it delivers, through the one
+// entry defined below: a delivery whose token is not this document's is
+// dropped before anything the page can replace is touched. The shell's
+// script can run in the document that follows the one it was meant for (the
+// engine evaluates in whatever document the view holds when it gets there),
+// so this check, not the shell's, is what keeps one document's data from
+// the next.
 (function () {
   'use strict';
 
   const INVOKE_KEY = "@@SLOT:INVOKE_KEY@@";
+
+  // 128 random bits as 32 hexadecimal digits.
+  const DOCUMENT_TOKEN = (() => {
+    const words = new Uint32Array(4);
+    crypto.getRandomValues(words);
+    let text = '';
+    for (let i = 0; i < words.length; i += 1) {
+      text += (words[i] + 0x100000000).toString(16).slice(1);
+    }
+    return text;
+  })();
 
   const internals = window['@@INTERNALS@@'];
   const nativeFetch = window.fetch.bind(window);
@@ -57,9 +78,12 @@
   // Header names the transport sets itself, lower-cased; same-named headers
   // of the invocation's options give way to them.
   const OWN_HEADERS = create(null);
-  for (const name of ['content-type', '@@CALLBACK_HEADER@@', '@@ERROR_HEADER@@', '@@INVOKE_KEY_HEADER@@']) {
+  for (const name of ['content-type', '@@CALLBACK_HEADER@@', '@@ERROR_HEADER@@', '@@INVOKE_KEY_HEADER@@',
+    '@@DOCUMENT_TOKEN_HEADER@@']) {
     OWN_HEADERS[apply(toLowerCase, name, [])] = true;
   }
+
+  const DOCUMENT_HEADER_LOWER = apply(toLowerCase, '@@DOCUMENT_TOKEN_HEADER@@', []);
 
   let schemeFailed = false;
 
@@ -164,6 +188,7 @@
     headers['@@CALLBACK_HEADER@@'] = toText(record.callback);
     headers['@@ERROR_HEADER@@'] = toText(record.error);
     headers['@@INVOKE_KEY_HEADER@@'] = INVOKE_KEY;
+    headers['@@DOCUMENT_TOKEN_HEADER@@'] = DOCUMENT_TOKEN;
     return headers;
   }
 
@@ -183,9 +208,28 @@
     });
   }
 
+  // The invocation's own headers with the document token: the page's
+  // values as they are (the shell reads and checks them), a same-named
+  // header of the page's gives way.
+  function messageHeaders(extra) {
+    const headers = create(null);
+    if (isObject(extra)) {
+      const names = keys(extra);
+      for (let i = 0; i < names.length; i += 1) {
+        const name = names[i];
+        if (apply(toLowerCase, name, []) !== DOCUMENT_HEADER_LOWER) {
+          headers[name] = extra[name];
+        }
+      }
+    }
+    headers['@@DOCUMENT_TOKEN_HEADER@@'] = DOCUMENT_TOKEN;
+    return headers;
+  }
+
   function sendAsMessage(record) {
     const options = copyOf(record.options);
     options.customProtocolIpcBlocked = schemeFailed;
+    options.headers = messageHeaders(options.headers);
     const envelope = create(null);
     envelope.cmd = record.cmd;
     envelope.callback = record.callback;
@@ -227,4 +271,35 @@
   }
 
   defineProperty(internals, 'postMessage', { value: freeze(postMessage) });
+
+  // The core bridge script, which runs next, hands over what takes a
+  // delivery once its token has matched; nothing can take its place later.
+  let receiver = null;
+
+  function acceptReceiver(receive) {
+    if (receiver === null && typeof receive === 'function') {
+      receiver = receive;
+    }
+  }
+
+  // The one entry the shell calls: deliver([token, id, kind, ...]), one
+  // JSON array, which the engine reads without compiling a script. Until
+  // the token has matched, only the array's first two elements are read
+  // and only built-ins captured above are used; a mismatch writes the usual
+  // warning with the id alone.
+  function deliver(entry) {
+    const matched = isArray(entry) && entry[0] === DOCUMENT_TOKEN && typeof entry[0] === 'string';
+    if (!matched) {
+      const id = isArray(entry) ? entry[1] : undefined;
+      warn(`[bridge] no callback with id ${typeof id === 'number' ? id : 'unknown'}: this can happen when the page ` +
+        'is reloaded while the shell is still working on an asynchronous operation');
+      return;
+    }
+    if (receiver !== null) {
+      receiver(entry);
+    }
+  }
+
+  defineProperty(internals, 'acceptReceiver', { value: freeze(acceptReceiver) });
+  defineProperty(internals, '@@DELIVERY_ENTRY@@', { value: freeze(deliver) });
 })();

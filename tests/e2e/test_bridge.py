@@ -310,15 +310,33 @@ def test_a_channel_message_due_after_a_navigation_reaches_no_script_of_the_next_
     assert wait_for(lambda: driver.execute_script("return window.__activations"), "the activation") == [
         {"message": secret, "index": 0}]
 
-    fixture_server.route("/hooks.html", HOOKING_PAGE, host="evilwebapps.example")
-    open_page(driver, "https://evilwebapps.example/hooks.html")
+    # Another origin that the grant admits, so that it can make a menu.
+    fixture_server.route("/hooks.html", HOOKING_PAGE, host="other.webapps.example")
+    open_page(driver, "https://other.webapps.example/hooks.html")
+    assert driver.execute_async_script(NEXT_PAGE_MENU) == "ok"
     window.key("ctrl+shift+k")
-    # The page hears only that some callback id found nothing.
-    seen = wait_for(lambda: [s for s in driver.execute_script("return window.__seen") if s.startswith("callback")],
-                      "the dropped delivery's runCallback")
+    window.key("ctrl+shift+j")
+    # Keys are handled in order: once the next page's own item has been
+    # heard, the old item's delivery has run before it.
+    wait_for(lambda: driver.execute_script("return window.__mine"), "the next page's own item")
     everything = driver.execute_script("return window.__seen")
-    assert not [s for s in everything if secret in s or "message" in s], everything
-    assert seen == ["callback [null]"], everything
+    # The page hears nothing of it: the delivery carries the old document's
+    # token, and the entry drops it with a warning written through the
+    # console it captured. Its hooks see only the page's own callback.
+    assert not [s for s in everything if secret in s or not s.startswith("Map.get")], everything
+
+
+# The next page's own menu item, whose activations it records.
+NEXT_PAGE_MENU = """
+const done = arguments[0];
+const internals = window.__TRELLUNE_INTERNALS__;
+window.__mine = [];
+const handler = '__CHANNEL__:' + internals.transformCallback((payload) => window.__mine.push(payload), false);
+internals.invoke('plugin:menu|new', { kind: 'Menu', options: { items: [
+    { id: 'mine', text: 'Mine', accelerator: 'CmdOrCtrl+Shift+J', handler }] } })
+  .then(([rid]) => internals.invoke('plugin:menu|set_as_window_menu', { rid, window: null }))
+  .then(() => done('ok'), (error) => done(String(error)));
+"""
 
 
 # Declines to fetch: registering a callback goes through Map.prototype.set,

@@ -520,6 +520,28 @@ def test_close_with_a_listener_keeps_the_window_until_the_page_reloads(page):
     assert not page.shell.windows(), "the window stayed open after the listener's page went away"
 
 
+def test_a_page_back_from_the_page_cache_keeps_its_close_listener(page):
+    listen(page, "trellune://close-requested", {"kind": "Window", "label": "main"})
+    listen(page, "probe")
+    # Only a page restored from the page cache still has this mark.
+    page.execute_script("window.__mark = 'kept'; location.href = '/fixtures/plain.html'")
+    wait_for(lambda: page.current_url.endswith("/fixtures/plain.html") and page.execute_script(
+        "return document.readyState === 'complete' && window.__mark === undefined"), "the next page")
+    page.execute_script("history.back()")
+    wait_for(lambda: page.execute_script("return window.__mark === 'kept'"), "the page back from the page cache")
+
+    # Its listeners are the shell's again: an event reaches them...
+    def probe_heard():
+        invoke(page, "plugin:event|emit", {"event": "probe", "payload": None})
+        return events(page, "probe")
+    wait_for(probe_heard, "the probe event at the restored page's listener")
+    # ...and the close request is the page's to decide.
+    window = page.shell.window()
+    window.request_close()
+    wait_events(page, "trellune://close-requested")
+    assert page.shell.windows(), "the window closed although the restored page listens"
+
+
 @BOTH_BACKENDS
 def test_webdriver_close_window_closes_it_and_quit_succeeds(managed, backend, sandbox, shell_binary,
                                                            start_webdriver):

@@ -150,7 +150,8 @@ def test_invoke_key_never_reaches_a_hostile_page(driver, fixture_server, page, t
 
 
 PROTECTED_MEMBERS = ["postMessage", "metadata", "__TRELLUNE_PATTERN__", "ipc", "transformCallback",
-                     "unregisterCallback", "runCallback", "callbacks", "convertFileSrc", "invoke"]
+                     "unregisterCallback", "runCallback", "callbacks", "convertFileSrc", "invoke", "deliver",
+                     "acceptReceiver"]
 
 
 def test_presence_flag_and_internal_members_cannot_be_overwritten(driver):

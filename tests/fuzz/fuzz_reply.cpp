@@ -1,8 +1,9 @@
 // The reply builder. Whatever the reply, the script for the page is exactly
-// one call of the page's callback: the runCallback call with the id and a
-// value that reads back as the reply, or (on a channel) the fetch whose
-// result goes to that callback. Input: one byte choosing the reply's kind
-// and transport, four bytes of callback id, the reply's content.
+// one call of the delivery entry whose one argument is JSON: the document's
+// token, the callback id, and the reply as a value that reads back as the
+// reply (inline, as JSON text, as bytes), or the id of the queued body that
+// the page fetches. Input: one byte choosing the reply's kind and transport,
+// four bytes of callback id, the reply's content.
 #include <string>
 #include <utility>
 
@@ -17,65 +18,32 @@ using namespace trellune;
 
 namespace {
 
-const std::string kCall = "window." + std::string(ids::kInternals) + ".runCallback(";
-const std::string kDeliver = "window." + std::string(ids::kInternals) + ".deliver([";
+const std::string kEntry = "window." + std::string(ids::kInternals) + "." + std::string(ids::kDeliveryEntry) + "(";
 
-// The text of a single-quoted script string literal that holds only the
-// escapes the builder writes; nothing when the literal is not closed exactly
-// at its end or holds a raw quote or line break.
-std::optional<std::string> readQuoted(std::string_view literal) {
-  std::string out;
-  for (std::size_t i = 0; i < literal.size(); ++i) {
-    const char c = literal[i];
-    if (c == '\'' || c == '\n' || c == '\r') return std::nullopt;
-    if (c != '\\') {
-      out.push_back(c);
-      continue;
-    }
-    if (++i == literal.size()) return std::nullopt;
-    switch (literal[i]) {
-      case '\\': out.push_back('\\'); break;
-      case '\'': out.push_back('\''); break;
-      case 'n': out.push_back('\n'); break;
-      case 'r': out.push_back('\r'); break;
-      default: return std::nullopt;
-    }
-  }
-  return out;
+// Checks that `script` is one delivery to `id` under `token` and gives its
+// argument: [token, id, "reply", encoding, value].
+nlohmann::json deliveryTo(const std::string& script, const std::string& token, std::uint32_t id) {
+  fuzz::check(script.starts_with(kEntry) && script.ends_with(")"), "the script is one call of the entry");
+  auto argument = nlohmann::json::parse(script.substr(kEntry.size(), script.size() - kEntry.size() - 1), nullptr, false);
+  fuzz::check(!argument.is_discarded() && argument.is_array() && argument.size() == 5, "its argument is one JSON array");
+  fuzz::check(argument[0] == token && argument[1] == id && argument[2] == "reply", "token, id and kind come first");
+  return argument;
 }
 
-// Checks that `script` delivers a value to `id`, as "<runCallback><id>,
-// <value>)" or "<deliver><id>, <value>])", and gives the value.
-std::string_view callValue(std::string_view script, std::uint32_t id) {
-  for (const auto& [call, close] : {std::pair<std::string, std::string_view>{kCall, ")"}, {kDeliver, "])"}}) {
-    const std::string head = call + std::to_string(id) + ", ";
-    if (script.substr(0, head.size()) != head) continue;
-    fuzz::check(script.size() >= head.size() + close.size() && script.ends_with(close), "the script ends the call");
-    return script.substr(head.size(), script.size() - head.size() - close.size());
-  }
-  fuzz::check(false, "the script starts with a delivery to the callback");
-  return {};
-}
-
-// The value must read back as `json`: the JSON text itself, or a JSON.parse
-// of a string literal holding it.
-void checkJsonValue(std::string_view value, const std::string& json) {
-  const std::string_view open = "JSON.parse('";
-  if (value.substr(0, open.size()) == open) {
-    fuzz::check(value.size() >= open.size() + 2 && value.substr(value.size() - 2) == "')", "JSON.parse closes");
-    auto text = readQuoted(value.substr(open.size(), value.size() - open.size() - 2));
-    fuzz::check(text && *text == json, "the quoted JSON reads back as the reply");
+// The value must read back as `json`: the JSON value itself, or a JSON
+// string holding its text.
+void checkJsonValue(const nlohmann::json& argument, const std::string& json) {
+  const auto expected = nlohmann::json::parse(json);
+  if (argument[3] == "text") {
+    fuzz::check(argument[4].is_string() && argument[4].get<std::string>() == json, "the text is the reply's JSON");
   } else {
-    fuzz::check(value == json, "inline JSON is the reply itself");
+    fuzz::check(argument[3] == "json" && argument[4] == expected, "inline JSON is the reply itself");
   }
-  // The value is one JSON value, so it cannot close the call early.
-  fuzz::check(readJson(json).ok(), "the reply is one JSON value");
 }
 
-void checkBytesValue(std::string_view value, const Bytes& bytes) {
-  auto parsed = readJson(value);
-  fuzz::check(parsed && parsed->is_array() && parsed->size() == bytes.size(), "bytes as one array of numbers");
-  for (std::size_t i = 0; i < bytes.size(); ++i) fuzz::check((*parsed)[i] == bytes[i], "byte values are kept");
+void checkBytesValue(const nlohmann::json& value, const Bytes& bytes) {
+  fuzz::check(value.is_array() && value.size() == bytes.size(), "bytes as one array of numbers");
+  for (std::size_t i = 0; i < bytes.size(); ++i) fuzz::check(value[i] == bytes[i], "byte values are kept");
 }
 
 }  // namespace
@@ -115,42 +83,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   invocation.schemeBlocked = (mode & 0x40) != 0;
   ChannelDataQueue queue;
   const CommandReply sent = reply;
-  const PageDocument owner{"main", 1};
+  const PageDocument owner{"main", 1, "0123456789abcdef0123456789abcdef"};
   const std::string script = postedReplyScript(invocation, reply, queue, owner);
 
   if (sent.kind == CommandReply::Kind::Error) {
-    checkJsonValue(callValue(script, invocation.error), sent.json);
+    checkJsonValue(deliveryTo(script, owner.token, invocation.error), sent.json);
     return 0;
   }
-  const std::string fetchHead = "window." + std::string(ids::kInternals) + ".invoke(";
-  if (script.substr(0, fetchHead.size()) == fetchHead) {
-    // A large body waits in the queue under the id the script fetches.
+  const auto argument = deliveryTo(script, owner.token, id);
+  if (argument[3] == "fetch") {
+    // A large body waits in the queue under the id the page fetches.
     fuzz::check(!invocation.schemeBlocked, "no channel fetch once the scheme is blocked");
-    const auto quote = script.find(std::string(ids::kChannelIdHeader) + "\": \"");
-    fuzz::check(quote != std::string::npos, "the fetch names the channel-data id");
-    const auto start = quote + ids::kChannelIdHeader.size() + 4;
-    auto queued = parseDecimalU32(std::string_view(script).substr(start, script.find('"', start) - start));
-    fuzz::check(queued.has_value(), "the channel-data id is a number");
-    auto body = queue.take(*queued, owner);
+    fuzz::check(argument[4].is_number_unsigned(), "the channel-data id is a number");
+    auto body = queue.take(argument[4].get<std::uint32_t>(), owner);
     fuzz::check(body && body->json == sent.json && body->bytes == sent.bytes, "the queued body is the reply");
-    const std::string tail = ").then((response) => { " + kCall + std::to_string(id) + ", response) }).catch(console.error)";
-    fuzz::check(script.size() > tail.size() && script.substr(script.size() - tail.size()) == tail,
-                "the fetched body goes to the callback");
     return 0;
   }
-  const std::string_view value = callValue(script, id);
   if (sent.kind == CommandReply::Kind::Json) {
-    checkJsonValue(value, sent.json);
+    checkJsonValue(argument, sent.json);
   } else {
-    const std::string_view open = "new Uint8Array(", close = ").buffer";
-    if (value.substr(0, open.size()) == open) {
-      fuzz::check(value.size() >= open.size() + close.size() &&
-                      value.substr(value.size() - close.size()) == close,
-                  "the buffer expression closes");
-      checkBytesValue(value.substr(open.size(), value.size() - open.size() - close.size()), sent.bytes);
-    } else {
-      checkBytesValue(value, sent.bytes);
-    }
+    fuzz::check(argument[3] == "bytes" || argument[3] == "json", "bytes inline");
+    checkBytesValue(argument[4], sent.bytes);
   }
   return 0;
 }

@@ -15,8 +15,10 @@ using Json = nlohmann::json;
 // A call made by the document `document` of the web view "main".
 CommandCall callFrom(ShellRuntime& runtime, std::uint64_t document = 0) {
   static const InvocationBody kBody;
-  return CommandCall{"new", kBody, "main", "main", runtime, nullptr, document};
+  return CommandCall{"new", kBody, "main", "main", runtime, nullptr, document, "tok"};
 }
+
+const std::string kDeliver = R"(window.__TRELLUNE_INTERNALS__.deliver(["tok", )";
 
 TEST(BridgeChannel, ArgumentForms) {
   ShellRuntime runtime{kIdentity};
@@ -55,17 +57,15 @@ TEST(BridgeChannel, MessagesAreNumberedLargeOnesAreFetchedAndTheLastHolderEndsIt
     channel->send(Json{{"n", 1}});
     copy.send(Json(std::string(9000, 'x')));
     ASSERT_EQ(hosts.evaluated.size(), 2U);
-    EXPECT_NE(hosts.evaluated[0].second.find("runCallback(7, { message: {\"n\":1}, index: 0 })"), std::string::npos)
-        << hosts.evaluated[0].second;
+    EXPECT_EQ(hosts.evaluated[0].second, kDeliver + R"(7, "message", "json", {"n":1}, 0]))");
     // 9000 bytes of JSON go through the queue and one fetch, still numbered.
     const auto& large = hosts.evaluated[1].second;
-    EXPECT_NE(large.find("plugin:__TRELLUNE_CHANNEL__|fetch"), std::string::npos) << large;
-    EXPECT_NE(large.find("index: 1"), std::string::npos) << large;
-    EXPECT_EQ(large.find(std::string(100, 'x')), std::string::npos) << "the body must not be inline";
+    EXPECT_EQ(large, kDeliver + R"(7, "message", "fetch", 0, 1]))") << "the body must not be inline";
+    EXPECT_FALSE(runtime.channelData().take(0, PageDocument{"main", 0, "other"})) << "queued for the token alone";
+    EXPECT_TRUE(runtime.channelData().take(0, PageDocument{"main", 0, "tok"}));
   }
   ASSERT_EQ(hosts.evaluated.size(), 3U) << "one end message once both copies are gone";
-  EXPECT_NE(hosts.evaluated[2].second.find("runCallback(7, { end: true, index: 2 })"), std::string::npos)
-      << hosts.evaluated[2].second;
+  EXPECT_EQ(hosts.evaluated[2].second, kDeliver + R"(7, "end", 2]))");
   EXPECT_EQ(hosts.evaluated[2].first, "main");
 }
 
@@ -81,7 +81,7 @@ TEST(BridgeChannel, MessagesForADocumentThatHasGoneAreDroppedWithOnlyTheWarning)
     channel->send(Json{{"secret", 1}});
     channel->send(Json(std::string(9000, 's')));
   }
-  const std::string dropped = "window.__TRELLUNE_INTERNALS__.deliver([7])";
+  const std::string dropped = R"(window.__TRELLUNE_INTERNALS__.deliver(["", 7]))";
   ASSERT_EQ(hosts.evaluated.size(), 3U);
   for (const auto& [label, script] : hosts.evaluated) EXPECT_EQ(script, dropped) << "nothing of the message may reach the next document";
   EXPECT_EQ(runtime.channelData().size(), 0U) << "nothing may be queued for a document that has gone";

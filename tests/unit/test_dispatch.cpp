@@ -154,11 +154,16 @@ TEST_F(DispatchTest, ModuleCommandNotFoundUsesTheShortName) {
 }
 
 TEST_F(DispatchTest, ChannelFetchIsExemptAndAnswersOnce) {
-  const std::uint32_t id = runtime_.channelData().push(CommandReply::okBytes(Bytes(2000, 7)), PageDocument{"main", 0});
+  const std::uint32_t id =
+      runtime_.channelData().push(CommandReply::okBytes(Bytes(2000, 7)), PageDocument{"main", 0, "tok"});
   // Queued for another document of the same web view: never handed out.
-  const std::uint32_t gone = runtime_.channelData().push(CommandReply::okBytes(Bytes(2000, 8)), PageDocument{"main", 1});
+  const std::uint32_t gone =
+      runtime_.channelData().push(CommandReply::okBytes(Bytes(2000, 8)), PageDocument{"main", 1, "tok"});
+  const std::uint32_t otherToken =
+      runtime_.channelData().push(CommandReply::okBytes(Bytes(2000, 9)), PageDocument{"main", 0, "other"});
   auto fetch = [&](std::optional<std::string> header) {
     auto inv = invocation("plugin:__TRELLUNE_CHANNEL__|fetch", json());
+    inv.headers.emplace_back("trellune-document", "tok");
     if (header) inv.headers.emplace_back("trellune-channel-id", *header);
     auto replies = run(inv);
     EXPECT_EQ(replies.size(), 1U);
@@ -169,6 +174,7 @@ TEST_F(DispatchTest, ChannelFetchIsExemptAndAnswersOnce) {
   EXPECT_EQ(first.bytes, Bytes(2000, 7));
   EXPECT_EQ(fetch(std::to_string(id)).json, json("data not found").dump());
   EXPECT_EQ(fetch(std::to_string(gone)).json, json("data not found").dump());
+  EXPECT_EQ(fetch(std::to_string(otherToken)).json, json("data not found").dump());
   EXPECT_EQ(fetch(std::nullopt).json, json("missing channel id header").dump());
   EXPECT_EQ(fetch("abc").json, json("missing channel id header").dump());
 }

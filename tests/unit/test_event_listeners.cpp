@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/event_bus.hpp"
+#include "bridge/reply.hpp"
 #include "bridge/event_listeners.hpp"
 
 using namespace trellune;
@@ -80,6 +81,28 @@ TEST(EventListenerTable, ANewDocumentForgetsOnlyItsOwnListeners) {
   EXPECT_EQ(left[0].webviewLabel, "second");
 }
 
+// A document that goes has its listeners set aside: they count for nothing
+// until the page cache brings that document (its token) back.
+TEST(EventListenerTable, ListenersOfADocumentThatWentComeBackWithItsToken) {
+  EventListenerTable table;
+  const std::string close = "trellune://close-requested";
+  table.add({1, close, {"Window", "main"}, "main", 10, "tok-a"});
+  table.add({2, close, {"Window", "main"}, "second", 11, "tok-s"});
+  table.parkWebview("main");  // the next document commits
+  ASSERT_EQ(table.forWindow(close, "main").size(), 1U) << "only the other web view's listener hears";
+  table.add({3, close, {"Window", "main"}, "main", 12, "tok-b"});
+  table.parkWebview("main");  // back to the first document
+  table.resume("main", "tok-x");
+  EXPECT_EQ(table.idsByPage(close, [](const EventListener&) { return true; }).size(), 1U) << "an unknown token";
+  table.resume("main", "tok-a");
+  const auto byPage = table.idsByPage(close, [](const EventListener&) { return true; });
+  ASSERT_EQ(byPage.size(), 2U);
+  EXPECT_EQ(byPage.at(ListeningPage{"main", "tok-a"}), std::vector<std::uint32_t>{1});
+  table.removeWebview("main");  // the web view ends: aside or not, they go
+  table.resume("main", "tok-b");
+  EXPECT_EQ(table.idsByPage(close, [](const EventListener&) { return true; }).size(), 1U);
+}
+
 TEST(EventNames, LettersAndDigitsOfAnyScriptAndFourMarksAreAdmitted) {
   struct Row {
     const char* what;
@@ -116,7 +139,14 @@ TEST(EventNames, LettersAndDigitsOfAnyScriptAndFourMarksAreAdmitted) {
 
 TEST(EventNames, ScriptsCarryPayloadMembersInTheirOrderAndNamesEscaped) {
   const nlohmann::ordered_json payload{{"width", 800}, {"height", 600}};
-  const std::string script = emitScript("\u00e9v\u00e9nement", payload, {3});
+  const std::string script = emitScript("tok", "\u00e9v\u00e9nement", payload, {3, 4});
+  EXPECT_EQ(script, R"(window.__TRELLUNE_INTERNALS__.deliver(["tok", 3, "event", "json", {"width":800,"height":600}, )"
+                    R"("\u00e9v\u00e9nement", [3,4]]))");
+  EXPECT_EQ(listenScript("tok", "e", 3, EventTarget{"Window", "main"}, 9),
+            R"(window.__TRELLUNE_INTERNALS__.deliver(["tok", 3, "listen", "e", {"kind":"Window","label":"main"}, 9]))");
+  // A large payload travels as text, parsed by the page once the token matched.
+  const nlohmann::ordered_json large{{"data", std::string(kJsonParseThreshold, 'x')}};
+  EXPECT_NE(emitScript("tok", "e", large, {3}).find(R"("event", "text", "{\"data\":\"xxx)"), std::string::npos);
   EXPECT_NE(script.find(R"({"width":800,"height":600})"), std::string::npos) << script;
   EXPECT_NE(script.find(R"("\u00e9v\u00e9nement")"), std::string::npos) << "non-ASCII names are written escaped: " << script;
 }

@@ -264,11 +264,13 @@ TEST(AccessDecision, FollowsTheGrantForEveryOriginWindowAndKey) {
       // Commands without the module prefix.
       {"unprefixed from the hosted page", "greet", hosted, denied("greet")},
       {"unprefixed from local content", "greet", local, "app command"},
-      // The channel fetch is never checked.
+      // The bridge's own commands are never checked.
       {"channel fetch from the hosted page", std::string(ids::kChannelFetchCommand), hosted,
        "module " + std::string(ids::kChannelModule) + " command fetch"},
       {"channel fetch from another window", std::string(ids::kChannelFetchCommand), at("https://evil"),
        "module " + std::string(ids::kChannelModule) + " command fetch", "settings"},
+      {"document resume from the hosted page", std::string(ids::kDocumentResumeCommand), hosted,
+       "module " + std::string(ids::kChannelModule) + " command resume"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.key + " from " + c.url);

@@ -413,9 +413,9 @@ TEST_F(MenuModule, ActivationsReachTheItemsChannelInOrderAndCheckStateFollows) {
   go.activated({});
   wrap.activated({.checked = false});
   ASSERT_EQ(shell.scripts.size(), 3u);
-  EXPECT_NE(shell.scripts[0].find(".runCallback(41, { message: \"go\", index: 0 })"), std::string::npos) << shell.scripts[0];
-  EXPECT_NE(shell.scripts[1].find(".runCallback(41, { message: \"go\", index: 1 })"), std::string::npos) << shell.scripts[1];
-  EXPECT_NE(shell.scripts[2].find(".runCallback(42, { message: \"wrap\", index: 0 })"), std::string::npos);
+  EXPECT_NE(shell.scripts[0].find(R"(41, "message", "json", "go", 0]))"), std::string::npos) << shell.scripts[0];
+  EXPECT_NE(shell.scripts[1].find(R"(41, "message", "json", "go", 1]))"), std::string::npos) << shell.scripts[1];
+  EXPECT_NE(shell.scripts[2].find(R"(42, "message", "json", "wrap", 0]))"), std::string::npos);
   EXPECT_EQ(ok("is_checked", {{"rid", wrapRef[0]}}), false);
 }
 
@@ -435,7 +435,7 @@ TEST_F(MenuModule, ClosingOrLosingTheWebViewReleasesNativeMenusAndEndsChannels) 
   EXPECT_TRUE(shell.nodes.empty());
   EXPECT_EQ(shell.bars["main"], std::nullopt);
   ASSERT_EQ(shell.scripts.size(), 2u);
-  for (const char* end : {".runCallback(6, { end: true, index: 0 })", ".runCallback(7, { end: true, index: 0 })"})
+  for (const char* end : {R"(6, "end", 0]))", R"(7, "end", 0]))"})
     EXPECT_TRUE(shell.scripts[0].find(end) != std::string::npos || shell.scripts[1].find(end) != std::string::npos)
         << end;
   EXPECT_EQ(error("items", {{"rid", menu}, {"kind", "Menu"}}), invalidResourceText(menu));
@@ -445,7 +445,7 @@ TEST_F(MenuModule, ClosingOrLosingTheWebViewReleasesNativeMenusAndEndsChannels) 
   EXPECT_EQ(shell.nodes.size(), 1u);
   runtime.forgetPage("main", true);
   EXPECT_TRUE(shell.nodes.empty());
-  EXPECT_NE(shell.scripts.back().find(".runCallback(8, { end: true, index: 0 })"), std::string::npos);
+  EXPECT_NE(shell.scripts.back().find(R"(8, "end", 0]))"), std::string::npos);
 }
 
 TEST_F(MenuModule, WindowAndApplicationMenusAnswerTheMenuTheyReplace) {

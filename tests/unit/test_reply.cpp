@@ -13,9 +13,9 @@ namespace {
 
 using nlohmann::json;
 
-const std::string kRun = "window.__TRELLUNE_INTERNALS__.runCallback(";
-const std::string kDeliver = "window.__TRELLUNE_INTERNALS__.deliver([";
-const PageDocument kOwner{"main", 1};
+// Every delivery opens with the entry and the owning document's token.
+const std::string kDeliver = R"(window.__TRELLUNE_INTERNALS__.deliver(["tok-1", )";
+const PageDocument kOwner{"main", 1, "tok-1"};
 
 std::string header(const SchemeResponse& response, std::string_view name) {
   for (const auto& [key, value] : response.headers)
@@ -71,48 +71,71 @@ TEST(SchemeResponse, Formats) {
   EXPECT_FALSE(answerByMethod("POST"));
 }
 
-TEST(ScriptValue, JsonParseAboveThresholdForObjectsAndArrays) {
+TEST(JsonValueFields, TextAboveThresholdForObjectsAndArrays) {
   const std::string atLimit = objectOfSize(kJsonParseThreshold);
   const std::string above = objectOfSize(kJsonParseThreshold + 1);
-  EXPECT_EQ(scriptValue(atLimit), atLimit);
-  EXPECT_EQ(scriptValue(above), "JSON.parse('" + above + "')");
+  EXPECT_EQ(jsonValueFields(atLimit), "\"json\", " + atLimit);
+  EXPECT_EQ(jsonValueFields(above), "\"text\", " + json(above).dump());
   const std::string longString = "\"" + std::string(kJsonParseThreshold + 10, 'x') + "\"";
-  EXPECT_EQ(scriptValue(longString), longString);
+  EXPECT_EQ(jsonValueFields(longString), "\"json\", " + longString);
 
-  std::string tricky = R"(["it's",")" + std::string(kJsonParseThreshold, 'y') + R"(\"\\"])";
-  std::string escaped = R"(["it\'s",")" + std::string(kJsonParseThreshold, 'y') + R"(\\"\\\\"])";
-  EXPECT_EQ(scriptValue(tricky), "JSON.parse('" + escaped + "')");
+  // The text is one JSON string whatever the value holds: quotes, escapes,
+  // line breaks and the separators that once ended a script literal.
+  const std::string tricky = R"(["it's",")" + std::string(kJsonParseThreshold, 'y') + "\u2028\\\"\\n\"]";
+  const auto fields = jsonValueFields(tricky);
+  ASSERT_EQ(fields.rfind("\"text\", ", 0), 0U);
+  EXPECT_EQ(json::parse(fields.substr(8)).get<std::string>(), tricky);
 }
 
-TEST(PostedReply, RoutesByKindAndChannelPermission) {
+TEST(Delivery, EveryScriptIsOneJsonArrayOpeningWithTheToken) {
   ChannelDataQueue queue;
+  const std::string big = objectOfSize(20000);
   struct Row {
     const char* what;
-    CommandInvocation inv;
-    CommandReply reply;
+    std::string script;
     std::string expected;
   };
   const std::vector<Row> rows = {
-      {"failure goes to the error id", invocation(false), CommandReply::error("bad"), kDeliver + "8, \"bad\"])"},
-      {"non-object JSON inline", invocation(false), CommandReply::ok("0.1.0"), kDeliver + "7, \"0.1.0\"])"},
-      {"small object on the reply channel is inline", invocation(false), CommandReply::ok(json{{"a", 1}}),
-       kRun + "7, {\"a\":1})"},
-      {"blocked scheme: bytes as number array", invocation(true), CommandReply::okBytes({1, 2, 255}),
-       kDeliver + "7, [1,2,255]])"},
-      {"channel allowed: bytes as buffer", invocation(false), CommandReply::okBytes({1, 2}),
-       kRun + "7, new Uint8Array([1,2]).buffer)"},
-      {"channel fetch never uses a channel", invocation(false, "plugin:__TRELLUNE_CHANNEL__|fetch"),
-       CommandReply::okBytes({3}), kDeliver + "7, [3]])"},
+      {"failure goes to the error id", postedReplyScript(invocation(false), CommandReply::error("bad"), queue, kOwner),
+       kDeliver + R"(8, "reply", "json", "bad"]))"},
+      {"non-object JSON inline", postedReplyScript(invocation(false), CommandReply::ok("0.1.0"), queue, kOwner),
+       kDeliver + R"(7, "reply", "json", "0.1.0"]))"},
+      {"small object on the reply channel is inline",
+       postedReplyScript(invocation(false), CommandReply::ok(json{{"a", 1}}), queue, kOwner),
+       kDeliver + R"(7, "reply", "json", {"a":1}]))"},
+      {"blocked scheme: bytes as number array",
+       postedReplyScript(invocation(true), CommandReply::okBytes({1, 2, 255}), queue, kOwner),
+       kDeliver + R"(7, "reply", "json", [1,2,255]]))"},
+      {"channel allowed: bytes as buffer", postedReplyScript(invocation(false), CommandReply::okBytes({1, 2}), queue, kOwner),
+       kDeliver + R"(7, "reply", "bytes", [1,2]]))"},
+      {"channel fetch never uses a channel",
+       postedReplyScript(invocation(false, "plugin:__TRELLUNE_CHANNEL__|fetch"), CommandReply::okBytes({3}), queue, kOwner),
+       kDeliver + R"(7, "reply", "json", [3]]))"},
+      {"blocked scheme: a large object travels as text",
+       postedReplyScript(invocation(true), CommandReply::okJsonText(big), queue, kOwner),
+       kDeliver + R"(7, "reply", "text", )" + json(big).dump() + "])"},
+      {"indexed channel message", channelSendScript({5, 3}, CommandReply::ok(json{1}), queue, kOwner),
+       kDeliver + R"(5, "message", "json", [1], 3]))"},
+      {"indexed channel bytes", channelSendScript({5, 4}, CommandReply::okBytes({7}), queue, kOwner),
+       kDeliver + R"(5, "message", "bytes", [7], 4]))"},
+      {"reply channel, queued", channelSendScript({5, std::nullopt}, CommandReply::okBytes(Bytes(2000)), queue, kOwner),
+       kDeliver + R"(5, "reply", "fetch", 0]))"},
+      {"indexed channel, queued", channelSendScript({6, 9}, CommandReply::okBytes(Bytes(2000)), queue, kOwner),
+       kDeliver + R"(6, "message", "fetch", 1, 9]))"},
+      {"channel end", channelEndScript("tok-1", 6, 2), kDeliver + R"(6, "end", 2]))"},
+      {"a token is written as a JSON string", channelEndScript("a\"b", 6, 2),
+       R"(window.__TRELLUNE_INTERNALS__.deliver(["a\"b", 6, "end", 2]))"},
+      {"dropped: no token, the id alone", droppedDeliveryScript(9), R"(window.__TRELLUNE_INTERNALS__.deliver(["", 9]))"},
   };
-  for (const auto& row : rows) EXPECT_EQ(postedReplyScript(row.inv, row.reply, queue, kOwner), row.expected) << row.what;
-}
-
-TEST(PostedReply, LargeObjectWhenSchemeBlockedIsEvaluatedNotFetched) {
-  ChannelDataQueue queue;
-  const std::string big = objectOfSize(20000);
-  EXPECT_EQ(postedReplyScript(invocation(true), CommandReply::okJsonText(big), queue, kOwner),
-            kDeliver + "7, JSON.parse('" + big + "')])");
-  EXPECT_FALSE(queue.take(0, kOwner)) << "nothing should be queued";
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.script, row.expected) << row.what;
+    // The engine reads the one argument as JSON only if it is JSON.
+    const std::string open = "window.__TRELLUNE_INTERNALS__.deliver(";
+    ASSERT_EQ(row.script.rfind(open, 0), 0U) << row.what;
+    const auto argument = row.script.substr(open.size(), row.script.size() - open.size() - 1);
+    EXPECT_TRUE(json::accept(argument)) << row.what << ": " << argument;
+  }
+  EXPECT_EQ(queue.size(), 2U) << "only the two queued bodies";
 }
 
 TEST(ChannelSend, Thresholds) {
@@ -130,7 +153,7 @@ TEST(ChannelSend, Thresholds) {
   for (const auto& row : rows) {
     ChannelDataQueue queue;
     auto script = channelSendScript(ChannelTarget{5, std::nullopt}, row.body, queue, kOwner);
-    const bool fetched = script.find(".invoke(") != std::string::npos;
+    const bool fetched = script.find("\"fetch\"") != std::string::npos;
     EXPECT_EQ(fetched, row.fetched) << row.what;
     auto stored = queue.take(0, kOwner);
     EXPECT_EQ(stored.has_value(), row.fetched) << row.what;
@@ -139,22 +162,6 @@ TEST(ChannelSend, Thresholds) {
       EXPECT_EQ(stored->bytes, row.body.bytes) << row.what;
     }
   }
-}
-
-TEST(ChannelSend, ScriptsForReplyAndIndexedChannels) {
-  ChannelDataQueue queue;
-  EXPECT_EQ(channelSendScript({5, 3}, CommandReply::ok(json{1}), queue, kOwner), kRun + "5, { message: [1], index: 3 })");
-  EXPECT_EQ(channelSendScript({5, 4}, CommandReply::okBytes({7}), queue, kOwner),
-            kRun + "5, { message: new Uint8Array([7]).buffer, index: 4 })");
-
-  const std::string fetchStart =
-      "window.__TRELLUNE_INTERNALS__.invoke(\"plugin:__TRELLUNE_CHANNEL__|fetch\", null, "
-      "{ headers: { \"Trellune-Channel-Id\": ";
-  EXPECT_EQ(channelSendScript({5, std::nullopt}, CommandReply::okBytes(Bytes(2000)), queue, kOwner),
-            fetchStart + "\"0\" } }).then((response) => { " + kRun + "5, response) }).catch(console.error)");
-  EXPECT_EQ(channelSendScript({6, 9}, CommandReply::okBytes(Bytes(2000)), queue, kOwner),
-            fetchStart + "\"1\" } }).then((response) => { " + kRun +
-                "6, { message: response, index: 9 }) }).catch(console.error)");
 }
 
 TEST(ConsoleError, QuotesTheTextAsJson) {
@@ -170,14 +177,19 @@ TEST(ChannelDataQueue, OnlyTheOwningDocumentFetchesAndBodiesGoWithTheirDocument)
   ChannelDataQueue queue;
   const std::uint32_t first = queue.push(CommandReply::okBytes({1}), kOwner);
   const std::uint32_t second = queue.push(CommandReply::okBytes({2}), kOwner);
-  const std::uint32_t other = queue.push(CommandReply::okBytes({3}), PageDocument{"other", 1});
-  EXPECT_FALSE(queue.take(first, PageDocument{"main", 2})) << "the next document of the web view";
-  EXPECT_FALSE(queue.take(first, PageDocument{"other", 1})) << "another web view";
+  const std::uint32_t other = queue.push(CommandReply::okBytes({3}), PageDocument{"other", 1, "tok-o"});
+  const std::vector<std::pair<const char*, PageDocument>> strangers = {
+      {"the next document of the web view", {"main", 2, "tok-2"}},
+      {"the next document, before the shell counted it", {"main", 1, "tok-2"}},
+      {"a fetch without a token", {"main", 1, ""}},
+      {"another web view", {"other", 1, "tok-1"}},
+  };
+  for (const auto& [what, requester] : strangers) EXPECT_FALSE(queue.take(first, requester)) << what;
   ASSERT_TRUE(queue.take(first, kOwner)) << "a stranger's attempt must leave the body in place";
   queue.keepOnly("main", 2);  // the web view committed its next document
   EXPECT_FALSE(queue.take(second, kOwner)) << "a body must go with its document";
-  EXPECT_TRUE(queue.take(other, PageDocument{"other", 1})) << "other web views keep theirs";
-  queue.push(CommandReply::okBytes({4}), PageDocument{"main", 2});
+  EXPECT_TRUE(queue.take(other, PageDocument{"other", 1, "tok-o"})) << "other web views keep theirs";
+  queue.push(CommandReply::okBytes({4}), PageDocument{"main", 2, "tok-2"});
   queue.keepOnly("main", std::nullopt);  // the web view ended
   EXPECT_EQ(queue.size(), 0U);
 }

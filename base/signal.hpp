@@ -36,6 +36,23 @@ struct LambdaOf<R (F::*)(Receiver&, Args...) const> {
 template <class F>
 using Lambda = LambdaOf<decltype(&F::operator())>;
 
+// A named function taking its receiver first, or a member function.
+template <class Fn, Fn F>
+struct FunctionOf;
+template <class R, class Receiver, class... Args, R (*F)(Receiver&, Args...)>
+struct FunctionOf<R (*)(Receiver&, Args...), F> {
+  using Target = Receiver;
+  static R call(Args... args, gpointer data) { return F(*static_cast<Receiver*>(data), args...); }
+};
+template <class R, class Receiver, class... Args, R (Receiver::*F)(Args...)>
+struct FunctionOf<R (Receiver::*)(Args...), F> {
+  using Target = Receiver;
+  static R call(Args... args, gpointer data) { return (static_cast<Receiver*>(data)->*F)(args...); }
+};
+
+template <auto F>
+using Function = FunctionOf<decltype(F), F>;
+
 template <class F>
 constexpr void requireCaptureless() {
   static_assert(std::is_empty_v<F> && std::is_default_constructible_v<F>,
@@ -69,6 +86,16 @@ gulong connectSignal(gpointer instance, const char* signal, ReceiverOf<F>* recei
                                flags);
 }
 
+// The same for a named function taking its receiver first, or a member
+// function: connectSignal<&FindBar::next>(button, "clicked", this). The
+// function's parameters after the receiver are the signal's.
+template <auto F>
+gulong connectSignal(gpointer instance, const char* signal, typename signal_detail::Function<F>::Target* receiver,
+                     GConnectFlags flags = GConnectFlags{}) {
+  return g_signal_connect_data(instance, signal, G_CALLBACK(&signal_detail::Function<F>::call), receiver, nullptr,
+                               flags);
+}
+
 template <class F>
 gulong connectSignalAfter(gpointer instance, const char* signal, ReceiverOf<F>* receiver, F fn) {
   return connectSignal(instance, signal, receiver, fn, G_CONNECT_AFTER);
@@ -83,6 +110,20 @@ gulong connectSignalOwning(gpointer instance, const char* signal, std::unique_pt
   using Receiver = ReceiverOf<F>;
   return g_signal_connect_data(instance, signal, G_CALLBACK(&signal_detail::Lambda<F>::call), receiver.release(),
                                &signal_detail::deleteOwned<Receiver>, flags);
+}
+
+// Any other C callback that takes its user data last (a D-Bus signal
+// subscription, a foreach): the function and data to pass it.
+template <class F>
+struct BoundCallback {
+  decltype(&signal_detail::Lambda<F>::call) function;
+  gpointer data;
+};
+
+template <class F>
+BoundCallback<F> bindCallback(ReceiverOf<F>* receiver, F /*fn*/) {
+  signal_detail::requireCaptureless<F>();
+  return {&signal_detail::Lambda<F>::call, receiver};
 }
 
 // A connection that ends with its owner: the handler is disconnected when

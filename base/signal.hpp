@@ -43,6 +43,7 @@ template <class R, class Receiver, class... Args, R (*F)(Receiver&, Args...)>
 struct FunctionOf<R (*)(Receiver&, Args...), F> {
   using Target = Receiver;
   static R call(Args... args, gpointer data) { return F(*static_cast<Receiver*>(data), args...); }
+  static R callDataFirst(gpointer data, Args... args) { return F(*static_cast<Receiver*>(data), args...); }
 };
 template <class R, class Receiver, class... Args, R (Receiver::*F)(Args...)>
 struct FunctionOf<R (Receiver::*)(Args...), F> {
@@ -118,12 +119,19 @@ template <class F>
 struct BoundCallback {
   decltype(&signal_detail::Lambda<F>::call) function;
   gpointer data;
+  GDestroyNotify destroy;  // for a receiver the callback owns
 };
 
 template <class F>
 BoundCallback<F> bindCallback(ReceiverOf<F>* receiver, F /*fn*/) {
   signal_detail::requireCaptureless<F>();
-  return {&signal_detail::Lambda<F>::call, receiver};
+  return {&signal_detail::Lambda<F>::call, receiver, nullptr};
+}
+
+template <class F>
+BoundCallback<F> bindCallbackOwning(std::unique_ptr<ReceiverOf<F>> receiver, F /*fn*/) {
+  signal_detail::requireCaptureless<F>();
+  return {&signal_detail::Lambda<F>::call, receiver.release(), &signal_detail::deleteData<ReceiverOf<F>>};
 }
 
 // A connection that ends with its owner: the handler is disconnected when
@@ -206,9 +214,22 @@ void addWeakRef(gpointer object, ReceiverOf<F>* receiver, F /*fn*/) {
   g_object_weak_ref(G_OBJECT(object), &signal_detail::Lambda<F>::callDataFirst, receiver);
 }
 
-template <class F>
-void removeWeakRef(gpointer object, ReceiverOf<F>* receiver, F /*fn*/) {
-  g_object_weak_unref(G_OBJECT(object), &signal_detail::Lambda<F>::callDataFirst, receiver);
+// The same for a named function, which can also be removed again.
+template <auto F>
+void addWeakRef(gpointer object, typename signal_detail::Function<F>::Target* receiver) {
+  g_object_weak_ref(G_OBJECT(object), &signal_detail::Function<F>::callDataFirst, receiver);
+}
+
+template <auto F>
+void removeWeakRef(gpointer object, typename signal_detail::Function<F>::Target* receiver) {
+  g_object_weak_unref(G_OBJECT(object), &signal_detail::Function<F>::callDataFirst, receiver);
+}
+
+// The function that deletes a T given as a gpointer, for a C call that
+// takes a free function with the data it frees.
+template <class T>
+GDestroyNotify deleterOf() {
+  return &signal_detail::deleteData<T>;
 }
 
 // Attaches `value` to `object` under `key`; the object deletes it when it

@@ -11,6 +11,7 @@
 // them, so they must match the signal as a hand-written handler would.
 #pragma once
 
+#include <gio/gio.h>
 #include <glib-object.h>
 #include <glib.h>
 

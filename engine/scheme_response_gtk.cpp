@@ -18,8 +18,9 @@ void finishSchemeRequest(WebKitURISchemeRequest* request, HttpResponse&& reply) 
   // has read the stream.
   auto body = std::make_unique<Bytes>(std::move(reply.body));
   const gconstpointer data = body->data();
-  const auto size = static_cast<gint64>(body->size());
-  GBytesPtr bytes(g_bytes_new_with_free_func(data, body->size(), deleterOf<Bytes>(), body.release()));
+  const gsize length = body->size();
+  const auto size = static_cast<gint64>(length);
+  GBytesPtr bytes(g_bytes_new_with_free_func(data, length, deleterOf<Bytes>(), body.release()));
   auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
   auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), size));

@@ -84,8 +84,7 @@ template <class F>
 gulong connectSignal(gpointer instance, const char* signal, ReceiverOf<F>* receiver, F /*fn*/,
                      GConnectFlags flags = GConnectFlags{}) {
   signal_detail::requireCaptureless<F>();
-  return g_signal_connect_data(instance, signal, G_CALLBACK(&signal_detail::Lambda<F>::call), receiver, nullptr,
-                               flags);
+  return g_signal_connect_data(instance, signal, G_CALLBACK(&signal_detail::Lambda<F>::call), receiver, nullptr, flags);
 }
 
 // The same for a named function taking its receiver first, or a member
@@ -106,8 +105,8 @@ gulong connectSignalAfter(gpointer instance, const char* signal, ReceiverOf<F>* 
 // Connects `fn` with a receiver the connection owns: it is deleted when the
 // handler is disconnected or the instance finalized.
 template <class F>
-gulong connectSignalOwning(gpointer instance, const char* signal, std::unique_ptr<ReceiverOf<F>> receiver,
-                           F /*fn*/, GConnectFlags flags = GConnectFlags{}) {
+gulong connectSignalOwning(gpointer instance, const char* signal, std::unique_ptr<ReceiverOf<F>> receiver, F /*fn*/,
+                           GConnectFlags flags = GConnectFlags{}) {
   signal_detail::requireCaptureless<F>();
   using Receiver = ReceiverOf<F>;
   return g_signal_connect_data(instance, signal, G_CALLBACK(&signal_detail::Lambda<F>::call), receiver.release(),
@@ -124,13 +123,13 @@ struct BoundCallback {
 };
 
 template <class F>
-BoundCallback<F> bindCallback(ReceiverOf<F>* receiver, F /*fn*/) {
+[[nodiscard]] BoundCallback<F> bindCallback(ReceiverOf<F>* receiver, F /*fn*/) {
   signal_detail::requireCaptureless<F>();
   return {&signal_detail::Lambda<F>::call, receiver, nullptr};
 }
 
 template <class F>
-BoundCallback<F> bindCallbackOwning(std::unique_ptr<ReceiverOf<F>> receiver, F /*fn*/) {
+[[nodiscard]] BoundCallback<F> bindCallbackOwning(std::unique_ptr<ReceiverOf<F>> receiver, F /*fn*/) {
   signal_detail::requireCaptureless<F>();
   return {&signal_detail::Lambda<F>::call, receiver.release(), &signal_detail::deleteData<ReceiverOf<F>>};
 }
@@ -249,7 +248,7 @@ struct AsyncReady {
 };
 
 template <class T, class F>
-AsyncReady asyncReady(std::unique_ptr<T> state, F /*fn*/) {
+[[nodiscard]] AsyncReady asyncReady(std::unique_ptr<T> state, F /*fn*/) {
   signal_detail::requireCaptureless<F>();
   static_assert(std::is_invocable_r_v<void, F, std::unique_ptr<T>, GObject*, GAsyncResult*>,
                 "an async completion takes (std::unique_ptr<State>, GObject*, GAsyncResult*)");

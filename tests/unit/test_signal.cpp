@@ -67,9 +67,9 @@ TEST(Signal, ConnectionEndsWithItsReceiverAndOutlivesTheInstance) {
   int calls = 0;
   {
     Watcher watcher(cancellable.get(), &calls);
-    EXPECT_EQ(g_signal_has_handler_pending(cancellable.get(), g_signal_lookup("cancelled", G_TYPE_CANCELLABLE), 0,
-                                           FALSE),
-              TRUE);
+    EXPECT_EQ(
+        g_signal_has_handler_pending(cancellable.get(), g_signal_lookup("cancelled", G_TYPE_CANCELLABLE), 0, FALSE),
+        TRUE);
   }
   g_cancellable_cancel(cancellable.get());
   EXPECT_EQ(calls, 0) << "the receiver went, and its handler with it";
@@ -134,10 +134,11 @@ TEST(Signal, TimeoutAndIdleRunOnTheirContextUntilTheyStop) {
 
 TEST(Signal, AsyncCompletionGetsItsStateBack) {
   bool gone = false;
-  auto ready = asyncReady(std::make_unique<Tracked>(&gone), [](std::unique_ptr<Tracked> t, GObject*, GAsyncResult* result) {
-    EXPECT_TRUE(g_task_propagate_boolean(G_TASK(result), nullptr));
-    EXPECT_FALSE(*t->gone) << "the completion gets the state alive";
-  });
+  auto ready =
+      asyncReady(std::make_unique<Tracked>(&gone), [](std::unique_ptr<Tracked> t, GObject*, GAsyncResult* result) {
+        EXPECT_TRUE(g_task_propagate_boolean(G_TASK(result), nullptr));
+        EXPECT_FALSE(*t->gone) << "the completion gets the state alive";
+      });
   GTask* task = g_task_new(nullptr, nullptr, ready.ready, ready.data);
   g_task_return_boolean(task, TRUE);
   g_object_unref(task);

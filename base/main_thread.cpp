@@ -5,6 +5,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+
+#include "base/signal.hpp"
 
 namespace trellune::main_thread {
 namespace {
@@ -30,14 +33,10 @@ void post(Work work) {
   GMainContext* context = mainContext.load();
   GSource* source = g_idle_source_new();
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(
-      source,
-      [](gpointer data) -> gboolean {
-        (*static_cast<Work*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      new Work(std::move(work)),  // NOLINT(cppcoreguidelines-owning-memory)
-      [](gpointer data) { delete static_cast<Work*>(data); });
+  setSourceCallbackOwning(source, std::make_unique<Work>(std::move(work)), [](Work& owned) -> gboolean {
+    owned();
+    return G_SOURCE_REMOVE;
+  });
   g_source_attach(source, context != nullptr ? context : g_main_context_default());
   g_source_unref(source);
 }

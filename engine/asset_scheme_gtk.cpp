@@ -7,6 +7,7 @@
 #include "assets/local_asset.hpp"
 #include "base/gobject_ptr.hpp"
 #include "base/main_thread.hpp"
+#include "base/signal.hpp"
 #include "base/task_runtime.hpp"
 #include "config/identifiers.hpp"
 #include "engine/scheme_response_gtk.hpp"
@@ -21,12 +22,11 @@ struct AssetScheme {
   TaskRuntime& tasks;
 };
 
-void serveAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
-  auto* scheme = static_cast<AssetScheme*>(data);
-  const WebviewRecord* record = scheme->webviews.find(webkit_uri_scheme_request_get_web_view(request));
+void serveAssetRequest(AssetScheme& scheme, WebKitURISchemeRequest* request) {
+  const WebviewRecord* record = scheme.webviews.find(webkit_uri_scheme_request_get_web_view(request));
   std::string origin = record != nullptr ? record->originText : "null";
   std::string uri = webkit_uri_scheme_request_get_uri(request);
-  scheme->tasks.spawn([ref = GObjectPtr<WebKitURISchemeRequest>::retain(request), uri = std::move(uri),
+  scheme.tasks.spawn([ref = GObjectPtr<WebKitURISchemeRequest>::retain(request), uri = std::move(uri),
                 origin = std::move(origin)]() mutable {
     AssetResponse answer = serveLocalAsset(origin, uri, embeddedAssets());
     // The request reference moves back to the main thread and is released there.
@@ -38,9 +38,9 @@ void serveAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
 
 void registerAssetScheme(WebKitWebContext* context, const WebviewRegistry& webviews, TaskRuntime& tasks) {
   const std::string scheme(ids::kAssetScheme);
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serveAssetRequest,
-                                         new AssetScheme{webviews, tasks},  // NOLINT(cppcoreguidelines-owning-memory)
-                                         [](gpointer data) { delete static_cast<AssetScheme*>(data); });
+  const auto serve = bindCallbackOwning(std::make_unique<AssetScheme>(AssetScheme{webviews, tasks}),
+                                        [](AssetScheme& s, WebKitURISchemeRequest* request) { serveAssetRequest(s, request); });
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve.function, serve.data, serve.destroy);
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context),
                                                         scheme.c_str());
 }

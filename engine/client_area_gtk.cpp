@@ -1,5 +1,7 @@
 #include "engine/client_area_gtk.hpp"
 
+#include "base/signal.hpp"
+
 namespace trellune {
 
 GdkPoint clientAreaOrigin(GtkWindow* window) {
@@ -23,20 +25,17 @@ std::optional<GdkRectangle> visibleFrame(GtkWindow* window) {
   if (!gtk_style_context_has_class(gtk_widget_get_style_context(GTK_WIDGET(window)), "csd")) return std::nullopt;
   std::optional<GdkRectangle> frame;
   // forall, not foreach: the title bar is an internal child of the window.
-  gtk_container_forall(
-      GTK_CONTAINER(window),
-      [](GtkWidget* child, gpointer data) {
-        if (!gtk_widget_get_visible(child)) return;
-        auto& frame = *static_cast<std::optional<GdkRectangle>*>(data);
-        GtkAllocation allocation{};
-        gtk_widget_get_allocation(child, &allocation);
-        if (allocation.width <= 1 && allocation.height <= 1) return;  // not allocated yet
-        if (frame)
-          gdk_rectangle_union(&*frame, &allocation, &*frame);
-        else
-          frame = allocation;
-      },
-      &frame);
+  const auto widen = bindCallback(&frame, [](std::optional<GdkRectangle>& frame, GtkWidget* child) {
+    if (!gtk_widget_get_visible(child)) return;
+    GtkAllocation allocation{};
+    gtk_widget_get_allocation(child, &allocation);
+    if (allocation.width <= 1 && allocation.height <= 1) return;  // not allocated yet
+    if (frame)
+      gdk_rectangle_union(&*frame, &allocation, &*frame);
+    else
+      frame = allocation;
+  });
+  gtk_container_forall(GTK_CONTAINER(window), widen.function, widen.data);
   return frame;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/main_thread.hpp"
+#include "base/signal.hpp"
 #include "base/task_runtime.hpp"
 #include "storage/atomic_file.hpp"
 #include "storage/cookie_import.hpp"
@@ -20,11 +21,9 @@ struct CookieStore::Pending {
   CookieStore* store;
   GObjectPtr<GCancellable> cancellable;
 
-  static gpointer make(CookieStore* store) {
-    return std::make_unique<Pending>(Pending{store, GObjectPtr<GCancellable>::retain(store->cancellable_.get())})
-        .release();
+  static std::unique_ptr<Pending> make(CookieStore* store) {
+    return std::make_unique<Pending>(Pending{store, GObjectPtr<GCancellable>::retain(store->cancellable_.get())});
   }
-  static std::unique_ptr<Pending> take(gpointer data) { return std::unique_ptr<Pending>(static_cast<Pending*>(data)); }
   bool storeGone() const { return g_cancellable_is_cancelled(cancellable.get()); }
 };
 
@@ -133,9 +132,7 @@ CookieStore::CookieStore(WebKitCookieManager* manager, const std::string& folder
   }
 
   webkit_cookie_manager_set_persistent_storage(manager, database.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  g_signal_connect(manager, "changed",
-                   G_CALLBACK(+[](WebKitCookieManager*, gpointer self) { static_cast<CookieStore*>(self)->changed(); }),
-                   this);
+  connectSignal(manager, "changed", this, [](CookieStore& store, WebKitCookieManager*) { store.changed(); });
 
   if (importNeeded) {
     importCookies(text.cookies);
@@ -181,10 +178,8 @@ void CookieStore::importCookies(std::vector<CookieRecord> candidates) {
   };
   auto import = std::make_unique<Import>(
       Import{Pending{this, GObjectPtr<GCancellable>::retain(cancellable_.get())}, std::move(candidates)});
-  webkit_cookie_manager_get_all_cookies(
-      manager_.get(), cancellable_.get(),
-      +[](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Import> import(static_cast<Import*>(data));
+  const AsyncReady ready = asyncReady(
+      std::move(import), [](std::unique_ptr<Import> import, GObject* source, GAsyncResult* result) {
         GError* rawError = nullptr;
         CookieList held(webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &rawError));
         GErrorPtr error(rawError);
@@ -206,21 +201,20 @@ void CookieStore::importCookies(std::vector<CookieRecord> candidates) {
         self->importsLeft_ = missing.size();
         for (const auto& record : missing) {
           auto cookie = soupCookie(record);
-          webkit_cookie_manager_add_cookie(
-              self->manager_.get(), cookie.get(), self->cancellable_.get(),
-              +[](GObject* source, GAsyncResult* result, gpointer data) {
-                auto pending = Pending::take(data);
+          const AsyncReady added = asyncReady(
+              Pending::make(self), [](std::unique_ptr<Pending> pending, GObject* source, GAsyncResult* result) {
                 GError* rawError = nullptr;
                 webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, &rawError);
                 GErrorPtr error(rawError);
                 if (pending->storeGone()) return;
                 if (error) g_printerr("Cannot import a cookie: %s\n", error->message);
                 if (--pending->store->importsLeft_ == 0) pending->store->importDone();
-              },
-              Pending::make(self));
+              });
+          webkit_cookie_manager_add_cookie(self->manager_.get(), cookie.get(), self->cancellable_.get(), added.ready,
+                                           added.data);
         }
-      },
-      import.release());
+      });
+  webkit_cookie_manager_get_all_cookies(manager_.get(), cancellable_.get(), ready.ready, ready.data);
 }
 
 void CookieStore::importDone() {
@@ -237,21 +231,18 @@ void CookieStore::changed() {
 }
 
 void CookieStore::armTimer() {
-  timer_ = g_timeout_add(kMirrorDelayMs, +[](gpointer self) -> gboolean {
-    auto* store = static_cast<CookieStore*>(self);
-    store->timer_ = 0;
-    store->startMirror();
+  timer_ = addTimeout(kMirrorDelayMs, this, [](CookieStore& store) -> gboolean {
+    store.timer_ = 0;
+    store.startMirror();
     return G_SOURCE_REMOVE;
-  }, this);
+  });
 }
 
 void CookieStore::startMirror() {
   busy_ = true;
   dirty_ = false;
-  webkit_cookie_manager_get_all_cookies(
-      manager_.get(), cancellable_.get(),
-      +[](GObject* source, GAsyncResult* result, gpointer data) {
-        auto pending = Pending::take(data);
+  const AsyncReady ready = asyncReady(
+      Pending::make(this), [](std::unique_ptr<Pending> pending, GObject* source, GAsyncResult* result) {
         GError* rawError = nullptr;
         CookieList cookies(webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &rawError));
         GErrorPtr error(rawError);
@@ -262,8 +253,8 @@ void CookieStore::startMirror() {
           return;
         }
         pending->store->mirrorFetched(cookies.get());
-      },
-      Pending::make(this));
+      });
+  webkit_cookie_manager_get_all_cookies(manager_.get(), cancellable_.get(), ready.ready, ready.data);
 }
 
 void CookieStore::mirrorFetched(GList* cookies) {
@@ -276,7 +267,7 @@ void CookieStore::mirrorFetched(GList* cookies) {
   written_ = contents;
   // The flush to disk must not hold up the window: the file is written on
   // the task runtime, and the answer comes back to the main thread.
-  tasks_.spawn([path = textPath_, contents = std::move(contents), pending = Pending::take(Pending::make(this))]() mutable {
+  tasks_.spawn([path = textPath_, contents = std::move(contents), pending = Pending::make(this)]() mutable {
     auto status = writeFileAtomically(path, contents);
     main_thread::post([status = std::move(status), pending = std::move(pending)] {
       if (pending->storeGone()) return;

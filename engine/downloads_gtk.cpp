@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/gobject_ptr.hpp"
+#include "base/signal.hpp"
 #include "base/texts.hpp"
 #include "base/xdg_dirs.hpp"
 #include "engine/webview_registry_gtk.hpp"
@@ -89,10 +90,8 @@ class Downloads::Download {
     gtk_file_chooser_set_local_only(chooser, TRUE);
     if (auto folder = startFolder()) gtk_file_chooser_set_current_folder(chooser, folder->c_str());
     gtk_file_chooser_set_current_name(chooser, proposedDownloadName(suggested_).c_str());
-    g_signal_connect(dialog_.get(), "response", G_CALLBACK(+[](GtkNativeDialog*, gint response, gpointer self) {
-                       static_cast<Download*>(self)->answered(response);
-                     }),
-                     this);
+    connectSignal(dialog_.get(), "response", this,
+                  [](Download& download, GtkNativeDialog*, gint response) { download.answered(response); });
     desk_->asking_ = this;
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog_.get()));
   }
@@ -194,27 +193,20 @@ class Downloads::Download {
 
 Downloads::Downloads(WebKitWebContext* context, const WebviewRegistry& webviews, Tell tell)
     : context_(context), webviews_(webviews), tell_(std::move(tell)) {
-  handler_ = g_signal_connect(
-      context, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer self) {
-        auto& desk = *static_cast<Downloads*>(self);
-        auto* state = new Download(download, desk, ++desk.lastId_);
-        g_object_set_data_full(G_OBJECT(download), kDownloadKey, state,
-                               [](gpointer data) { delete static_cast<Download*>(data); });
-        g_signal_connect(download, "decide-destination",
-                         G_CALLBACK(+[](WebKitDownload*, const gchar* suggested, gpointer d) -> gboolean {
-                           static_cast<Download*>(d)->decide(suggested);
-                           return TRUE;  // the destination comes later, or the download ends
-                         }),
-                         state);
-        g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer d) {
-                           static_cast<Download*>(d)->failed(error);
-                         }),
-                         state);
-        g_signal_connect(download, "finished",
-                         G_CALLBACK(+[](WebKitDownload*, gpointer d) { static_cast<Download*>(d)->finished(); }),
-                         state);
-      }),
-      this);
+  handler_ = connectSignal(context, "download-started", this,
+                           [](Downloads& desk, WebKitWebContext*, WebKitDownload* download) {
+                             auto owned = std::make_unique<Download>(download, desk, ++desk.lastId_);
+                             Download* state = owned.get();
+                             setOwnedData(download, kDownloadKey, std::move(owned));
+                             connectSignal(download, "decide-destination", state,
+                                           [](Download& d, WebKitDownload*, const gchar* suggested) -> gboolean {
+                                             d.decide(suggested);
+                                             return TRUE;  // the destination comes later, or the download ends
+                                           });
+                             connectSignal(download, "failed", state,
+                                           [](Download& d, WebKitDownload*, GError* error) { d.failed(error); });
+                             connectSignal(download, "finished", state, [](Download& d, WebKitDownload*) { d.finished(); });
+                           });
 }
 
 Downloads::~Downloads() {

@@ -4,6 +4,7 @@
 
 #include "base/gobject_ptr.hpp"
 #include "base/main_thread.hpp"
+#include "base/signal.hpp"
 #include "recovery/hang_probe.hpp"
 
 namespace trellune {
@@ -24,12 +25,12 @@ HangProbe::Clock::time_point now() { return HangProbe::Clock::now(); }
 class HangWatch {
  public:
   explicit HangWatch(WebKitWebView* view) : view_(view) {
-    g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), this);
+    connectSignal<&HangWatch::onScriptDialog>(view, "script-dialog", this);
     // The engine shows a script dialog as a child of the web view, and
     // removes it when the dialog closes (answered, or its page gone).
-    g_signal_connect(view, "remove", G_CALLBACK(onChildRemoved), this);
-    g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(onResponsiveness), this);
-    g_signal_connect(view, "destroy", G_CALLBACK(onDestroy), this);
+    connectSignal<&HangWatch::onChildRemoved>(view, "remove", this);
+    connectSignal<&HangWatch::onResponsiveness>(view, "notify::is-web-process-responsive", this);
+    connectSignal<&HangWatch::onDestroy>(view, "destroy", this);
   }
   ~HangWatch() {
     stop();
@@ -70,12 +71,15 @@ class HangWatch {
   void ask() {
     cancellable_ = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
     auto pending = std::make_unique<Pending>(Pending{this, GObjectPtr<GCancellable>::retain(cancellable_.get())});
-    webkit_web_view_evaluate_javascript(view_, "0", -1, kProbeWorld, nullptr, cancellable_.get(), onAnswer,
-                                        pending.release());
+    const AsyncReady ready =
+        asyncReady(std::move(pending), [](std::unique_ptr<Pending> p, GObject* object, GAsyncResult* result) {
+          onAnswer(std::move(p), object, result);
+        });
+    webkit_web_view_evaluate_javascript(view_, "0", -1, kProbeWorld, nullptr, cancellable_.get(), ready.ready,
+                                        ready.data);
   }
 
-  static void onAnswer(GObject* object, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+  static void onAnswer(std::unique_ptr<Pending> pending, GObject* object, GAsyncResult* result) {
     GError* raw = nullptr;
     if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &raw))
       g_object_unref(value);
@@ -95,43 +99,35 @@ class HangWatch {
     const auto left = probe_.remaining(now());
     if (!left) return;
     // One millisecond more, so that the deadline has passed when it fires.
-    timer_ = g_timeout_add(static_cast<guint>(left->count()) + 1, onTimer, this);
+    timer_ = addTimeout(static_cast<guint>(left->count()) + 1, this, [](HangWatch& self) -> gboolean {
+      self.timer_ = 0;
+      if (self.probe_.expired(now()))
+        self.closeWindow();
+      else
+        self.arm();
+      return G_SOURCE_REMOVE;
+    });
   }
 
-  static gboolean onTimer(gpointer data) {
-    auto* self = static_cast<HangWatch*>(data);
-    self->timer_ = 0;
-    if (self->probe_.expired(now()))
-      self->closeWindow();
-    else
-      self->arm();
-    return G_SOURCE_REMOVE;
-  }
-
-  static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer data) {
-    auto* self = static_cast<HangWatch*>(data);
-    self->probe_.dialogShown(now());
-    self->arm();
+  gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog*) {
+    probe_.dialogShown(now());
+    arm();
     return FALSE;  // the engine shows it
   }
 
-  static void onChildRemoved(GtkContainer*, GtkWidget*, gpointer data) {
-    auto* self = static_cast<HangWatch*>(data);
-    self->probe_.dialogClosed(now());
-    if (!self->destroyed_) self->arm();
+  void onChildRemoved(GtkContainer*, GtkWidget*) {
+    probe_.dialogClosed(now());
+    if (!destroyed_) arm();
   }
 
-  static void onResponsiveness(GObject*, GParamSpec*, gpointer data) {
-    auto* self = static_cast<HangWatch*>(data);
-    if (self->probe_.state() != HangProbe::State::Probing) return;
-    if (webkit_web_view_get_is_web_process_responsive(self->view_) == FALSE && self->probe_.unresponsive())
-      self->closeWindow();
+  void onResponsiveness(GObject*, GParamSpec*) {
+    if (probe_.state() != HangProbe::State::Probing) return;
+    if (webkit_web_view_get_is_web_process_responsive(view_) == FALSE && probe_.unresponsive()) closeWindow();
   }
 
-  static void onDestroy(GtkWidget*, gpointer data) {
-    auto* self = static_cast<HangWatch*>(data);
-    self->destroyed_ = true;
-    self->stop();
+  void onDestroy(GtkWidget*) {
+    destroyed_ = true;
+    stop();
   }
 
   // A hung page cannot decide: closes the window as if nothing listened.
@@ -171,9 +167,10 @@ class HangWatch {
 
 HangWatch& watchOf(WebKitWebView* view) {
   if (auto* watch = static_cast<HangWatch*>(g_object_get_data(G_OBJECT(view), kDataKey))) return *watch;
-  auto* watch = new HangWatch(view);  // NOLINT(cppcoreguidelines-owning-memory): owned by the view
-  g_object_set_data_full(G_OBJECT(view), kDataKey, watch, [](gpointer data) { delete static_cast<HangWatch*>(data); });
-  return *watch;
+  auto owned = std::make_unique<HangWatch>(view);
+  HangWatch& watch = *owned;
+  setOwnedData(view, kDataKey, std::move(owned));  // owned by the view
+  return watch;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/signal.hpp"
 #include "engine/webview_registry_gtk.hpp"
 
 namespace trellune {
@@ -64,36 +65,19 @@ void MediaPermissions::watch(WebKitWebView* view, const std::string& label) {
   ended(label);
   Asking& asking = asking_[label];
   asking.view = view;
-  g_signal_connect(view, "permission-request",
-                   G_CALLBACK(+[](WebKitWebView* v, WebKitPermissionRequest* r, gpointer self) -> gboolean {
-                     return static_cast<MediaPermissions*>(self)->request(v, r);
-                   }),
-                   this);
-  g_signal_connect(view, "query-permission-state",
-                   G_CALLBACK(+[](WebKitWebView* v, WebKitPermissionStateQuery* q, gpointer self) -> gboolean {
-                     return static_cast<MediaPermissions*>(self)->query(v, q);
-                   }),
-                   this);
-  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer self) {
-                     if (event != WEBKIT_LOAD_COMMITTED) return;
-                     auto* permissions = static_cast<MediaPermissions*>(self);
-                     if (const WebviewRecord* record = permissions->webviews_.find(v))
-                       permissions->documentWent(record->label);
-                   }),
-                   this);
-  g_signal_connect(view, "web-process-terminated",
-                   G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason, gpointer self) {
-                     auto* permissions = static_cast<MediaPermissions*>(self);
-                     if (const WebviewRecord* record = permissions->webviews_.find(v))
-                       permissions->documentWent(record->label);
-                   }),
-                   this);
-  asking.destroyHandler = g_signal_connect_data(
-      view, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-        auto* call = static_cast<Call*>(data);
-        call->self->ended(call->label);
-      }),
-      new Call{this, label}, [](gpointer data, GClosure*) { delete static_cast<Call*>(data); }, GConnectFlags{});
+  connectSignal<&MediaPermissions::request>(view, "permission-request", this);
+  connectSignal<&MediaPermissions::query>(view, "query-permission-state", this);
+  connectSignal(view, "load-changed", this, [](MediaPermissions& permissions, WebKitWebView* v, WebKitLoadEvent event) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    if (const WebviewRecord* record = permissions.webviews_.find(v)) permissions.documentWent(record->label);
+  });
+  connectSignal(view, "web-process-terminated", this,
+                [](MediaPermissions& permissions, WebKitWebView* v, WebKitWebProcessTerminationReason) {
+                  if (const WebviewRecord* record = permissions.webviews_.find(v))
+                    permissions.documentWent(record->label);
+                });
+  asking.destroyHandler = connectSignalOwning(view, "destroy", std::make_unique<Call>(Call{this, label}),
+                                              [](Call& call, GtkWidget*) { call.self->ended(call.label); });
 }
 
 gboolean MediaPermissions::request(WebKitWebView* view, WebKitPermissionRequest* request) {
@@ -172,12 +156,10 @@ void MediaPermissions::pump(const std::string& label) {
     if (window != nullptr && asking.awaitedWindow != window) {
       stopWaiting(asking);
       asking.awaitedWindow = window;
-      asking.awaitHandler = g_signal_connect_data(
-          window, "notify::is-active", G_CALLBACK(+[](GObject* w, GParamSpec*, gpointer data) {
-            auto* call = static_cast<Call*>(data);
-            if (gtk_window_is_active(GTK_WINDOW(w))) call->self->pump(call->label);
-          }),
-          new Call{this, label}, [](gpointer data, GClosure*) { delete static_cast<Call*>(data); }, GConnectFlags{});
+      asking.awaitHandler = connectSignalOwning(window, "notify::is-active", std::make_unique<Call>(Call{this, label}),
+                                                [](Call& call, GObject* w, GParamSpec*) {
+                                                  if (gtk_window_is_active(GTK_WINDOW(w))) call.self->pump(call.label);
+                                                });
     }
     return;
   }
@@ -193,12 +175,10 @@ void MediaPermissions::pump(const std::string& label) {
   gtk_dialog_add_button(GTK_DIALOG(dialog), question.allow.c_str(), GTK_RESPONSE_ACCEPT);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
   asking.dialog = dialog;
-  g_signal_connect_data(
-      dialog, "response", G_CALLBACK(+[](GtkDialog*, gint response, gpointer data) {
-        auto* call = static_cast<Call*>(data);
-        call->self->answered(call->label, response == GTK_RESPONSE_ACCEPT);
-      }),
-      new Call{this, label}, [](gpointer data, GClosure*) { delete static_cast<Call*>(data); }, GConnectFlags{});
+  connectSignalOwning(dialog, "response", std::make_unique<Call>(Call{this, label}),
+                      [](Call& call, GtkDialog*, gint response) {
+                        call.self->answered(call.label, response == GTK_RESPONSE_ACCEPT);
+                      });
   gtk_widget_show(dialog);
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/gobject_ptr.hpp"
 #include "base/main_thread.hpp"
+#include "base/signal.hpp"
 
 namespace trellune {
 
@@ -15,10 +16,11 @@ void finishSchemeRequest(WebKitURISchemeRequest* request, HttpResponse&& reply) 
   main_thread::require("finishSchemeRequest");
   // The body buffer moves into the GBytes, which frees it when the engine
   // has read the stream.
-  auto* body = new Bytes(std::move(reply.body));  // NOLINT(cppcoreguidelines-owning-memory)
-  GBytesPtr bytes(g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer data) { delete static_cast<Bytes*>(data); }, body));
-  const auto size = static_cast<gint64>(body->size());
+  auto body = std::make_unique<Bytes>(std::move(reply.body));
+  const gconstpointer data = body->data();
+  const gsize length = body->size();
+  const auto size = static_cast<gint64>(length);
+  GBytesPtr bytes(g_bytes_new_with_free_func(data, length, deleterOf<Bytes>(), body.release()));
   auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
   auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), size));

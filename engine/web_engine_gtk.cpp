@@ -7,6 +7,7 @@
 #include "base/environment.hpp"
 #include "base/main_thread.hpp"
 #include "base/private_folder.hpp"
+#include "base/signal.hpp"
 #include "base/xdg_dirs.hpp"
 #include "config/identifiers.hpp"
 #include "engine/cookie_store_gtk.hpp"
@@ -167,15 +168,11 @@ WebEngine::Context WebEngine::makeContext(const std::optional<std::string>& data
 void WebEngine::offerAutomation(WebKitWebContext* context) {
   if (std::exchange(automationOffered_, true) || !automationAllowed()) return;
   webkit_web_context_set_automation_allowed(context, TRUE);
-  g_signal_connect(context, "automation-started",
-                   G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-                     g_signal_connect(session, "create-web-view",
-                                      G_CALLBACK(+[](WebKitAutomationSession*, gpointer engine) -> WebKitWebView* {
-                                        return static_cast<WebEngine*>(engine)->firstWebView();
-                                      }),
-                                      self);
-                   }),
-                   this);
+  connectSignal(context, "automation-started", this,
+                [](WebEngine& engine, WebKitWebContext*, WebKitAutomationSession* session) {
+                  connectSignal(session, "create-web-view", &engine,
+                                [](WebEngine& e, WebKitAutomationSession*) -> WebKitWebView* { return e.firstWebView(); });
+                });
 }
 
 WebKitWebView* WebEngine::firstWebView() const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/main_thread.hpp"
+#include "base/signal.hpp"
 #include "engine/client_area_gtk.hpp"
 
 namespace trellune {
@@ -21,7 +22,7 @@ struct WebviewRegistry::Watch {
     g_signal_handler_disconnect(view, loadChanged);
     g_signal_handler_disconnect(view, processEnded);
     g_signal_handler_disconnect(view, destroyed);
-    g_object_weak_unref(G_OBJECT(view), onFinalized, this);
+    removeWeakRef<&Watch::onFinalized>(view, this);
     view = nullptr;
   }
 
@@ -32,21 +33,15 @@ struct WebviewRegistry::Watch {
     ++it->second.document;
     for (auto& observer : registry->gone_) observer(it->second);
   }
-  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<Watch*>(data)->documentGone();
+  void onLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
+    if (event == WEBKIT_LOAD_COMMITTED) documentGone();
   }
-  static void onProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-    static_cast<Watch*>(data)->documentGone();
-  }
-  static void onDestroy(GtkWidget*, gpointer data) {
-    auto* watch = static_cast<Watch*>(data);
-    watch->registry->end(watch->label);
-  }
+  void onProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason) { documentGone(); }
+  void onDestroy(GtkWidget*) { registry->end(label); }
   // Reached only when the view is finalized without being destroyed first.
-  static void onFinalized(gpointer data, GObject*) {
-    auto* watch = static_cast<Watch*>(data);
-    watch->view = nullptr;
-    watch->registry->end(watch->label);
+  static void onFinalized(Watch& watch, GObject*) {
+    watch.view = nullptr;
+    watch.registry->end(watch.label);
   }
 };
 
@@ -60,11 +55,10 @@ void WebviewRegistry::add(WebviewRecord record) {
   main_thread::require("WebviewRegistry::add");
   if (records_.count(record.label) != 0) end(record.label);
   auto watch = std::make_unique<Watch>(Watch{this, record.label, record.view});
-  watch->loadChanged = g_signal_connect(record.view, "load-changed", G_CALLBACK(Watch::onLoadChanged), watch.get());
-  watch->processEnded =
-      g_signal_connect(record.view, "web-process-terminated", G_CALLBACK(Watch::onProcessEnded), watch.get());
-  watch->destroyed = g_signal_connect(record.view, "destroy", G_CALLBACK(Watch::onDestroy), watch.get());
-  g_object_weak_ref(G_OBJECT(record.view), Watch::onFinalized, watch.get());
+  watch->loadChanged = connectSignal<&Watch::onLoadChanged>(record.view, "load-changed", watch.get());
+  watch->processEnded = connectSignal<&Watch::onProcessEnded>(record.view, "web-process-terminated", watch.get());
+  watch->destroyed = connectSignal<&Watch::onDestroy>(record.view, "destroy", watch.get());
+  addWeakRef<&Watch::onFinalized>(record.view, watch.get());
   watches_.push_back(std::move(watch));
   const std::string label = record.label;
   records_.emplace(label, std::move(record));

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/gobject_ptr.hpp"
+#include "base/signal.hpp"
 
 namespace trellune {
 namespace {
@@ -120,16 +121,15 @@ struct Delivery {
   }
 };
 
-void notifyAnswered(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
+// The delivery ends with this call.
+void notifyAnswered(std::unique_ptr<Delivery> /*delivery*/, GObject* source, GAsyncResult* result) {
   GError* raw = nullptr;
   // The assigned id, or the error: neither is used.
   VariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
   ErrorPtr error(raw);
 }
 
-void connected(GObject* /*source*/, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
+void connected(std::unique_ptr<Delivery> delivery, GObject* /*source*/, GAsyncResult* result) {
   GError* raw = nullptr;
   delivery->connection.reset(g_dbus_connection_new_for_address_finish(result, &raw));
   ErrorPtr error(raw);
@@ -140,8 +140,12 @@ void connected(GObject* /*source*/, GAsyncResult* result, gpointer data) {
   GCancellable* cancellable = delivery->cancellable.get();
   const int timeout = delivery->remainingMs();
   GVariant* arguments = notifyArguments(delivery->notification);
+  const AsyncReady answered =
+      asyncReady(std::move(delivery), [](std::unique_ptr<Delivery> d, GObject* source, GAsyncResult* res) {
+        notifyAnswered(std::move(d), source, res);
+      });
   g_dbus_connection_call(connection, kService, kObjectPath, kInterface, kMethod, arguments, nullptr,
-                         G_DBUS_CALL_FLAGS_NONE, timeout, cancellable, notifyAnswered, delivery.release());
+                         G_DBUS_CALL_FLAGS_NONE, timeout, cancellable, answered.ready, answered.data);
 }
 
 }  // namespace
@@ -157,21 +161,22 @@ void NotifySender::State::start(DesktopNotification notification) {
   if (!resolved) return;  // the delivery ends here, silently
 
   delivery->deadline.reset(g_timeout_source_new(static_cast<guint>(limits.timeout.count())));
-  g_source_set_callback(
-      delivery->deadline.get(),
-      [](gpointer cancellable) -> gboolean {
-        g_cancellable_cancel(static_cast<GCancellable*>(cancellable));
-        return G_SOURCE_REMOVE;
-      },
-      delivery->cancellable.get(), nullptr);
+  setSourceCallback(delivery->deadline.get(), delivery->cancellable.get(), [](GCancellable& cancellable) -> gboolean {
+    g_cancellable_cancel(&cancellable);
+    return G_SOURCE_REMOVE;
+  });
   g_source_attach(delivery->deadline.get(), context);
 
   ThreadDefault scope(context);
   GCancellable* cancellable = delivery->cancellable.get();
+  const AsyncReady ready =
+      asyncReady(std::move(delivery), [](std::unique_ptr<Delivery> d, GObject* source, GAsyncResult* res) {
+        connected(std::move(d), source, res);
+      });
   g_dbus_connection_new_for_address(resolved->c_str(),
                                     static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                                       G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                                    nullptr, cancellable, connected, delivery.release());
+                                    nullptr, cancellable, ready.ready, ready.data);
 }
 
 NotifySender::NotifySender(GMainContext* context, DeliveryLimits limits, AddressSource address)

@@ -11,6 +11,7 @@
 
 #include "base/gobject_ptr.hpp"
 #include "base/main_thread.hpp"
+#include "base/signal.hpp"
 #include "base/task_runtime.hpp"
 #include "bridge/channel_module.hpp"
 #include "bridge/command_manifest.hpp"
@@ -53,14 +54,13 @@ struct ContextJob {
   std::optional<ShellContext> context;
 };
 
-void* runContextJob(void* data) {
-  auto* job = static_cast<ContextJob*>(data);
+void* runContextJob(ContextJob& job) {
   pthread_setname_np(pthread_self(), kContextThreadName);
   std::string failure;
   try {
-    auto built = (*job->build)();
+    auto built = (*job.build)();
     if (built) {
-      job->context = std::move(built).value();
+      job.context = std::move(built).value();
       return nullptr;
     }
     failure = built.error();
@@ -82,7 +82,8 @@ ShellContext buildContextOnThread(const ContextBuilder& build) {
   pthread_attr_setstacksize(&attr, kContextStackSize);
   ContextJob job{&build, std::nullopt};
   pthread_t thread;
-  if (int rc = pthread_create(&thread, &attr, runContextJob, &job); rc != 0)
+  const auto run = bindCallback(&job, [](ContextJob& j) -> void* { return runContextJob(j); });
+  if (int rc = pthread_create(&thread, &attr, run.function, run.data); rc != 0)
     fatal("main", std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
   pthread_attr_destroy(&attr);
   pthread_join(thread, nullptr);
@@ -187,13 +188,13 @@ class Shell {
     bridge_ = std::make_unique<Bridge>(std::move(key_), *context_.grant, modules_, runtime_, *webviews_,
                                        context_.bridgeScripts);
     loop_ = g_main_loop_new(nullptr, FALSE);
-    g_idle_add_full(
-        G_PRIORITY_HIGH,
-        [](gpointer self) -> gboolean {
-          static_cast<Shell*>(self)->ready();
+    addIdle(
+        this,
+        [](Shell& shell) -> gboolean {
+          shell.ready();
           return G_SOURCE_REMOVE;
         },
-        this, nullptr);
+        G_PRIORITY_HIGH);
     g_main_loop_run(loop_);
     g_main_loop_unref(loop_);
     loop_ = nullptr;

@@ -1,5 +1,6 @@
 #include "window/browser_view_gtk.hpp"
 
+#include "base/signal.hpp"
 #include "window/find_bar_gtk.hpp"
 #include "window/key_press_gtk.hpp"
 
@@ -12,46 +13,40 @@ BrowserView::BrowserView(GtkWindow* window, WebKitWebView* view)
 
   // Alt+Left and Alt+Right: on the window, before it hands the key to the
   // page.
-  g_signal_connect(window, "key-press-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
-                     const ViewAction action = keyBeforePage(keyPressOf(event));
-                     if (action == ViewAction::None) return FALSE;
-                     static_cast<BrowserView*>(self)->act(action);
-                     return TRUE;
-                   }),
-                   this);
+  connectSignal(window, "key-press-event", this, [](BrowserView& browser, GtkWidget*, GdkEventKey* event) -> gboolean {
+    const ViewAction action = keyBeforePage(keyPressOf(event));
+    if (action == ViewAction::None) return FALSE;
+    browser.act(action);
+    return TRUE;
+  });
   // The others: after the window's own handling, which runs only for a key
   // that the page (or the focused widget) let go. The web view takes every
   // key first and hands back, as a new event, only one whose default the
   // page did not prevent.
-  g_signal_connect_after(window, "key-press-event",
-                         G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
-                           auto* browser = static_cast<BrowserView*>(self);
-                           const ViewAction action = keyAfterPage(keyPressOf(event), browser->find_->isOpen());
-                           if (action == ViewAction::None) return FALSE;
-                           browser->act(action);
-                           return TRUE;
-                         }),
-                         this);
+  connectSignalAfter(window, "key-press-event", this,
+                     [](BrowserView& browser, GtkWidget*, GdkEventKey* event) -> gboolean {
+                       const ViewAction action = keyAfterPage(keyPressOf(event), browser.find_->isOpen());
+                       if (action == ViewAction::None) return FALSE;
+                       browser.act(action);
+                       return TRUE;
+                     });
   // The back and forward buttons never reach the page, press or release.
-  auto button = +[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
+  auto button = [](BrowserView& browser, GtkWidget*, GdkEventButton* event) -> gboolean {
     const ViewAction action = mouseButton(event->button);
     if (action == ViewAction::None) return FALSE;
-    if (event->type == GDK_BUTTON_PRESS) static_cast<BrowserView*>(self)->act(action);
+    if (event->type == GDK_BUTTON_PRESS) browser.act(action);
     return TRUE;
   };
-  g_signal_connect(view, "button-press-event", G_CALLBACK(button), this);
-  g_signal_connect(view, "button-release-event", G_CALLBACK(button), this);
+  connectSignal(view, "button-press-event", this, button);
+  connectSignal(view, "button-release-event", this, button);
   // A new document ends the search.
-  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<BrowserView*>(self)->find_->documentChanged();
-                   }),
-                   this);
-  g_signal_connect(view, "web-process-terminated",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
-                     static_cast<BrowserView*>(self)->find_->documentChanged();
-                   }),
-                   this);
+  connectSignal(view, "load-changed", this, [](BrowserView& browser, WebKitWebView*, WebKitLoadEvent event) {
+    if (event == WEBKIT_LOAD_COMMITTED) browser.find_->documentChanged();
+  });
+  connectSignal(view, "web-process-terminated", this,
+                [](BrowserView& browser, WebKitWebView*, WebKitWebProcessTerminationReason) {
+                  browser.find_->documentChanged();
+                });
 }
 
 BrowserView::~BrowserView() {

@@ -1,6 +1,7 @@
 #include <gtk/gtk.h>
 
 #include "base/gobject_ptr.hpp"
+#include "base/signal.hpp"
 #include "window/desktop_theme.hpp"
 
 namespace trellune {
@@ -61,19 +62,17 @@ DesktopTheme::DesktopTheme(std::function<void(Theme)> changed) : state_(std::mak
   state_->last = state_->compute();
 
   if (GtkSettings* settings = gtk_settings_get_default()) {
-    auto onNotify = G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) { static_cast<State*>(data)->update(); });
+    auto onNotify = [](State& state, GObject*, GParamSpec*) { state.update(); };
     state_->preferDarkHandler =
-        g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", onNotify, state_.get());
-    state_->themeNameHandler = g_signal_connect(settings, "notify::gtk-theme-name", onNotify, state_.get());
+        connectSignal(settings, "notify::gtk-application-prefer-dark-theme", state_.get(), onNotify);
+    state_->themeNameHandler = connectSignal(settings, "notify::gtk-theme-name", state_.get(), onNotify);
   }
 
   // The portal is optional: without a session bus or a portal, the GTK
   // settings decide. Replies arrive on the main context.
-  auto* weak = new std::weak_ptr<State>(state_);  // NOLINT(cppcoreguidelines-owning-memory)
-  g_bus_get(
-      G_BUS_TYPE_SESSION, state_->cancellable.get(),
-      [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::weak_ptr<State>> weak(static_cast<std::weak_ptr<State>*>(data));
+  using WeakState = std::weak_ptr<State>;
+  const AsyncReady busReady = asyncReady(
+      std::make_unique<WeakState>(state_), [](std::unique_ptr<WeakState> weak, GObject*, GAsyncResult* result) {
         GDBusConnection* bus = g_bus_get_finish(result, nullptr);
         auto state = weak->lock();
         if (bus == nullptr || !state) {
@@ -81,28 +80,24 @@ DesktopTheme::DesktopTheme(std::function<void(Theme)> changed) : state_(std::mak
           return;
         }
         state->bus = GObjectPtr<GDBusConnection>::adopt(bus);
-        state->subscription = g_dbus_connection_signal_subscribe(
-            bus, kPortalName, kSettingsInterface, "SettingChanged", kPortalPath, kAppearance,
-            G_DBUS_SIGNAL_FLAGS_NONE,
-            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
-               gpointer data) {
-              const gchar* ns = nullptr;
-              const gchar* key = nullptr;
-              GVariant* value = nullptr;
-              g_variant_get(parameters, "(&s&sv)", &ns, &key, &value);
-              auto* s = static_cast<State*>(data);
-              if (g_strcmp0(key, kColorScheme) == 0) {
-                s->portalScheme = schemeValue(value);
-                s->update();
-              }
-              g_variant_unref(value);
-            },
-            state.get(), nullptr);
-        g_dbus_connection_call(
-            bus, kPortalName, kPortalPath, kSettingsInterface, "Read", g_variant_new("(ss)", kAppearance, kColorScheme),
-            G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kPortalTimeoutMs, state->cancellable.get(),
-            [](GObject* source, GAsyncResult* res, gpointer data) {
-              std::unique_ptr<std::weak_ptr<State>> weak(static_cast<std::weak_ptr<State>*>(data));
+        const auto changed = bindCallback(state.get(), [](State& s, GDBusConnection*, const gchar*, const gchar*,
+                                                          const gchar*, const gchar*, GVariant* parameters) {
+          const gchar* ns = nullptr;
+          const gchar* key = nullptr;
+          GVariant* value = nullptr;
+          g_variant_get(parameters, "(&s&sv)", &ns, &key, &value);
+          if (g_strcmp0(key, kColorScheme) == 0) {
+            s.portalScheme = schemeValue(value);
+            s.update();
+          }
+          g_variant_unref(value);
+        });
+        state->subscription =
+            g_dbus_connection_signal_subscribe(bus, kPortalName, kSettingsInterface, "SettingChanged", kPortalPath,
+                                               kAppearance, G_DBUS_SIGNAL_FLAGS_NONE, changed.function, changed.data,
+                                               nullptr);
+        const AsyncReady readReady = asyncReady(
+            std::make_unique<WeakState>(state), [](std::unique_ptr<WeakState> weak, GObject* source, GAsyncResult* res) {
               GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, nullptr);
               if (reply == nullptr) return;
               if (auto s = weak->lock()) {
@@ -112,10 +107,13 @@ DesktopTheme::DesktopTheme(std::function<void(Theme)> changed) : state_(std::mak
                 s->update();
               }
               g_variant_unref(reply);
-            },
-            new std::weak_ptr<State>(state));  // NOLINT(cppcoreguidelines-owning-memory)
-      },
-      weak);
+            });
+        g_dbus_connection_call(bus, kPortalName, kPortalPath, kSettingsInterface, "Read",
+                               g_variant_new("(ss)", kAppearance, kColorScheme), G_VARIANT_TYPE("(v)"),
+                               G_DBUS_CALL_FLAGS_NO_AUTO_START, kPortalTimeoutMs, state->cancellable.get(),
+                               readReady.ready, readReady.data);
+      });
+  g_bus_get(G_BUS_TYPE_SESSION, state_->cancellable.get(), busReady.ready, busReady.data);
 }
 
 DesktopTheme::~DesktopTheme() {

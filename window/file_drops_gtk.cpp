@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/signal.hpp"
 #include "config/identifiers.hpp"
 #include "host/event_sink.hpp"
 
@@ -54,52 +55,45 @@ void requestFiles(GtkWidget* widget, GdkDragContext* context, guint time) {
   gtk_drag_get_data(widget, context, gdk_atom_intern_static_string(kUriList), time);
 }
 
-gboolean onMotion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
+gboolean onMotion(DropState& state, GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time) {
   if (!carriesFiles(context)) return FALSE;
-  auto* state = static_cast<DropState*>(data);
-  state->cancelLeave();
-  track(*state, widget, x, y);
-  if (!state->requested) {
-    state->requested = true;
+  state.cancelLeave();
+  track(state, widget, x, y);
+  if (!state.requested) {
+    state.requested = true;
     requestFiles(widget, context, time);
-  } else if (state->entered) {
-    state->emit("drag-over", {{"position", state->position()}});
+  } else if (state.entered) {
+    state.emit("drag-over", {{"position", state.position()}});
   }
   gdk_drag_status(context, GDK_ACTION_COPY, time);
   return TRUE;
 }
 
-gboolean onDrop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
+gboolean onDrop(DropState& state, GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time) {
   if (!carriesFiles(context)) return FALSE;
-  auto* state = static_cast<DropState*>(data);
-  state->cancelLeave();
-  track(*state, widget, x, y);
-  state->dropping = true;
+  state.cancelLeave();
+  track(state, widget, x, y);
+  state.dropping = true;
   requestFiles(widget, context, time);
   return TRUE;
 }
 
-void onLeave(GtkWidget*, GdkDragContext*, guint, gpointer data) {
-  auto* state = static_cast<DropState*>(data);
-  if (!state->requested) return;
+void onLeave(DropState& state, GtkWidget*, GdkDragContext*, guint) {
+  if (!state.requested) return;
   // A drop is announced by a leave that comes just before it: the leave
   // waits for the loop to be idle, and a drop cancels it.
-  state->cancelLeave();
-  state->leaveSource = g_idle_add(
-      [](gpointer data) -> gboolean {
-        auto* s = static_cast<DropState*>(data);
-        s->leaveSource = 0;
-        if (s->entered) s->emit("drag-leave", nullptr);
-        s->reset();
-        return G_SOURCE_REMOVE;
-      },
-      state);
+  state.cancelLeave();
+  state.leaveSource = addIdle(&state, [](DropState& s) -> gboolean {
+    s.leaveSource = 0;
+    if (s.entered) s.emit("drag-leave", nullptr);
+    s.reset();
+    return G_SOURCE_REMOVE;
+  });
 }
 
-void onData(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* selection, guint, guint time,
-            gpointer data) {
-  auto* state = static_cast<DropState*>(data);
-  if (!state->requested && !state->dropping) return;  // not asked for by us
+void onData(DropState& state, GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* selection,
+            guint, guint time) {
+  if (!state.requested && !state.dropping) return;  // not asked for by us
   if (!carriesFiles(context)) return;
   g_signal_stop_emission_by_name(widget, "drag-data-received");
 
@@ -109,17 +103,17 @@ void onData(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelection
     g_autofree gchar* path = g_filename_from_uri(*uri, nullptr, nullptr);
     if (path != nullptr) paths.emplace_back(path);
   }
-  if (state->onPaths) state->onPaths(paths);
+  if (state.onPaths) state.onPaths(paths);
 
-  if (state->dropping) {
-    state->emit("drag-drop", {{"paths", paths}, {"position", state->position()}});
+  if (state.dropping) {
+    state.emit("drag-drop", {{"paths", paths}, {"position", state.position()}});
     gtk_drag_finish(context, TRUE, FALSE, time);
-    state->reset();
+    state.reset();
     return;
   }
-  if (!state->entered) {
-    state->entered = true;
-    state->emit("drag-enter", {{"paths", paths}, {"position", state->position()}});
+  if (!state.entered) {
+    state.entered = true;
+    state.emit("drag-enter", {{"paths", paths}, {"position", state.position()}});
   }
 }
 
@@ -127,18 +121,14 @@ void onData(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelection
 
 void reportFileDrops(WebKitWebView* view, std::string windowLabel, EventSink& events, DraggedPaths onPaths) {
   auto* state = new DropState{std::move(windowLabel), &events, std::move(onPaths)};  // NOLINT
-  g_signal_connect(view, "drag-motion", G_CALLBACK(onMotion), state);
-  g_signal_connect(view, "drag-drop", G_CALLBACK(onDrop), state);
-  g_signal_connect(view, "drag-leave", G_CALLBACK(onLeave), state);
-  g_signal_connect(view, "drag-data-received", G_CALLBACK(onData), state);
-  g_object_weak_ref(
-      G_OBJECT(view),
-      [](gpointer data, GObject*) {
-        auto* s = static_cast<DropState*>(data);
-        s->cancelLeave();
-        delete s;  // NOLINT(cppcoreguidelines-owning-memory)
-      },
-      state);
+  connectSignal<&onMotion>(view, "drag-motion", state);
+  connectSignal<&onDrop>(view, "drag-drop", state);
+  connectSignal<&onLeave>(view, "drag-leave", state);
+  connectSignal<&onData>(view, "drag-data-received", state);
+  addWeakRef(view, state, [](DropState& s, GObject*) {
+    s.cancelLeave();
+    delete &s;  // NOLINT(cppcoreguidelines-owning-memory)
+  });
 }
 
 }  // namespace trellune

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/signal.hpp"
 #include "base/texts.hpp"
 #include "browsing/view_keys.hpp"
 #include "window/key_press_gtk.hpp"
@@ -72,51 +73,38 @@ FindBar::FindBar(WebKitWebView* view)
   gtk_container_add(GTK_CONTAINER(frame_), box);
   gtk_widget_show_all(box);
 
-  g_signal_connect(entry_, "changed",
-                   G_CALLBACK(+[](GtkEditable*, gpointer self) { static_cast<FindBar*>(self)->textChanged(); }), this);
+  connectSignal(entry_, "changed", this, [](FindBar& bar, GtkEditable*) { bar.textChanged(); });
   // Before the entry's own keys.
-  g_signal_connect(entry_, "key-press-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
-                     auto* bar = static_cast<FindBar*>(self);
-                     switch (keyInFindBar(keyPressOf(event))) {
-                       case ViewAction::FindNext:
-                         bar->next();
-                         return TRUE;
-                       case ViewAction::FindPrevious:
-                         bar->previous();
-                         return TRUE;
-                       case ViewAction::CloseFind:
-                         bar->close();
-                         return TRUE;
-                       default:
-                         return FALSE;
-                     }
-                   }),
-                   this);
-  g_signal_connect(previous, "clicked",
-                   G_CALLBACK(+[](GtkButton*, gpointer self) { static_cast<FindBar*>(self)->previous(); }), this);
-  g_signal_connect(next, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) { static_cast<FindBar*>(self)->next(); }),
-                   this);
-  g_signal_connect(close, "clicked",
-                   G_CALLBACK(+[](GtkButton*, gpointer self) { static_cast<FindBar*>(self)->close(); }), this);
-  g_signal_connect(finder_, "found-text", G_CALLBACK(+[](WebKitFindController*, guint, gpointer self) {
-                     auto* bar = static_cast<FindBar*>(self);
-                     bar->state_.found();
-                     bar->refresh();
-                   }),
-                   this);
-  g_signal_connect(finder_, "failed-to-find-text", G_CALLBACK(+[](WebKitFindController*, gpointer self) {
-                     auto* bar = static_cast<FindBar*>(self);
-                     bar->state_.notFound();
-                     bar->refresh();
-                   }),
-                   this);
-  g_signal_connect(finder_, "counted-matches", G_CALLBACK(+[](WebKitFindController*, guint total, gpointer self) {
-                     auto* bar = static_cast<FindBar*>(self);
-                     bar->state_.counted(total);
-                     bar->refresh();
-                   }),
-                   this);
+  connectSignal(entry_, "key-press-event", this, [](FindBar& bar, GtkWidget*, GdkEventKey* event) -> gboolean {
+    switch (keyInFindBar(keyPressOf(event))) {
+      case ViewAction::FindNext:
+        bar.next();
+        return TRUE;
+      case ViewAction::FindPrevious:
+        bar.previous();
+        return TRUE;
+      case ViewAction::CloseFind:
+        bar.close();
+        return TRUE;
+      default:
+        return FALSE;
+    }
+  });
+  connectSignal(previous, "clicked", this, [](FindBar& bar, GtkButton*) { bar.previous(); });
+  connectSignal(next, "clicked", this, [](FindBar& bar, GtkButton*) { bar.next(); });
+  connectSignal(close, "clicked", this, [](FindBar& bar, GtkButton*) { bar.close(); });
+  connectSignal(finder_, "found-text", this, [](FindBar& bar, WebKitFindController*, guint) {
+    bar.state_.found();
+    bar.refresh();
+  });
+  connectSignal(finder_, "failed-to-find-text", this, [](FindBar& bar, WebKitFindController*) {
+    bar.state_.notFound();
+    bar.refresh();
+  });
+  connectSignal(finder_, "counted-matches", this, [](FindBar& bar, WebKitFindController*, guint total) {
+    bar.state_.counted(total);
+    bar.refresh();
+  });
 }
 
 FindBar::~FindBar() {

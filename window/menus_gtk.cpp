@@ -9,6 +9,7 @@
 
 #include "assets/window_icon.hpp"
 #include "base/main_thread.hpp"
+#include "base/signal.hpp"
 #include "engine/client_area_gtk.hpp"
 #include "window/menu_text_gtk.hpp"
 
@@ -236,24 +237,16 @@ GtkWidget* MenusGtk::buildItem(MenuHandle handle) {
   node.items.push_back(item);
   gtk_widget_set_sensitive(item, node.enabled);
   applyAccelerator(item, node, 0, GdkModifierType{});
-  g_signal_connect(item, "destroy", G_CALLBACK(+[](GtkWidget* w, gpointer self) {
-                     static_cast<MenusGtk*>(self)->widgetDestroyed(w);
-                   }),
-                   this);
+  connectSignal(item, "destroy", this, [](MenusGtk& menus, GtkWidget* w) { menus.widgetDestroyed(w); });
   if (node.kind != MenuNodeKind::Separator && node.kind != MenuNodeKind::Submenu) {
-    g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* w, gpointer self) {
-                       static_cast<MenusGtk*>(self)->itemActivated(GTK_WIDGET(w));
-                     }),
-                     this);
+    connectSignal(item, "activate", this,
+                  [](MenusGtk& menus, GtkMenuItem* w) { menus.itemActivated(GTK_WIDGET(w)); });
   }
   if (node.kind == MenuNodeKind::Submenu) {
     GtkWidget* submenu = gtk_menu_new();
     tag(submenu, handle);
     node.shells.push_back(submenu);
-    g_signal_connect(submenu, "destroy", G_CALLBACK(+[](GtkWidget* w, gpointer self) {
-                       static_cast<MenusGtk*>(self)->widgetDestroyed(w);
-                     }),
-                     this);
+    connectSignal(submenu, "destroy", this, [](MenusGtk& menus, GtkWidget* w) { menus.widgetDestroyed(w); });
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
     fillShell(submenu, node);
   }
@@ -317,10 +310,7 @@ bool MenusGtk::popup(MenuHandle handle, std::string_view windowLabel, std::optio
     auto menu = GObjectPtr<GtkWidget>::adopt(gtk_menu_new());
     tag(menu.get(), handle);
     node.shells.push_back(menu.get());
-    g_signal_connect(menu.get(), "destroy", G_CALLBACK(+[](GtkWidget* w, gpointer self) {
-                       static_cast<MenusGtk*>(self)->widgetDestroyed(w);
-                     }),
-                     this);
+    connectSignal(menu.get(), "destroy", this, [](MenusGtk& menus, GtkWidget* w) { menus.widgetDestroyed(w); });
     fillShell(menu.get(), node);
     gtk_menu_attach_to_widget(GTK_MENU(menu.get()), GTK_WIDGET(window), nullptr);
     node.popup = std::move(menu);
@@ -371,10 +361,7 @@ bool MenusGtk::setWindowMenu(std::string_view windowLabel, std::optional<MenuHan
   GtkWidget* bar = gtk_menu_bar_new();
   tag(bar, *handle);
   node.shells.push_back(bar);
-  g_signal_connect(bar, "destroy", G_CALLBACK(+[](GtkWidget* w, gpointer self) {
-                     static_cast<MenusGtk*>(self)->widgetDestroyed(w);
-                   }),
-                   this);
+  connectSignal(bar, "destroy", this, [](MenusGtk& menus, GtkWidget* w) { menus.widgetDestroyed(w); });
   // A click on a plain item of the bar chooses it, however quick. The
   // toolkit takes a release that follows the press at once as the opening
   // of the bar, which suits an item with a menu but leaves a plain item only

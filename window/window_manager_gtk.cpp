@@ -11,6 +11,7 @@
 #include "assets/window_icon.hpp"
 #include "base/gobject_ptr.hpp"
 #include "base/main_thread.hpp"
+#include "base/signal.hpp"
 #include "config/identifiers.hpp"
 #include "engine/client_area_gtk.hpp"
 #include "engine/hung_page_gtk.hpp"
@@ -115,17 +116,6 @@ Status WindowManager::openConfiguredWindows(std::span<const WindowSpec> windowLi
   return okStatus();
 }
 
-namespace {
-
-// Window signals: each reaches the page as a window event.
-
-gboolean onConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer data);
-gboolean onFocusIn(GtkWidget*, GdkEventFocus*, gpointer data);
-gboolean onFocusOut(GtkWidget*, GdkEventFocus*, gpointer data);
-void onScaleChanged(GObject*, GParamSpec*, gpointer data);
-
-}  // namespace
-
 Status WindowManager::createWindow(const WindowSpec& windowSettings) {
   main_thread::require("WindowManager::createWindow");
   if (auto valid = validateIcon(icon_); !valid) return valid;
@@ -200,11 +190,8 @@ void WindowManager::placeWebView(Entry& entry, GtkWidget* view, const WindowSpec
   if (automationAllowed()) {
     // A window driven by automation closes when its web view asks, as a
     // browser's would; the page has no say in it.
-    g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
-                       auto* e = static_cast<Entry*>(data);
-                       gtk_widget_destroy(GTK_WIDGET(e->window));
-                     }),
-                     &entry);
+    connectSignal(view, "close", &entry,
+                  [](Entry& e, WebKitWebView*) { gtk_widget_destroy(GTK_WIDGET(e.window)); });
   }
   entry.browser = std::make_unique<BrowserView>(entry.window, WEBKIT_WEB_VIEW(view));
   GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -223,44 +210,42 @@ void WindowManager::show(GtkWindow* window, const WindowSpec& windowSettings) co
 
 namespace {
 
-gboolean onConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
-  auto* entry = static_cast<WindowManager::Entry*>(data);
+// Window signals: each reaches the page as a window event.
+
+gboolean onConfigure(WindowManager::Entry& entry, GtkWidget* widget, GdkEventConfigure*) {
   auto* window = GTK_WINDOW(widget);
   const PhysicalSize size = innerSizeOf(window);
   const PhysicalPosition position = innerPositionOf(window);
-  auto& events = *entry->events;
-  if (entry->size != size) {
-    entry->size = size;
-    events.emitToWindow(entry->label, shellEvent("resize"), {{"width", size.width}, {"height", size.height}});
+  auto& events = *entry.events;
+  if (entry.size != size) {
+    entry.size = size;
+    events.emitToWindow(entry.label, shellEvent("resize"), {{"width", size.width}, {"height", size.height}});
   }
-  if (entry->position != position) {
-    entry->position = position;
-    events.emitToWindow(entry->label, shellEvent("move"), {{"x", position.x}, {"y", position.y}});
+  if (entry.position != position) {
+    entry.position = position;
+    events.emitToWindow(entry.label, shellEvent("move"), {{"x", position.x}, {"y", position.y}});
   }
   return FALSE;
 }
 
-gboolean onFocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
-  auto* entry = static_cast<WindowManager::Entry*>(data);
-  (*entry->events).emitToWindow(entry->label, shellEvent("focus"), nullptr);
+gboolean onFocusIn(WindowManager::Entry& entry, GtkWidget*, GdkEventFocus*) {
+  entry.events->emitToWindow(entry.label, shellEvent("focus"), nullptr);
   return FALSE;
 }
 
-gboolean onFocusOut(GtkWidget*, GdkEventFocus*, gpointer data) {
-  auto* entry = static_cast<WindowManager::Entry*>(data);
-  (*entry->events).emitToWindow(entry->label, shellEvent("blur"), nullptr);
+gboolean onFocusOut(WindowManager::Entry& entry, GtkWidget*, GdkEventFocus*) {
+  entry.events->emitToWindow(entry.label, shellEvent("blur"), nullptr);
   return FALSE;
 }
 
-void onScaleChanged(GObject* object, GParamSpec*, gpointer data) {
-  auto* entry = static_cast<WindowManager::Entry*>(data);
+void onScaleChanged(WindowManager::Entry& entry, GObject* object, GParamSpec*) {
   const int scale = scaleOf(GTK_WIDGET(object));
-  if (scale == entry->scale) return;
-  entry->scale = scale;
+  if (scale == entry.scale) return;
+  entry.scale = scale;
   const PhysicalSize size = innerSizeOf(GTK_WINDOW(object));
   const nlohmann::ordered_json payload{{"scaleFactor", static_cast<double>(scale)},
                                        {"size", {{"width", size.width}, {"height", size.height}}}};
-  (*entry->events).emitToWindow(entry->label, shellEvent("scale-change"), payload);
+  entry.events->emitToWindow(entry.label, shellEvent("scale-change"), payload);
 }
 
 }  // namespace
@@ -269,30 +254,24 @@ void onScaleChanged(GObject* object, GParamSpec*, gpointer data) {
 // waits for the page when it listens for it.
 void WindowManager::connectWindowEvents(Entry& entry) {
   GtkWindow* window = entry.window;
-  g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
-                     auto* e = static_cast<Entry*>(data);
-                     auto& events = *e->events;
-                     const std::string name = shellEvent("close-requested");
-                     // A hung page cannot decide: then the window closes as if nothing listened.
-                     const WebviewRecord* page = e->manager->engine_.webviews().findIn(e->window);
-                     if (events.listensOnWindow(e->label, name) && (page == nullptr || !pageHung(page->view))) {
-                       events.emitToWindow(e->label, name, nullptr);
-                       // Asked after the event, so that a listener that never returns goes unanswered.
-                       if (page != nullptr) closeIfPageHangs(page->view, GTK_WIDGET(e->window));
-                       return TRUE;  // a page listens: the window stays open
-                     }
-                     return FALSE;  // destroyed at once
-                   }),
-                   &entry);
-  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                     auto* e = static_cast<Entry*>(data);
-                     e->manager->windowDestroyed(*e);
-                   }),
-                   &entry);
-  g_signal_connect(window, "configure-event", G_CALLBACK(onConfigure), &entry);
-  g_signal_connect(window, "focus-in-event", G_CALLBACK(onFocusIn), &entry);
-  g_signal_connect(window, "focus-out-event", G_CALLBACK(onFocusOut), &entry);
-  g_signal_connect(window, "notify::scale-factor", G_CALLBACK(onScaleChanged), &entry);
+  connectSignal(window, "delete-event", &entry, [](Entry& e, GtkWidget*, GdkEvent*) -> gboolean {
+    auto& events = *e.events;
+    const std::string name = shellEvent("close-requested");
+    // A hung page cannot decide: then the window closes as if nothing listened.
+    const WebviewRecord* page = e.manager->engine_.webviews().findIn(e.window);
+    if (events.listensOnWindow(e.label, name) && (page == nullptr || !pageHung(page->view))) {
+      events.emitToWindow(e.label, name, nullptr);
+      // Asked after the event, so that a listener that never returns goes unanswered.
+      if (page != nullptr) closeIfPageHangs(page->view, GTK_WIDGET(e.window));
+      return TRUE;  // a page listens: the window stays open
+    }
+    return FALSE;  // destroyed at once
+  });
+  connectSignal(window, "destroy", &entry, [](Entry& e, GtkWidget*) { e.manager->windowDestroyed(e); });
+  connectSignal<&onConfigure>(window, "configure-event", &entry);
+  connectSignal<&onFocusIn>(window, "focus-in-event", &entry);
+  connectSignal<&onFocusOut>(window, "focus-out-event", &entry);
+  connectSignal<&onScaleChanged>(window, "notify::scale-factor", &entry);
 }
 
 void WindowManager::windowDestroyed(Entry& entry) {
@@ -316,12 +295,11 @@ void WindowManager::closeAll() {
 void WindowManager::flushThenExit() {
   // A cookie store that does not answer does not keep the process alive.
   if (exitTimeout_ == 0)
-    exitTimeout_ = g_timeout_add_seconds(kExitFlushSeconds, +[](gpointer self) -> gboolean {
-      auto* wm = static_cast<WindowManager*>(self);
-      wm->exitTimeout_ = 0;
-      wm->raiseExit();
+    exitTimeout_ = addTimeoutSeconds(kExitFlushSeconds, this, [](WindowManager& wm) -> gboolean {
+      wm.exitTimeout_ = 0;
+      wm.raiseExit();
       return G_SOURCE_REMOVE;
-    }, this);
+    });
   engine_.flushCookies([this] { raiseExit(); });
 }
 

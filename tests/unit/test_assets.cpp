@@ -10,6 +10,7 @@
 
 #include "assets/asset_table.hpp"
 #include "assets/local_asset.hpp"
+#include "base/signal.hpp"
 #include "config/identifiers.hpp"
 
 namespace trellune {
@@ -155,7 +156,10 @@ TEST(ServeLocalAsset, NamesTheWebViewOriginNotAWildcard) {
 class LogCapture {
  public:
   LogCapture() {
-    id_ = g_log_set_handler("trellune", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), &LogCapture::record, this);
+    const auto record = bindCallback(this, [](LogCapture& log, const gchar*, GLogLevelFlags level, const gchar* message) {
+      log.messages.emplace_back(static_cast<GLogLevelFlags>(level & G_LOG_LEVEL_MASK), message);
+    });
+    id_ = g_log_set_handler("trellune", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), record.function, record.data);
   }
   ~LogCapture() { g_log_remove_handler("trellune", id_); }
   LogCapture(const LogCapture&) = delete;
@@ -163,10 +167,6 @@ class LogCapture {
   std::vector<std::pair<GLogLevelFlags, std::string>> messages;
 
  private:
-  static void record(const gchar*, GLogLevelFlags level, const gchar* message, gpointer self) {
-    static_cast<LogCapture*>(self)->messages.emplace_back(
-        static_cast<GLogLevelFlags>(level & G_LOG_LEVEL_MASK), message);
-  }
   guint id_ = 0;
 };
 

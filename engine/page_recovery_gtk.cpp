@@ -1,11 +1,13 @@
 #include "engine/page_recovery_gtk.hpp"
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "base/gobject_ptr.hpp"
 #include "base/main_thread.hpp"
+#include "base/signal.hpp"
 #include "base/texts.hpp"
 #include "engine/page_stopped.hpp"
 #include "recovery/page_recovery.hpp"
@@ -37,13 +39,13 @@ bool windowShown(WebKitWebView* view) {
 class PageRecovery {
  public:
   explicit PageRecovery(WebKitWebView* view) : view_(view) {
-    g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), this);
-    g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), this);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(onProcessEnded), this);
-    g_signal_connect(view, "destroy", G_CALLBACK(onDestroy), this);
+    connectSignal<&PageRecovery::onLoadChanged>(view, "load-changed", this);
+    connectSignal<&PageRecovery::onLoadFailed>(view, "load-failed", this);
+    connectSignal<&PageRecovery::onDecidePolicy>(view, "decide-policy", this);
+    connectSignal<&PageRecovery::onProcessEnded>(view, "web-process-terminated", this);
+    connectSignal<&PageRecovery::onDestroy>(view, "destroy", this);
     monitor_ = g_network_monitor_get_default();
-    networkChanged_ = g_signal_connect(monitor_, "network-changed", G_CALLBACK(onNetworkChanged), this);
+    networkChanged_ = connectSignal<&PageRecovery::onNetworkChanged>(monitor_, "network-changed", this);
   }
   ~PageRecovery() {
     cancelTimer();
@@ -59,21 +61,20 @@ class PageRecovery {
   // "about:blank", as for any blank page), so only this tells it apart.
   enum class Stopped { No, Loading, Shown };
 
-  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    auto* self = static_cast<PageRecovery*>(data);
+  void onLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
     switch (event) {
       case WEBKIT_LOAD_STARTED:
-        self->loading_ = true;
+        loading_ = true;
         break;
       case WEBKIT_LOAD_COMMITTED:
-        if (self->stopped_ == Stopped::Loading) self->stopped_ = Stopped::Shown;
+        if (stopped_ == Stopped::Loading) stopped_ = Stopped::Shown;
         // The engine's own error page of a failed load is no success.
-        if (std::exchange(self->errorPageNext_, false)) break;
-        self->retry_.committed();
-        if (self->pending_ == Pending::NetworkRetry) self->cancelTimer();
+        if (std::exchange(errorPageNext_, false)) break;
+        retry_.committed();
+        if (pending_ == Pending::NetworkRetry) cancelTimer();
         break;
       case WEBKIT_LOAD_FINISHED:
-        self->loading_ = false;
+        loading_ = false;
         break;
       default:
         break;
@@ -81,16 +82,15 @@ class PageRecovery {
   }
 
   // Keeps the engine's error page (returns FALSE) and decides on a retry.
-  static gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
-    auto* self = static_cast<PageRecovery*>(data);
+  gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error) {
     const auto failure = recovery::classifyLoadFailure(
         g_quark_to_string(error->domain) ? g_quark_to_string(error->domain) : "", error->code);
-    self->errorPageNext_ = failure == recovery::LoadFailure::Network;
-    const auto delay = self->retry_.failed(failure, windowShown(view));
-    if (self->pending_ == Pending::NetworkRetry) self->cancelTimer();
+    errorPageNext_ = failure == recovery::LoadFailure::Network;
+    const auto delay = retry_.failed(failure, windowShown(view));
+    if (pending_ == Pending::NetworkRetry) cancelTimer();
     if (delay && uri != nullptr) {
-      self->address_ = uri;
-      self->schedule(Pending::NetworkRetry, *delay);
+      address_ = uri;
+      schedule(Pending::NetworkRetry, *delay);
     }
     return FALSE;
   }
@@ -98,38 +98,35 @@ class PageRecovery {
   // While the page-stopped page is shown, any navigation of its main frame
   // (its Reload button asks for one) is the reload: the shell loads the page
   // that stopped at once, and nothing else.
-  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                 gpointer data) {
-    auto* self = static_cast<PageRecovery*>(data);
-    if (self->stopped_ != Stopped::Shown || type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+    if (stopped_ != Stopped::Shown || type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
     webkit_policy_decision_ignore(decision);
-    self->cancelTimer();
-    self->load();
+    cancelTimer();
+    load();
     return TRUE;
   }
 
-  static void onProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  void onProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason) {
     // The shell ends it only when the web view goes.
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-    auto* self = static_cast<PageRecovery*>(data);
     const char* uri = webkit_web_view_get_uri(view);
-    self->cancelTimer();
-    self->retry_ = recovery::LoadRetry{};
-    self->loading_ = false;
-    self->errorPageNext_ = false;
+    cancelTimer();
+    retry_ = recovery::LoadRetry{};
+    loading_ = false;
+    errorPageNext_ = false;
     // The page-stopped page keeps the address of the page that stopped.
-    if (self->stopped_ == Stopped::No) {
+    if (stopped_ == Stopped::No) {
       if (uri == nullptr || *uri == '\0') return;
-      self->address_ = uri;
+      address_ = uri;
     }
-    if (self->address_.empty()) return;
-    const Duration delay = self->crashes_.ended(Clock::now());
+    if (address_.empty()) return;
+    const Duration delay = crashes_.ended(Clock::now());
     if (delay == Duration::zero()) {
-      self->load();
+      load();
       return;
     }
-    self->schedule(Pending::CrashReload, delay);
-    self->showStoppedPage();
+    schedule(Pending::CrashReload, delay);
+    showStoppedPage();
   }
 
   // The page is shown as HTML with no base address, so that its document
@@ -141,26 +138,23 @@ class PageRecovery {
   void showStoppedPage() {
     const std::string_view what =
         tr("Trellune's page ended unexpectedly several times in a row. It will try again by itself in a moment.");
-    const std::string html = fillText(generated::stoppedPageHtml(),
-                                      {desktopTextLanguage().empty() ? "en" : desktopTextLanguage(),
-                                       escaped(tr("Trellune: the page stopped")), escaped(tr("The page stopped")),
-                                       escaped(what), escaped(tr("Reload"))});
+    const std::string html =
+        fillText(generated::stoppedPageHtml(), {desktopTextLanguage().empty() ? "en" : desktopTextLanguage(),
+                                                escaped(tr("Trellune: the page stopped")),
+                                                escaped(tr("The page stopped")), escaped(what), escaped(tr("Reload"))});
     stopped_ = Stopped::Loading;
     webkit_web_view_load_alternate_html(view_, html.c_str(), "about:blank", nullptr);
   }
 
-  static void onNetworkChanged(GNetworkMonitor*, gboolean available, gpointer data) {
-    auto* self = static_cast<PageRecovery*>(data);
-    if (available && !self->loading_ && self->pending_ == Pending::NetworkRetry &&
-        self->retry_.retryEarly(windowShown(self->view_))) {
-      self->cancelTimer();
-      self->load();
+  void onNetworkChanged(GNetworkMonitor*, gboolean available) {
+    if (available && !loading_ && pending_ == Pending::NetworkRetry && retry_.retryEarly(windowShown(view_))) {
+      cancelTimer();
+      load();
     }
   }
 
-  static void onDestroy(GtkWidget* widget, gpointer data) {
-    auto* self = static_cast<PageRecovery*>(data);
-    self->cancelTimer();
+  void onDestroy(GtkWidget* widget) {
+    cancelTimer();
     webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(widget));
   }
 
@@ -168,21 +162,21 @@ class PageRecovery {
     cancelTimer();
     pending_ = what;
     slowestWaited_ = delay >= recovery::LoadRetry::kLongestDelay;
-    timer_ = g_timeout_add(static_cast<guint>(delay.count()), onTimer, this);
+    timer_ =
+        addTimeout(static_cast<guint>(delay.count()), this, [](PageRecovery& recovery) { return recovery.onTimer(); });
   }
 
-  static gboolean onTimer(gpointer data) {
-    auto* self = static_cast<PageRecovery*>(data);
-    self->timer_ = 0;
-    const Pending what = std::exchange(self->pending_, Pending::None);
+  gboolean onTimer() {
+    timer_ = 0;
+    const Pending what = std::exchange(pending_, Pending::None);
     // At most one load at a time: a load under way decides by itself.
-    if (what == Pending::NetworkRetry && self->loading_) return G_SOURCE_REMOVE;
+    if (what == Pending::NetworkRetry && loading_) return G_SOURCE_REMOVE;
     // A hidden or minimised window waits the slowest step before each retry.
-    if (what == Pending::NetworkRetry && !windowShown(self->view_) && !self->slowestWaited_) {
-      self->schedule(Pending::NetworkRetry, recovery::LoadRetry::kLongestDelay);
+    if (what == Pending::NetworkRetry && !windowShown(view_) && !slowestWaited_) {
+      schedule(Pending::NetworkRetry, recovery::LoadRetry::kLongestDelay);
       return G_SOURCE_REMOVE;
     }
-    self->load();
+    load();
     return G_SOURCE_REMOVE;
   }
 
@@ -218,8 +212,7 @@ class PageRecovery {
 
 void attachPageRecovery(WebKitWebView* view) {
   main_thread::require("attachPageRecovery");
-  g_object_set_data_full(G_OBJECT(view), kDataKey, new PageRecovery(view),  // NOLINT(cppcoreguidelines-owning-memory)
-                         [](gpointer data) { delete static_cast<PageRecovery*>(data); });
+  setOwnedData(view, kDataKey, std::make_unique<PageRecovery>(view));
 }
 
 }  // namespace trellune

@@ -1,5 +1,6 @@
 // Core bridge: the callback registry and `invoke` on the internal bridge
-// object, and the function the shell calls to dispatch events.
+// object, and the page's event dispatch, which deliveries of events reach
+// through the transport's guarded entry.
 (function () {
   'use strict';
 

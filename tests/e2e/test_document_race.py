@@ -14,6 +14,10 @@ import pytest
 
 from conftest import HOSTED_URL, wait_for
 from sandbox import wait_page_settled
+# The hosted page's window menu with one item whose channel records what the
+# shell sends it, and the next page's own menu in its place.
+from test_bridge import MENU_WITH_ITEM
+from test_bridge import NEXT_PAGE_MENU as OWN_MENU
 
 # The next page blocks the bridge scheme too, so its own calls go as posted
 # messages, after the hosted page's.
@@ -153,32 +157,6 @@ def test_deliveries_in_flight_at_a_cross_origin_navigation_reach_no_hook_of_the_
         leaked += [line for line in seen if secret in line]
     print(f"{next_host}: the next pages' hooks saw {heard} calls, {len(leaked)} of them with a value")
     assert not leaked, f"{len(leaked)} values reached the next page's hooks, for example {leaked[:5]}"
-
-
-# The hosted page's window menu: one item, whose channel records what the
-# shell sends it.
-MENU_WITH_ITEM = """
-const [itemId, done] = arguments;
-const internals = window.__TRELLUNE_INTERNALS__;
-window.__activations = [];
-const handler = '__CHANNEL__:' + internals.transformCallback((payload) => window.__activations.push(payload), false);
-internals.invoke('plugin:menu|new', { kind: 'Menu', options: { items: [
-    { id: itemId, text: 'Secret', accelerator: 'CmdOrCtrl+Shift+K', handler }] } })
-  .then(([rid]) => internals.invoke('plugin:menu|set_as_window_menu', { rid, window: null }))
-  .then(() => done('ok'), (error) => done(String(error)));
-"""
-
-# The next page's own window menu, in place of the hosted page's.
-OWN_MENU = """
-const done = arguments[0];
-const internals = window.__TRELLUNE_INTERNALS__;
-window.__mine = [];
-const handler = '__CHANNEL__:' + internals.transformCallback((payload) => window.__mine.push(payload), false);
-internals.invoke('plugin:menu|new', { kind: 'Menu', options: { items: [
-    { id: 'mine', text: 'Mine', accelerator: 'CmdOrCtrl+Shift+J', handler }] } })
-  .then(([rid]) => internals.invoke('plugin:menu|set_as_window_menu', { rid, window: null }))
-  .then(() => done('ok'), (error) => done(String(error)));
-"""
 
 
 @pytest.mark.parametrize("item", [

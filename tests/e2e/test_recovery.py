@@ -3,7 +3,6 @@ a hung page never holds the window, and no web process outlives the shell."""
 
 from __future__ import annotations
 
-import json
 import os
 import signal
 import ssl
@@ -16,7 +15,7 @@ import pytest
 from selenium.common.exceptions import InvalidSessionIdException, WebDriverException
 from Xlib.error import XError
 
-from conftest import BOTH_BACKENDS, HOSTED_URL, browser_of, wait_for
+from conftest import BOTH_BACKENDS, HOSTED_URL, wait_for
 from sandbox import HTTPS_PORT, Response, free_port, webdriver_session
 from sandbox.sandbox import wait_port
 
@@ -162,15 +161,7 @@ def test_a_crash_loop_shows_the_shells_stopped_page_and_its_reload_loads_the_pag
     """The shell's page shown while a crashing page backs off: no asset of the
     local origin, no origin of its own, no bridge command on either transport,
     and a Reload button that brings the page back at once."""
-    fixture_server.route("/", page())
-    inspector = free_port()
-    shell = launch_shell.launch(automation=True, extra={"WEBKIT_INSPECTOR_SERVER": f"127.0.0.1:{inspector}"})
-    wait_load(fixture_server, 1)
-    port = free_port()
-    with open(logdir / "webdriver-target.log", "wb") as log:
-        process_group.spawn(["WebKitWebDriver", f"--port={port}", f"--target=127.0.0.1:{inspector}"],
-                            env=sandbox.env(home=sandbox.new_home()), stdout=log, stderr=log)
-    wait_port(port)
+    shell, port = launch_with_driver_target(launch_shell, fixture_server, sandbox, process_group, logdir)
     hosted = session_on_target(port)
     # The local asset origin holds its two assets only.
     assert hosted.execute_async_script(FETCH_TEXT, "trellune://localhost/page-stopped.html") == \
@@ -370,6 +361,22 @@ def test_no_web_process_is_left_after_exit_even_a_stopped_one(launch_shell, fixt
                 os.kill(process, signal.SIGCONT)
 
 
+def launch_with_driver_target(launch_shell, fixture_server, sandbox, process_group, logdir):
+    """The shell on the test page with its inspector open to a WebKitWebDriver
+    of its own, so that sessions can come and go while the shell runs: the
+    shell and the driver's port, once its page has loaded."""
+    fixture_server.route("/", page())
+    inspector = free_port()
+    shell = launch_shell.launch(automation=True, extra={"WEBKIT_INSPECTOR_SERVER": f"127.0.0.1:{inspector}"})
+    wait_load(fixture_server, 1)
+    port = free_port()
+    with open(logdir / "webdriver-target.log", "wb") as log:
+        process_group.spawn(["WebKitWebDriver", f"--port={port}", f"--target=127.0.0.1:{inspector}"],
+                            env=sandbox.env(home=sandbox.new_home()), stdout=log, stderr=log)
+    wait_port(port)
+    return shell, port
+
+
 def session_on_target(port: int):
     """A WebDriver session on a shell that is already running (WebKitWebDriver --target)."""
     from selenium import webdriver
@@ -386,15 +393,7 @@ def session_on_target(port: int):
 @BOTH_BACKENDS
 def test_a_new_webdriver_session_after_recovery_drives_the_reloaded_page(
         launch_shell, fixture_server, sandbox, process_group, logdir):
-    fixture_server.route("/", page())
-    inspector = free_port()
-    shell = launch_shell.launch(automation=True, extra={"WEBKIT_INSPECTOR_SERVER": f"127.0.0.1:{inspector}"})
-    wait_load(fixture_server, 1)
-    port = free_port()
-    with open(logdir / "webdriver-target.log", "wb") as log:
-        process_group.spawn(["WebKitWebDriver", f"--port={port}", f"--target=127.0.0.1:{inspector}"],
-                            env=sandbox.env(home=sandbox.new_home()), stdout=log, stderr=log)
-    wait_port(port)
+    shell, port = launch_with_driver_target(launch_shell, fixture_server, sandbox, process_group, logdir)
     first = session_on_target(port)
     assert first.execute_script("return localStorage.getItem('visits')") == "1"
 

@@ -49,9 +49,9 @@ void iterate(GMainContext* context) {
 TEST(Signal, HandlerGetsItsReceiverAndTheSignalArguments) {
   auto object = GObjectPtr<GSimpleAction>::adopt(g_simple_action_new("act", nullptr));
   Counter counter;
-  const gulong id = connectSignal(object.get(), "notify", &counter, [](Counter& c, GObject*, GParamSpec* spec) {
+  const gulong id = connectSignal(object.get(), "notify", &counter, [](Counter& c, GObject*, GParamSpec* param) {
     ++c.calls;
-    c.property = g_param_spec_get_name(spec);
+    c.property = g_param_spec_get_name(param);
   });
   g_simple_action_set_enabled(object.get(), FALSE);
   EXPECT_EQ(counter.calls, 1);

@@ -11,11 +11,11 @@
 // marked fuzzy; otherwise it names each missing one and fails, so the
 // build stops.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -142,17 +142,43 @@ bool readCatalogue(Catalogue& catalogue, std::string& error) {
   return true;
 }
 
+bool isNamePart(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+// The bodies of the string literals in `line` given as the one argument of
+// tr(...), or as the second of textIn(language, ...).
+std::vector<std::string> literalsGiven(const std::string& line) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    if (at > 0 && isNamePart(line[at - 1])) continue;
+    std::size_t i;
+    if (line.compare(at, 3, "tr(") == 0) {
+      i = at + 3;
+    } else if (line.compare(at, 7, "textIn(") == 0) {
+      i = at + 7;
+      while (i < line.size() && (isNamePart(line[i]) || line[i] == '.')) ++i;
+      if (line.compare(i, 2, ", ") != 0) continue;
+      i += 2;
+    } else {
+      continue;
+    }
+    if (i >= line.size() || line[i] != '"') continue;
+    std::size_t end = i + 1;
+    while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
+    if (end + 1 < line.size() && line[end + 1] == ')') out.push_back(line.substr(i + 1, end - i - 1));
+  }
+  return out;
+}
+
 // The literal texts given to tr(...) in `path`, with their line numbers.
 std::vector<std::pair<std::string, int>> usedTexts(const std::string& path) {
   std::ifstream in(path);
   std::vector<std::pair<std::string, int>> out;
-  static const std::regex call(R"re((^|[^A-Za-z0-9_])(?:tr\(|textIn\([A-Za-z0-9_.]*, )"((?:[^"\\]|\\.)*)"\))re");
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
-    for (std::sregex_iterator it(line.begin(), line.end(), call), end; it != end; ++it)
-      if (auto text = unescape((*it)[2].str())) out.emplace_back(*text, number);
+    for (const std::string& body : literalsGiven(line))
+      if (auto text = unescape(body)) out.emplace_back(*text, number);
   }
   return out;
 }

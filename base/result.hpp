@@ -15,7 +15,7 @@ namespace trellune {
 // people; code looks at the kind.
 enum class ErrorKind : std::uint8_t {
   Other,     // no caller tells this failure apart
-  Invalid,   // input of the wrong shape: a missing or mistyped header, field or argument
+  Invalid,   // a bridge message of the wrong shape: a missing or mistyped header or field
   Parse,     // text that is not JSON, a URL or a pattern
   TooLarge,  // input past a limit of the shell: its size or its nesting
   Refused,   // the access check does not admit the command

@@ -14,6 +14,9 @@ constexpr std::string_view kLocalHost = "localhost";
 // Permission sets nest; deeper nesting than this is taken as a cycle.
 constexpr int kMaxSetDepth = 8;
 
+// What the grant's errors begin with.
+constexpr std::string_view kGrantContext = "access grant: ";
+
 struct ResolvedPermission {
   const PermissionManifest* manifest;
   const Permission* permission;
@@ -28,10 +31,9 @@ Status expandMember(const PermissionCatalogue& catalogue, const PermissionManife
   if (const auto set = manifest.sets.find(name); set != manifest.sets.end()) {
     for (const auto& member : set->second) {
       // A member with a colon names another manifest's set.
-      const auto status = member.find(':') != std::string::npos
-                              ? expandPermission(catalogue, member, depth + 1, out)
-                              : expandMember(catalogue, manifest, member, depth + 1, out);
-      if (!status) return status;
+      TRELLUNE_CHECK(member.find(':') != std::string::npos
+                         ? expandPermission(catalogue, member, depth + 1, out)
+                         : expandMember(catalogue, manifest, member, depth + 1, out));
     }
     return okStatus();
   }
@@ -61,9 +63,8 @@ std::string commandKey(const PermissionManifest& manifest, std::string_view comm
 Result<std::vector<GlobPattern>> compileGlobs(const std::vector<std::string_view>& patterns) {
   std::vector<GlobPattern> globs;
   for (auto text : patterns) {
-    auto glob = GlobPattern::compile(text);
-    if (!glob) return fail(glob.error());
-    globs.push_back(std::move(*glob));
+    TRELLUNE_TRY(auto glob, GlobPattern::compile(text));
+    globs.push_back(std::move(glob));
   }
   return globs;
 }
@@ -72,24 +73,18 @@ Result<std::vector<GlobPattern>> compileGlobs(const std::vector<std::string_view
 // remote-origin pattern; each compiles its own patterns.
 Status appendEntries(const AccessGrant& grant, GrantEntries& entries) {
   const auto makeEntry = [&grant]() -> Result<GrantEntry> {
-    auto windows = compileGlobs(grant.windows);
-    if (!windows) return fail(windows.error());
-    auto webviews = compileGlobs(grant.webviews);
-    if (!webviews) return fail(webviews.error());
-    return GrantEntry{std::nullopt, std::move(*windows), std::move(*webviews), std::nullopt};
+    TRELLUNE_TRY(auto windows, compileGlobs(grant.windows));
+    TRELLUNE_TRY(auto webviews, compileGlobs(grant.webviews));
+    return GrantEntry{std::nullopt, std::move(windows), std::move(webviews), std::nullopt};
   };
   if (grant.local) {
-    auto entry = makeEntry();
-    if (!entry) return fail(entry.error());
-    entries.push_back(std::move(*entry));
+    TRELLUNE_TRY(auto entry, makeEntry());
+    entries.push_back(std::move(entry));
   }
   for (auto source : grant.remoteOrigins) {
-    auto entry = makeEntry();
-    if (!entry) return fail(entry.error());
-    auto pattern = RemoteOriginPattern::compile(source);
-    if (!pattern) return fail(pattern.error());
-    entry->remote = std::move(*pattern);
-    entries.push_back(std::move(*entry));
+    TRELLUNE_TRY(auto entry, makeEntry());
+    TRELLUNE_TRY(entry.remote, RemoteOriginPattern::compile(source));
+    entries.push_back(std::move(entry));
   }
   return okStatus();
 }
@@ -123,9 +118,8 @@ InvocationOrigin classifyOrigin(std::string_view url) {
 }
 
 Result<RemoteOriginPattern> RemoteOriginPattern::compile(std::string_view source) {
-  auto pattern = compileRemoteOriginPattern(source);
-  if (!pattern) return fail(pattern.error());
-  return RemoteOriginPattern(std::string(source), std::move(*pattern));
+  TRELLUNE_TRY(auto pattern, compileRemoteOriginPattern(source));
+  return RemoteOriginPattern(std::string(source), std::move(pattern));
 }
 
 bool RemoteOriginPattern::matches(const InvocationOrigin& origin) const {
@@ -150,19 +144,17 @@ Result<CommandGrantTable> CommandGrantTable::resolve(const AccessGrant& grant, c
   std::vector<ResolvedPermission> permissions;
   for (auto identifier : grant.permissions)
     if (auto status = expandPermission(catalogue, identifier, 0, permissions); !status)
-      return fail("access grant: " + status.error());
+      return prefixed(kGrantContext, std::move(status).failure());
 
   CommandGrantTable table;
   const auto add = [&grant](KeyMap& map, std::string key) -> Status {
     auto status = appendEntries(grant, map[std::move(key)]);
-    if (!status) return fail("access grant: " + status.error());
+    if (!status) return prefixed(kGrantContext, std::move(status).failure());
     return okStatus();
   };
   for (const auto& [manifest, permission] : permissions) {
-    for (const auto& command : permission->allow)
-      if (auto status = add(table.admitted_, commandKey(*manifest, command)); !status) return fail(status.error());
-    for (const auto& command : permission->deny)
-      if (auto status = add(table.denied_, commandKey(*manifest, command)); !status) return fail(status.error());
+    for (const auto& command : permission->allow) TRELLUNE_CHECK(add(table.admitted_, commandKey(*manifest, command)));
+    for (const auto& command : permission->deny) TRELLUNE_CHECK(add(table.denied_, commandKey(*manifest, command)));
   }
   return table;
 }
@@ -182,7 +174,7 @@ AdmittedEntries CommandGrantTable::admit(std::string_view key, std::string_view 
 
 AccessDecision decide(const CommandGrantTable* table, std::string_view key, std::string_view windowLabel,
                       std::string_view webviewLabel, const InvocationOrigin& origin) {
-  AccessDecision decision;
+  AccessRoute route;
   const auto name = splitCommandKey(key);
   const bool moduleCommand = name.has_value();
   // The bridge's own commands, which only carry what the shell gave the
@@ -191,32 +183,28 @@ AccessDecision decide(const CommandGrantTable* table, std::string_view key, std:
   const bool checked = !internal &&
                        (moduleCommand || !origin.isLocal() || (table != nullptr && table->checkAppCommands()));
   if (checked) {
-    if (table != nullptr) decision.entries = table->admit(key, windowLabel, webviewLabel, origin);
-    if (decision.entries.empty()) {
-      decision.outcome = AccessDecision::Outcome::Denied;
-      decision.error = aclDeniedText(key);
-      return decision;
-    }
+    if (table != nullptr) route.entries = table->admit(key, windowLabel, webviewLabel, origin);
+    if (route.entries.empty()) return accessRefused(key);
   }
   if (!moduleCommand) {
-    decision.outcome = AccessDecision::Outcome::AppCommand;
-    return decision;
+    route.target = AccessRoute::Target::AppCommand;
+    return route;
   }
-  decision.outcome = AccessDecision::Outcome::Module;
-  decision.module = std::string(name->module);
-  decision.command = std::string(name->command);
-  return decision;
+  route.target = AccessRoute::Target::Module;
+  route.module = std::string(name->module);
+  route.command = std::string(name->command);
+  return route;
 }
 
-std::optional<std::string> accessRefusal(const CommandGrantTable& table, std::string_view key,
-                                         std::string_view windowLabel, std::string_view webviewLabel,
-                                         std::string_view pageUrl) {
-  auto decision = decide(&table, key, windowLabel, webviewLabel, classifyOrigin(pageUrl));
-  if (decision.outcome == AccessDecision::Outcome::Denied) return std::move(decision.error);
-  return std::nullopt;
+Status checkAccess(const CommandGrantTable& table, std::string_view key, std::string_view windowLabel,
+                   std::string_view webviewLabel, std::string_view pageUrl) {
+  TRELLUNE_CHECK(decide(&table, key, windowLabel, webviewLabel, classifyOrigin(pageUrl)));
+  return okStatus();
 }
 
-std::string aclDeniedText(std::string_view key) { return "Command " + std::string(key) + " not allowed by ACL"; }
+Error accessRefused(std::string_view key) {
+  return fail("Command " + std::string(key) + " not allowed by ACL", ErrorKind::Refused);
+}
 std::string moduleNotFoundText(std::string_view module) { return "plugin " + std::string(module) + " not found"; }
 std::string commandNotFoundText(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 

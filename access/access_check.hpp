@@ -112,41 +112,42 @@ class CommandGrantTable {
 
 
 // Where an invocation goes once the check has passed or did not apply.
-struct AccessDecision {
-  enum class Outcome {
-    Denied,      // refused: `error` holds the text for the page
+struct AccessRoute {
+  enum class Target {
     Module,      // goes to module `module`, command `command` (may be empty)
     AppCommand,  // an unprefixed key for the application's own handlers
   };
-  Outcome outcome = Outcome::Denied;
-  std::string error;
+  Target target = Target::Module;
   std::string module;
   std::string command;
   AdmittedEntries entries;  // the admitting entries; empty when the check did not apply
 };
 
+// The route, or the refusal: an error of kind Refused whose text is for the
+// page.
+using AccessDecision = Result<AccessRoute>;
+
 // The dispatch decision up to routing:
 // 1. the channel-fetch key is never checked;
 // 2. every "plugin:" key is checked, and an unprefixed key is checked when
 //    the origin is remote or the table checks application commands;
-// 3. a checked key that `admit` refuses is Denied with aclDeniedText(key);
+// 3. a checked key that `admit` refuses is refused (accessRefused(key));
 // 4. otherwise a "plugin:" key routes to its module (the text after
 //    "plugin:" up to the first "|") and command (after that "|" up to the
 //    next "|" or the end; empty without a "|"), and an unprefixed key is an
 //    AppCommand. Routing failures are the caller's: moduleNotFoundText and
 //    commandNotFoundText give their texts.
-// Without a table (`table` null) every checked key is Denied.
+// Without a table (`table` null) every checked key is refused.
 AccessDecision decide(const CommandGrantTable* table, std::string_view key, std::string_view windowLabel,
                       std::string_view webviewLabel, const InvocationOrigin& origin);
 
-// decide() reduced to what a dispatcher needs before routing: nothing when
-// the invocation may proceed, else the refusal text.
-std::optional<std::string> accessRefusal(const CommandGrantTable& table, std::string_view key,
-                                         std::string_view windowLabel, std::string_view webviewLabel,
-                                         std::string_view pageUrl);
+// decide() reduced to what a dispatcher needs before routing: ok when the
+// invocation may proceed, else the refusal.
+Status checkAccess(const CommandGrantTable& table, std::string_view key, std::string_view windowLabel,
+                   std::string_view webviewLabel, std::string_view pageUrl);
 
-// "Command <key> not allowed by ACL"
-std::string aclDeniedText(std::string_view key);
+// "Command <key> not allowed by ACL", of kind Refused.
+Error accessRefused(std::string_view key);
 // "plugin <module> not found"
 std::string moduleNotFoundText(std::string_view module);
 // "Command <name> not found"

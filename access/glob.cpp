@@ -21,6 +21,10 @@ std::u32string codePoints(std::string_view text) {
   return out;
 }
 
+Error globError(const std::string& source, std::string_view why) {
+  return fail("glob pattern '" + source + "' " + std::string(why), ErrorKind::Parse);
+}
+
 }  // namespace
 
 bool GlobPattern::Token::matchesOne(char32_t c) const {
@@ -64,14 +68,14 @@ Result<GlobPattern> GlobPattern::compile(std::string_view pattern) {
         char32_t high = low;
         if (j + 2 < chars.size() && chars[j + 1] == U'-' && chars[j + 2] != U']') {
           high = chars[j + 2];
-          if (high < low) return fail("glob pattern '" + glob.source_ + "' has a reversed range");
+          if (high < low) return globError(glob.source_, "has a reversed range");
           j += 3;
         } else {
           j += 1;
         }
         token.ranges.emplace_back(low, high);
       }
-      if (!closed) return fail("glob pattern '" + glob.source_ + "' has an unterminated '['");
+      if (!closed) return globError(glob.source_, "has an unterminated '['");
       i = j;
     } else {
       token.ch = chars[i];

@@ -18,7 +18,7 @@ namespace trellune {
 // and a leading dot no special meaning. Characters are UTF-8 code points.
 class GlobPattern {
  public:
-  // An unterminated or reversed class is an error.
+  // An unterminated or reversed class is an error of kind Parse.
   static Result<GlobPattern> compile(std::string_view pattern);
 
   bool matches(std::string_view label) const;

@@ -23,6 +23,15 @@ constexpr std::array<SpecialScheme, 6> kSpecialSchemes = {{
     {"wss", 443},
 }};
 
+// The parser's refusals: each text once, all of kind Parse.
+constexpr std::string_view kNoScheme = "URL has no scheme";
+constexpr std::string_view kInvalidIpv4 = "invalid IPv4 address";
+constexpr std::string_view kInvalidIpv6 = "invalid IPv6 address";
+constexpr std::string_view kForbiddenInHost = "forbidden code point in host";
+constexpr std::string_view kInvalidPort = "invalid port";
+
+Error urlError(std::string_view text) { return fail(std::string(text), ErrorKind::Parse); }
+
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -152,17 +161,17 @@ bool endsInNumber(std::string_view host) {
 
 Result<std::string> parseIpv4(std::string_view host) {
   const auto parts = ipv4Parts(host);
-  if (parts.size() > 4) return fail("invalid IPv4 address");
+  if (parts.size() > 4) return urlError(kInvalidIpv4);
   std::vector<std::uint64_t> numbers;
   for (auto part : parts) {
     const auto number = parseIpv4Number(part);
-    if (!number) return fail("invalid IPv4 address");
+    if (!number) return urlError(kInvalidIpv4);
     numbers.push_back(*number);
   }
   for (std::size_t i = 0; i + 1 < numbers.size(); ++i)
-    if (numbers[i] > 255) return fail("invalid IPv4 address");
+    if (numbers[i] > 255) return urlError(kInvalidIpv4);
   const std::uint64_t limit = std::uint64_t{1} << (8 * (5 - numbers.size()));
-  if (numbers.back() >= limit) return fail("invalid IPv4 address");
+  if (numbers.back() >= limit) return urlError(kInvalidIpv4);
   std::uint64_t address = numbers.back();
   for (std::size_t i = 0; i + 1 < numbers.size(); ++i) address += numbers[i] << (8 * (3 - i));
   char text[16];
@@ -173,43 +182,43 @@ Result<std::string> parseIpv4(std::string_view host) {
 }
 
 Result<std::string> parseIpv6(std::string_view inner) {
-  if (inner.empty()) return fail("invalid IPv6 address");
+  if (inner.empty()) return urlError(kInvalidIpv6);
   for (char c : inner)
-    if (!isHexDigit(c) && c != ':' && c != '.') return fail("invalid IPv6 address");
+    if (!isHexDigit(c) && c != ':' && c != '.') return urlError(kInvalidIpv6);
   const std::string text(inner);
   g_autoptr(GInetAddress) address = g_inet_address_new_from_string(text.c_str());
   if (!address || g_inet_address_get_family(address) != G_SOCKET_FAMILY_IPV6)
-    return fail("invalid IPv6 address");
+    return urlError(kInvalidIpv6);
   g_autofree gchar* serialised = g_inet_address_to_string(address);
   return "[" + lowercase(serialised) + "]";
 }
 
 Result<std::string> parseHost(std::string_view input, bool special) {
   if (input.starts_with('[')) {
-    if (!input.ends_with(']')) return fail("invalid IPv6 address");
+    if (!input.ends_with(']')) return urlError(kInvalidIpv6);
     return parseIpv6(input.substr(1, input.size() - 2));
   }
   if (!special) {
     for (char c : input)
-      if (isForbiddenHostCodePoint(static_cast<unsigned char>(c))) return fail("forbidden code point in host");
+      if (isForbiddenHostCodePoint(static_cast<unsigned char>(c))) return urlError(kForbiddenInHost);
     return percentEncode(input, EncodeSet::C0Control);
   }
   const std::string decoded = percentDecode(input);
   if (!g_utf8_validate(decoded.data(), static_cast<gssize>(decoded.size()), nullptr))
-    return fail("host is not valid UTF-8");
+    return urlError("host is not valid UTF-8");
   std::string ascii = decoded;
   bool nonAscii = false;
   for (char c : decoded) nonAscii = nonAscii || static_cast<unsigned char>(c) >= 0x80;
   if (nonAscii) {
     g_autofree gchar* converted = g_hostname_to_ascii(decoded.c_str());
-    if (!converted) return fail("invalid international host name");
+    if (!converted) return urlError("invalid international host name");
     ascii = converted;
   }
   ascii = lowercase(ascii);
-  if (ascii.empty()) return fail("empty host");
+  if (ascii.empty()) return urlError("empty host");
   for (char c : ascii) {
     const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x80 || isForbiddenDomainCodePoint(u)) return fail("forbidden code point in host");
+    if (u >= 0x80 || isForbiddenDomainCodePoint(u)) return urlError(kForbiddenInHost);
   }
   if (endsInNumber(ascii)) return parseIpv4(ascii);
   return ascii;
@@ -219,9 +228,9 @@ Result<std::optional<std::uint16_t>> parsePort(std::string_view text, std::strin
   if (text.empty()) return std::optional<std::uint16_t>{};
   std::uint32_t value = 0;
   for (char c : text) {
-    if (!isDigit(c)) return fail("invalid port");
+    if (!isDigit(c)) return urlError(kInvalidPort);
     value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    if (value > 65535) return fail("invalid port");
+    if (value > 65535) return urlError(kInvalidPort);
   }
   const auto port = static_cast<std::uint16_t>(value);
   if (defaultPort(scheme) == port) return std::optional<std::uint16_t>{};
@@ -316,10 +325,10 @@ Result<Url> parseUrl(std::string_view text) {
     if (c != '\t' && c != '\n' && c != '\r') input.push_back(c);
   std::string_view s = input;
 
-  if (s.empty() || !isAlpha(s[0])) return fail("URL has no scheme");
+  if (s.empty() || !isAlpha(s[0])) return urlError(kNoScheme);
   std::size_t i = 1;
   while (i < s.size() && (isAlpha(s[i]) || isDigit(s[i]) || s[i] == '+' || s[i] == '-' || s[i] == '.')) ++i;
-  if (i >= s.size() || s[i] != ':') return fail("URL has no scheme");
+  if (i >= s.size() || s[i] != ':') return urlError(kNoScheme);
 
   Url url;
   url.scheme_ = lowercase(s.substr(0, i));
@@ -338,7 +347,7 @@ Result<Url> parseUrl(std::string_view text) {
       if (colon != std::string_view::npos)
         url.password_ = percentEncode(userinfo.substr(colon + 1), EncodeSet::Userinfo);
       authority.remove_prefix(at + 1);
-      if (authority.empty()) return fail("URL has credentials but no host");
+      if (authority.empty()) return urlError("URL has credentials but no host");
     }
     std::size_t colon = std::string_view::npos;
     bool inBrackets = false;
@@ -349,16 +358,12 @@ Result<Url> parseUrl(std::string_view text) {
     }
     const auto hostText = authority.substr(0, colon);
     if (hostText.empty()) {
-      if (hostRequired || colon != std::string_view::npos) return fail("URL has no host");
+      if (hostRequired || colon != std::string_view::npos) return urlError("URL has no host");
       return okStatus();
     }
-    auto host = parseHost(hostText, special);
-    if (!host) return fail(host.error());
-    url.host_ = std::move(*host);
+    TRELLUNE_TRY(url.host_, parseHost(hostText, special));
     if (colon != std::string_view::npos) {
-      auto port = parsePort(authority.substr(colon + 1), url.scheme_);
-      if (!port) return fail(port.error());
-      url.port_ = *port;
+      TRELLUNE_TRY(url.port_, parsePort(authority.substr(colon + 1), url.scheme_));
     }
     return okStatus();
   };
@@ -371,24 +376,23 @@ Result<Url> parseUrl(std::string_view text) {
       const auto hostText = rest.substr(0, end);
       rest.remove_prefix(end);
       if (!hostText.empty()) {
-        auto host = parseHost(hostText, true);
-        if (!host) return fail(host.error());
-        if (*host != "localhost") url.host_ = std::move(*host);
+        TRELLUNE_TRY(auto host, parseHost(hostText, true));
+        if (host != "localhost") url.host_ = std::move(host);
       }
     }
-    if (!rest.empty() && !isSlash(rest[0]) && rest[0] != '?' && rest[0] != '#') return fail("file URL has no path");
+    if (!rest.empty() && !isSlash(rest[0]) && rest[0] != '?' && rest[0] != '#') return urlError("file URL has no path");
   } else if (special) {
     while (!rest.empty() && isSlash(rest[0])) rest.remove_prefix(1);
     const auto end = std::min(rest.find_first_of(authorityEnd), rest.size());
     const auto authority = rest.substr(0, end);
     rest.remove_prefix(end);
-    if (auto status = parseAuthority(authority, true); !status) return fail(status.error());
+    TRELLUNE_CHECK(parseAuthority(authority, true));
   } else if (rest.starts_with("//")) {
     rest.remove_prefix(2);
     const auto end = std::min(rest.find_first_of(authorityEnd), rest.size());
     const auto authority = rest.substr(0, end);
     rest.remove_prefix(end);
-    if (auto status = parseAuthority(authority, false); !status) return fail(status.error());
+    TRELLUNE_CHECK(parseAuthority(authority, false));
   } else if (rest.empty() || rest[0] != '/') {
     const auto end = std::min(rest.find_first_of("?#"), rest.size());
     url.path_ = percentEncode(rest.substr(0, end), EncodeSet::C0Control);

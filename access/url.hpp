@@ -52,7 +52,8 @@ class Url {
   std::optional<std::string> fragment_;
 };
 
-// Parses an absolute URL; a relative reference or any invalid part is an error.
+// Parses an absolute URL; a relative reference or any invalid part is an
+// error of kind Parse.
 Result<Url> parseUrl(std::string_view text);
 
 // The default port of a special scheme, if it has one.

@@ -126,7 +126,7 @@ class ConstructorStringParser {
         index_ += increment_;
         continue;
       }
-      if (auto status = step(); !status) return fail(status.error());
+      TRELLUNE_CHECK(step());
       index_ += increment_;
     }
     if (result_[UrlComponent::Hostname] && !result_[UrlComponent::Port]) result_[UrlComponent::Port] = "";
@@ -141,9 +141,7 @@ class ConstructorStringParser {
         break;
       case State::Protocol:
         if (isChar(index_, ':')) {
-          auto special = protocolMatchesSpecialScheme();
-          if (!special) return fail(special.error());
-          protocolIsSpecial_ = *special;
+          TRELLUNE_TRY(protocolIsSpecial_, protocolMatchesSpecialScheme());
           State next = State::Pathname;
           std::size_t skip = 1;
           if (isChar(index_ + 1, '/') && isChar(index_ + 2, '/')) {
@@ -222,10 +220,9 @@ class ConstructorStringParser {
   Result<bool> protocolMatchesSpecialScheme() const {
     auto protocol = UrlPatternInit{};
     protocol[UrlComponent::Protocol] = componentString();
-    auto compiled = UrlPattern::compile(protocol);
-    if (!compiled) return fail(compiled.error());
+    TRELLUNE_TRY(auto compiled, UrlPattern::compile(protocol));
     for (auto scheme : kSpecialSchemeNames)
-      if (compiled->test(std::string(scheme) + "://h/")) return true;
+      if (compiled.test(std::string(scheme) + "://h/")) return true;
     return false;
   }
 
@@ -363,8 +360,10 @@ Result<UrlPattern::Matcher> UrlPattern::compileComponent(UrlComponent component,
                                                          std::string_view protocolPattern) {
   const auto refuse = [&](std::string_view why) {
     return fail(std::string("URL pattern ") + componentName(component) + " '" + std::string(pattern) + "': " +
-                std::string(why));
+                    std::string(why),
+                ErrorKind::Parse);
   };
+  static constexpr std::string_view kNoModifiers = "modifiers are not supported";
   // A special scheme's default port is the same as no port.
   if (component == UrlComponent::Port) {
     if (const auto port = defaultPort(protocolPattern); port && pattern == std::to_string(*port)) pattern = "";
@@ -378,13 +377,13 @@ Result<UrlPattern::Matcher> UrlPattern::compileComponent(UrlComponent component,
       case TokenType::End:
         break;
       case TokenType::Asterisk:
-        if (tokens[i + 1].type == TokenType::OtherModifier) return refuse("modifiers are not supported");
+        if (tokens[i + 1].type == TokenType::OtherModifier) return refuse(kNoModifiers);
         if (matcher.elements.empty() || !matcher.elements.back().wildcard) matcher.elements.push_back({true, 0});
         matcher.text += '*';
         break;
       case TokenType::Char:
       case TokenType::EscapedChar: {
-        if (tokens[i + 1].type == TokenType::OtherModifier) return refuse("modifiers are not supported");
+        if (tokens[i + 1].type == TokenType::OtherModifier) return refuse(kNoModifiers);
         auto canonical = canonicalChar(component, token.value[0]);
         if (!canonical) return refuse(canonical.error());
         for (char c : *canonical) matcher.elements.push_back({false, c});
@@ -413,10 +412,9 @@ Result<UrlPattern> UrlPattern::compile(const UrlPatternInit& init) {
   for (std::size_t i = 0; i < kUrlComponentCount; ++i) {
     const auto component = static_cast<UrlComponent>(i);
     const std::string text = init.components[i].value_or("*");
-    auto matcher = compileComponent(component, text, protocolCanonical);
-    if (!matcher) return fail(matcher.error());
-    if (component == UrlComponent::Protocol) protocolCanonical = matcher->text;
-    pattern.components_[i] = std::move(*matcher);
+    TRELLUNE_TRY(auto matcher, compileComponent(component, text, protocolCanonical));
+    if (component == UrlComponent::Protocol) protocolCanonical = matcher.text;
+    pattern.components_[i] = std::move(matcher);
   }
   return pattern;
 }
@@ -437,16 +435,15 @@ bool UrlPattern::test(std::string_view url) const {
 }
 
 Result<UrlPattern> compileRemoteOriginPattern(std::string_view text) {
-  auto init = parseUrlPatternConstructorString(text);
-  if (!init) return fail(init.error());
-  auto& search = (*init)[UrlComponent::Search];
+  TRELLUNE_TRY(auto init, parseUrlPatternConstructorString(text));
+  auto& search = init[UrlComponent::Search];
   if (!search || search->empty()) search = "*";
-  auto& hash = (*init)[UrlComponent::Hash];
+  auto& hash = init[UrlComponent::Hash];
   if (!hash || hash->empty()) hash = "*";
-  auto& pathname = (*init)[UrlComponent::Pathname];
+  auto& pathname = init[UrlComponent::Pathname];
   if (!pathname || pathname->empty() || *pathname == "/") pathname = "*";
-  auto compiled = UrlPattern::compile(*init);
-  if (!compiled) return fail("remote-origin pattern '" + std::string(text) + "': " + compiled.error());
+  auto compiled = UrlPattern::compile(init);
+  if (!compiled) return prefixed("remote-origin pattern '" + std::string(text) + "': ", std::move(compiled).failure());
   return compiled;
 }
 

@@ -35,7 +35,8 @@ Result<UrlPatternInit> parseUrlPatternConstructorString(std::string_view text);
 
 // A compiled URL pattern. Supported pattern syntax: fixed text, `\` escapes
 // and the full wildcard `*`; named groups, regular-expression groups, `{}`
-// groups and modifiers are refused when compiling. Matching is
+// groups and modifiers are refused when compiling, with an error of kind
+// Parse (as is a constructor string that cannot be split). Matching is
 // case-sensitive and covers each whole component.
 class UrlPattern {
  public:

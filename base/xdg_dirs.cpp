@@ -179,7 +179,7 @@ Result<std::string> resolveBaseDirectory(BaseDirectory dir, std::string_view ide
   const BaseDirRule* rule = nullptr;
   for (const auto& candidate : kRules)
     if (candidate.dir == dir) rule = &candidate;
-  if (rule == nullptr) return fail("unknown path");
+  if (rule == nullptr) return fail(std::string(kUnknownPath));
 
   std::optional<std::string> base;
   switch (rule->source) {
@@ -192,7 +192,7 @@ Result<std::string> resolveBaseDirectory(BaseDirectory dir, std::string_view ide
       if (!base && !rule->fallback.empty()) base = std::string(rule->fallback);
       break;
   }
-  if (!isAbsolute(base)) return fail("unknown path");
+  if (!isAbsolute(base)) return fail(std::string(kUnknownPath));
 
   std::string path = std::move(*base);
   if (rule->appScoped) path = joined(std::move(path), identifier);

@@ -54,7 +54,10 @@ struct PathSources {
   static PathSources process();
 };
 
-// The absolute path of `dir` for the current user, or "unknown path" when it
+// What is answered for a directory the shell cannot name.
+inline constexpr std::string_view kUnknownPath = "unknown path";
+
+// The absolute path of `dir` for the current user, or kUnknownPath when it
 // cannot be determined. The App* directories are the respective base joined
 // with `identifier`; AppLog is LocalData/<identifier>/logs; Resource is the
 // folder that holds the executable (where its resources are installed).

@@ -31,17 +31,14 @@ Bytes streamMessage(std::uint32_t index, std::uint32_t size) {
 }
 
 CommandReply stream(const CommandCall& call) {
-  auto count = call.arg<std::uint32_t>("count");
-  if (!count) return CommandReply::error(count.error());
-  auto size = call.arg<std::uint32_t>("size");
-  if (!size) return CommandReply::error(size.error());
-  if (*count > kMaxCount || *size > kMaxSize) return CommandReply::error("stream too large");
-  auto raw = call.arg<nlohmann::json>("channel");
-  if (!raw) return CommandReply::error(raw.error());
-  auto channel = BridgeChannel::fromArgument(*raw, call);
+  TRELLUNE_TRY(auto count, call.arg<std::uint32_t>("count"));
+  TRELLUNE_TRY(auto size, call.arg<std::uint32_t>("size"));
+  if (count > kMaxCount || size > kMaxSize) return CommandReply::error("stream too large");
+  TRELLUNE_TRY(auto raw, call.arg<nlohmann::json>("channel"));
+  auto channel = BridgeChannel::fromArgument(raw, call);
   if (!channel) return CommandReply::error(call.argError("channel", channel.error()));
-  for (std::uint32_t i = 0; i < *count; ++i) channel->send(CommandReply::okBytes(streamMessage(i, *size)));
-  return CommandReply::ok(*count);
+  for (std::uint32_t i = 0; i < count; ++i) channel->send(CommandReply::okBytes(streamMessage(i, size)));
+  return CommandReply::ok(count);
 }
 
 Module benchModule() {

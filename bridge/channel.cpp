@@ -27,12 +27,14 @@ Result<BridgeChannel> BridgeChannel::fromArgument(const nlohmann::json& value, c
   if (!value.is_string()) return fail(invalidTypeText(value, "a channel"));
   const auto& text = value.get_ref<const std::string&>();
   std::string_view rest(text);
-  if (!rest.starts_with(ids::kChannelArgPrefix)) return fail("invalid channel value `" + text + "`");
-  rest.remove_prefix(ids::kChannelArgPrefix.size());
   std::uint32_t id = 0;
-  auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), id);
-  if (rest.empty() || error != std::errc() || end != rest.data() + rest.size())
-    return fail("invalid channel value `" + text + "`");
+  bool valid = rest.starts_with(ids::kChannelArgPrefix);
+  if (valid) {
+    rest.remove_prefix(ids::kChannelArgPrefix.size());
+    auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), id);
+    valid = !rest.empty() && error == std::errc() && end == rest.data() + rest.size();
+  }
+  if (!valid) return fail("invalid channel value `" + text + "`");
   return BridgeChannel(std::make_shared<State>(std::string(call.webviewLabel), call.document,
                                                   std::string(call.documentToken), id, call.runtime));
 }

@@ -59,27 +59,29 @@ bool dispatch(const CommandInvocation& invocation, const DispatchContext& contex
       context.access ? context.access(invocation, context.windowLabel, context.webviewLabel)
                      : decide(nullptr, invocation.command, context.windowLabel, context.webviewLabel,
                               classifyOrigin(invocation.url));
-  switch (decision.outcome) {
-    case AccessDecision::Outcome::Denied: respond(CommandReply::error(decision.error)); return true;
-    case AccessDecision::Outcome::AppCommand:
-      // The shell defines no application commands.
-      respond(CommandReply::error(commandNotFoundText(invocation.command)));
-      return true;
-    case AccessDecision::Outcome::Module: break;
+  if (!decision) {
+    respond(decision.failure());
+    return true;
+  }
+  const AccessRoute& route = *decision;
+  if (route.target == AccessRoute::Target::AppCommand) {
+    // The shell defines no application commands.
+    respond(CommandReply::error(commandNotFoundText(invocation.command)));
+    return true;
   }
 
-  const Module* module = context.modules.find(decision.module);
+  const Module* module = context.modules.find(route.module);
   if (module == nullptr) {
-    respond(CommandReply::error(moduleNotFoundText(decision.module)));
+    respond(CommandReply::error(moduleNotFoundText(route.module)));
     return true;
   }
-  const CommandHandler* handler = module->find(decision.command);
+  const CommandHandler* handler = module->find(route.command);
   if (handler == nullptr) {
-    respond(CommandReply::error(commandNotFoundText(decision.command)));
+    respond(CommandReply::error(commandNotFoundText(route.command)));
     return true;
   }
 
-  CommandCall call{decision.command, invocation.body,   context.windowLabel, context.webviewLabel,
+  CommandCall call{route.command, invocation.body,   context.windowLabel, context.webviewLabel,
                    context.runtime,  &invocation.headers, context.document, documentTokenOf(invocation.headers)};
   // The handler owns the responder; when it throws before answering, the
   // failure still settles the page's promise through this shared slot.

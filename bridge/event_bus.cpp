@@ -31,16 +31,16 @@ std::string scriptJson(const nlohmann::ordered_json& value) {
 
 }  // namespace
 
-std::optional<std::string> eventNameError(std::string_view name) {
+Status checkEventName(std::string_view name) {
   const auto refused = [&] {
     // The name is quoted in a JSON error value, so it must be valid UTF-8.
-    return "only alphanumeric, '-', '/', ':', '_' permitted for event names: " + toValidUtf8(name);
+    return fail("only alphanumeric, '-', '/', ':', '_' permitted for event names: " + toValidUtf8(name));
   };
   const char* end = name.data() + name.size();
   if (g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr) == FALSE) return refused();
   for (const char* p = name.data(); p < end; p = g_utf8_next_char(p))
     if (!allowedInName(g_utf8_get_char(p))) return refused();
-  return std::nullopt;
+  return okStatus();
 }
 
 std::string listenScript(std::string_view token, std::string_view event, std::uint32_t id, const EventTarget& target,
@@ -96,7 +96,7 @@ void EventBus::emitToAll(std::string_view name, const nlohmann::ordered_json& pa
 }
 
 void EventBus::deliver(std::string_view event, const nlohmann::ordered_json& payload, const IdsByPage& byPage) {
-  if (pages_ == nullptr || byPage.empty() || eventNameError(event)) return;
+  if (pages_ == nullptr || byPage.empty() || !checkEventName(event)) return;
   // One evaluation per document, naming all of its listeners; the payload
   // is written once.
   const std::string payloadFields = jsonValueFields(scriptJson(payload));

@@ -20,18 +20,17 @@ namespace trellune {
 
 class WebviewHost;
 
-// Empty when `name` may name an event, else the refusal text. Names hold
-// only letters and digits (of any script, as valid UTF-8), "-", "/", ":"
-// and "_".
-std::optional<std::string> eventNameError(std::string_view name);
+// Ok when `name` may name an event, else the refusal. Names hold only
+// letters and digits (of any script, as valid UTF-8), "-", "/", ":" and "_".
+Status checkEventName(std::string_view name);
 
 // The delivery that records listener `id` in the event registry of the
-// document `token`. `event` must have passed eventNameError.
+// document `token`. `event` must have passed checkEventName.
 std::string listenScript(std::string_view token, std::string_view event, std::uint32_t id, const EventTarget& target,
                          std::uint32_t handlerId);
 
 // The delivery of one event to the listeners `ids` (not empty) of the
-// document `token`. `event` must have passed eventNameError.
+// document `token`. `event` must have passed checkEventName.
 std::string emitScript(std::string_view token, std::string_view event, const nlohmann::ordered_json& payload,
                        const std::vector<std::uint32_t>& ids);
 

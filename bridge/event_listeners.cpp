@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "bridge/json_fields.hpp"
+
 namespace trellune {
 namespace {
 
@@ -18,14 +20,14 @@ bool labelled(std::string_view kind) {
 Result<EventTarget> EventTarget::fromJson(const nlohmann::json& value) {
   if (!value.is_object()) return fail("expected an event target object");
   auto kind = value.find("kind");
-  if (kind == value.end() || !kind->is_string()) return fail("missing field `kind`");
+  if (kind == value.end() || !kind->is_string()) return fail(missingFieldText("kind"));
   EventTarget target{kind->get<std::string>(), {}};
   if (target.kind == "Any" || target.kind == "App") return target;
   if (!labelled(target.kind))
     return fail("unknown variant `" + target.kind +
                 "`, expected one of `Any`, `AnyLabel`, `App`, `Window`, `Webview`, `WebviewWindow`");
   auto label = value.find("label");
-  if (label == value.end() || !label->is_string()) return fail("missing field `label`");
+  if (label == value.end() || !label->is_string()) return fail(missingFieldText("label"));
   target.label = label->get<std::string>();
   return target;
 }

@@ -54,8 +54,9 @@ class OrderedBuilder {
 
   Result<Json> result() && {
     if (tooDeep_)
-      return fail("recursion limit exceeded: JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-    if (error_) return fail(*error_);
+      return fail("recursion limit exceeded: JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels",
+                  ErrorKind::TooLarge);
+    if (error_) return fail(*error_, ErrorKind::Parse);
     return std::move(root_);
   }
 

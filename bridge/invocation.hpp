@@ -44,7 +44,8 @@ inline constexpr int kMaxJsonDepth = 128;
 
 // Parses JSON text, keeping the members of each object in the order the
 // text gives them (a repeated key keeps its first place and its last value,
-// found in O(n log n)); the error is the parser's own message.
+// found in O(n log n)); the error is the parser's own message, of kind
+// Parse, or of kind TooLarge past kMaxJsonDepth.
 Result<nlohmann::ordered_json> readJson(std::string_view text);
 
 }  // namespace trellune

@@ -28,6 +28,8 @@ std::string invalid(const Json& value, std::string_view expected) {
 
 }  // namespace
 
+std::string missingFieldText(std::string_view path) { return "missing field `" + std::string(path) + "`"; }
+
 std::string describeJsonType(const nlohmann::json& value) { return describe(value); }
 std::string describeJsonType(const nlohmann::ordered_json& value) { return describe(value); }
 

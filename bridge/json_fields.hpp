@@ -26,6 +26,10 @@ std::string describeJsonType(const nlohmann::ordered_json& value);
 std::string invalidTypeText(const nlohmann::json& value, std::string_view expected);
 std::string invalidTypeText(const nlohmann::ordered_json& value, std::string_view expected);
 
+// "missing field `schedule.at`": a required key that is absent, named by its
+// path.
+std::string missingFieldText(std::string_view path);
+
 // What reading `value` as T expects ("a string", "u32", ...) when `value`
 // cannot be read as T; nothing when it can. `Json` is either JSON type (a
 // page's arguments keep their key order).
@@ -100,7 +104,7 @@ class JsonFields {
   Error refuse(std::string_view key, const nlohmann::json& value, std::string_view expected) const {
     return refuse_(where(key), value, expected);
   }
-  Error missing(std::string_view key) const { return Error{"missing field `" + where(key) + "`"}; }
+  Error missing(std::string_view key) const { return fail(missingFieldText(where(key))); }
 
   // `value`, found under `key`, read as T.
   template <class T>

@@ -21,8 +21,9 @@ std::string postedMessageTooLargeText();
 // Parses a posted message. `url` is the posting web view's current address.
 // Fields: cmd (string), callback and error (u32), payload (any JSON value),
 // options (optional object with optional customProtocolIpcBlocked and
-// headers), and the invoke-key field (string). The error is the parser's
-// text.
+// headers), and the invoke-key field (string). The error is the first
+// thing wrong: text that is not JSON (Parse, or TooLarge when nested too
+// deeply, with the reader's text) or a missing or mistyped field (Invalid).
 Result<CommandInvocation> parsePostedMessage(std::string_view text, std::string url);
 
 }  // namespace trellune

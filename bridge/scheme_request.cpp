@@ -66,21 +66,25 @@ int hexValue(char c) {
   return -1;
 }
 
-std::string headerText(std::string_view role, std::string_view rest) {
+// A request whose headers or content type are not what they must be.
+Error invalidRequest(std::string text) { return fail(std::move(text), ErrorKind::Invalid); }
+
+// "Trellune <role> header value must be <rest>"
+Error headerError(std::string_view role, std::string_view rest) {
   std::string out(ids::kHeaderWord);
   out.append(" ").append(role).append(" header value must be ").append(rest);
-  return out;
+  return invalidRequest(std::move(out));
 }
 
-std::string missing(std::string_view name) { return "missing " + std::string(name) + " header"; }
+Error missingHeader(std::string_view name) { return invalidRequest("missing " + std::string(name) + " header"); }
 
 // Callback or error id header: steps (e) and (f).
 Result<std::uint32_t> idHeader(const HeaderList& headers, std::string_view name, std::string_view role) {
   const std::string* value = findHeader(headers, name);
-  if (value == nullptr) return fail(missing(name));
-  if (!isVisibleAscii(*value)) return fail(headerText(role, "a string"));
+  if (value == nullptr) return missingHeader(name);
+  if (!isVisibleAscii(*value)) return headerError(role, "a string");
   auto id = parseDecimalU32(*value);
-  if (!id) return fail(headerText(role, "a numeric string"));
+  if (!id) return headerError(role, "a numeric string");
   return *id;
 }
 
@@ -223,33 +227,29 @@ Result<CommandInvocation> parseSchemeRequest(SchemeRequest request) {
   MimeType contentType{"application", "octet-stream", {}};  // without a usable header
   if (const std::string* value = findHeader(headers, "Content-Type"); value != nullptr && isVisibleAscii(*value)) {
     auto parsed = parseMimeType(*value);
-    if (!parsed) return fail("unknown content type");
+    if (!parsed) return invalidRequest("unknown content type");
     contentType = std::move(*parsed);
   }
 
   // (c) The invoke key.
   const std::string* key = findHeader(headers, ids::kInvokeKeyHeader);
-  if (key == nullptr) return fail(missing(ids::kInvokeKeyHeader));
-  if (!isVisibleAscii(*key)) return fail(headerText("invoke key", "a string"));
+  if (key == nullptr) return missingHeader(ids::kInvokeKeyHeader);
+  if (!isVisibleAscii(*key)) return headerError("invoke key", "a string");
   invocation.invokeKey = *key;
 
   // (d) The Origin.
   const std::string* origin = findHeader(headers, "Origin");
-  if (origin == nullptr) return fail("missing Origin header");
-  if (!isVisibleAscii(*origin)) return fail("Origin header value must be a string");
-  if (!parseUrl(*origin)) return fail("Origin header is not a valid URL");
+  if (origin == nullptr) return missingHeader("Origin");
+  if (!isVisibleAscii(*origin)) return invalidRequest("Origin header value must be a string");
+  if (!parseUrl(*origin)) return invalidRequest("Origin header is not a valid URL");
   invocation.url = *origin;
 
   // (e), (f) The callback ids.
-  auto callback = idHeader(headers, ids::kCallbackHeader, "callback");
-  if (!callback) return fail(callback.error());
-  invocation.callback = *callback;
-  auto error = idHeader(headers, ids::kErrorHeader, "error");
-  if (!error) return fail(error.error());
-  invocation.error = *error;
+  TRELLUNE_TRY(invocation.callback, idHeader(headers, ids::kCallbackHeader, "callback"));
+  TRELLUNE_TRY(invocation.error, idHeader(headers, ids::kErrorHeader, "error"));
 
   // (g) The body.
-  if (request.body.size() > kMaxSchemeBodyBytes) return fail(bodyTooLargeText());
+  if (request.body.size() > kMaxSchemeBodyBytes) return fail(bodyTooLargeText(), ErrorKind::TooLarge);
   static const MimeType kJson{"application", "json", {}};
   static const MimeType kBytes{"application", "octet-stream", {}};
   if (contentType == kBytes) {
@@ -259,12 +259,10 @@ Result<CommandInvocation> parseSchemeRequest(SchemeRequest request) {
       invocation.body = nlohmann::ordered_json::object();
     } else {
       std::string_view text(reinterpret_cast<const char*>(request.body.data()), request.body.size());
-      auto json = readJson(text);
-      if (!json) return fail(json.error());
-      invocation.body = std::move(*json);
+      TRELLUNE_TRY(invocation.body, readJson(text));
     }
   } else {
-    return fail("content type " + contentType.text() + " is not implemented");
+    return invalidRequest("content type " + contentType.text() + " is not implemented");
   }
 
   invocation.headers = std::move(request.headers);

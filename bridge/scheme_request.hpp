@@ -1,5 +1,5 @@
 // Turns one POST on the bridge's "ipc" scheme into a CommandInvocation, or
-// into the text of the first thing wrong with it.
+// into the first thing wrong with it.
 #pragma once
 
 #include <optional>
@@ -49,8 +49,10 @@ std::string bodyTooLargeText();
 
 // Parses a POST request: command key, content type, invoke key, Origin,
 // callback id, error id and body, in that order, stopping at the first
-// failure, whose text the request is answered with. A raw body is moved into
-// the invocation, not copied.
+// failure, whose text the request is answered with: a header or content
+// type of the wrong shape is Invalid, a body past kMaxSchemeBodyBytes
+// TooLarge, and a JSON body that does not read fails as readJson does. A raw
+// body is moved into the invocation, not copied.
 Result<CommandInvocation> parseSchemeRequest(SchemeRequest request);
 
 }  // namespace trellune

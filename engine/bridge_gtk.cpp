@@ -32,6 +32,11 @@ using RequestPtr = GObjectPtr<WebKitURISchemeRequest>;
 // without finishing it would free nothing.
 constexpr std::size_t kMaxDroppedPerWebview = 16;
 
+// What a request is failed with when its web view (or the document that sent
+// it) is gone, and when the engine cannot hand over its parts.
+constexpr std::string_view kNoWebview = "failed to acquire webview reference";
+constexpr const char* kUnreadableRequest = "Internal server error: could not create request.";
+
 // A request dropped for a wrong invoke key, held unanswered. The hold is a
 // toggle reference: the engine holds its own references while the request
 // is live and lets go of them when the page aborts it or its document goes
@@ -178,7 +183,7 @@ void answerParsedRequest(State& state, PendingBody& pending) {
         // still be open, the reply is not handed to whatever came next.
         auto alive = weak.lock();
         if (!alive || alive->webviews.currentDocument(label) != document) {
-          finishSchemeRequest(request->get(), schemeFailure("failed to acquire webview reference"));
+          finishSchemeRequest(request->get(), schemeFailure(kNoWebview));
           return;
         }
         finishSchemeRequest(request->get(), schemeReply(std::move(reply)));
@@ -236,7 +241,7 @@ std::unique_ptr<BodyRead> bodyRead(std::unique_ptr<BodyRead> read, std::size_t n
   g_input_stream_close(read->stream.get(), nullptr, nullptr);
   auto state = read->state.lock();
   if (!state || state->webviews.find(read->pending.webviewLabel) == nullptr) {
-    finishSchemeRequest(request, schemeFailure("failed to acquire webview reference"));
+    finishSchemeRequest(request, schemeFailure(kNoWebview));
     return nullptr;
   }
   answerParsedRequest(*state, read->pending);
@@ -249,7 +254,7 @@ void bodyChunkRead(GObject* source, GAsyncResult* result, gpointer data) {
   const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &rawError);
   GErrorPtr error(rawError);
   if (n < 0) {
-    failSchemeRequest(read->pending.request.get(), "Internal server error: could not create request.");
+    failSchemeRequest(read->pending.request.get(), kUnreadableRequest);
     return;
   }
   if (auto more = bodyRead(std::move(read), static_cast<std::size_t>(n))) readBodyChunk(std::move(more));
@@ -275,7 +280,7 @@ void readBody(std::unique_ptr<BodyRead> read) {
     GErrorPtr error(rawError);
     if (n < 0) {
       if (!g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) {
-        failSchemeRequest(read->pending.request.get(), "Internal server error: could not create request.");
+        failSchemeRequest(read->pending.request.get(), kUnreadableRequest);
         return;
       }
       break;
@@ -325,7 +330,7 @@ void handleSchemeRequest(WebKitURISchemeRequest* rawRequest, gpointer data) {
   }
   const char* method = webkit_uri_scheme_request_get_http_method(rawRequest);
   if (method == nullptr) {
-    failSchemeRequest(rawRequest, "Internal server error: could not create request.");
+    failSchemeRequest(rawRequest, kUnreadableRequest);
     return;
   }
   if (auto early = answerByMethod(method)) {
@@ -337,7 +342,7 @@ void handleSchemeRequest(WebKitURISchemeRequest* rawRequest, gpointer data) {
   const WebviewRecord* record =
       state ? state->webviews.find(webkit_uri_scheme_request_get_web_view(rawRequest)) : nullptr;
   if (record == nullptr) {
-    finishSchemeRequest(rawRequest, schemeFailure("failed to acquire webview reference"));
+    finishSchemeRequest(rawRequest, schemeFailure(kNoWebview));
     return;
   }
 

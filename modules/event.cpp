@@ -9,7 +9,7 @@ namespace {
 // The event name, checked before anything else uses it.
 Result<std::string> eventArg(const CommandCall& call) {
   TRELLUNE_TRY(auto event, call.arg<std::string>("event"));
-  if (auto error = eventNameError(event)) return fail(*error);
+  TRELLUNE_CHECK(checkEventName(event));
   return event;
 }
 

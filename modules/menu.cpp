@@ -15,6 +15,7 @@
 #include "modules/image.hpp"
 #include "modules/menu_options.hpp"
 #include "modules/resources.hpp"
+#include "modules/window.hpp"
 
 namespace trellune {
 namespace {
@@ -478,7 +479,7 @@ CommandReply popup(const CommandCall& call, MenuObject& menu, MenuState&) {
   TRELLUNE_TRY(auto raw, call.optionalArg<Json>("at"));
   TRELLUNE_TRY(auto at, argument(call, "at", decodeMenuPoint(raw.value_or(Json(nullptr)))));
   TRELLUNE_CHECK(checkShowable(menu));
-  if (!call.runtime.menus().popup(menu.handle, label, at)) return CommandReply::error("window not found");
+  if (!call.runtime.menus().popup(menu.handle, label, at)) return CommandReply::error(kWindowNotFound);
   return CommandReply::ok(nullptr);
 }
 
@@ -499,7 +500,7 @@ CommandReply setAsAppMenu(const CommandCall& call, MenuObject& menu, MenuState& 
 CommandReply setAsWindowMenu(const CommandCall& call, MenuObject& menu, MenuState& state) {
   TRELLUNE_TRY(auto label, windowArg(call));
   TRELLUNE_CHECK(checkShowable(menu));
-  if (!call.runtime.menus().setWindowMenu(label, menu.handle)) return CommandReply::error("window not found");
+  if (!call.runtime.menus().setWindowMenu(label, menu.handle)) return CommandReply::error(kWindowNotFound);
   auto& own = state.windowMenus[label];
   MenuPtr previous = own.lock();
   own = findMenu(call, menu.rid);

@@ -129,7 +129,7 @@ CommandReply resolveDirectory(const CommandCall& call, const PathSources& source
   TRELLUNE_TRY(auto code, call.arg<std::uint32_t>("directory"));
   TRELLUNE_TRY(auto tail, call.optionalArg<std::string>("path"));
   auto dir = baseDirectoryFromCode(code);
-  if (!dir) return CommandReply::error("unknown path");
+  if (!dir) return CommandReply::error(kUnknownPath);
   TRELLUNE_TRY(auto base, resolveBaseDirectory(*dir, call.runtime.identity().identifier, sources));
   return CommandReply::ok(join({validUtf8(base), tail.value_or("")}));
 }

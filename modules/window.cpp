@@ -10,8 +10,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::string_view kWindowNotFound = "window not found";
-
 // The label a command addresses: absent or empty means the invoking window.
 Result<std::string> targetLabel(const CommandCall& call) {
   TRELLUNE_TRY(auto label, call.optionalArg<std::string>("label"));

@@ -4,10 +4,16 @@
 // runtime's WindowHost.
 #pragma once
 
+#include <string_view>
+
 #include "bridge/module.hpp"
 
 namespace trellune {
 
 Module windowModule();
+
+// "window not found", the answer of every command that names a window the
+// shell does not have.
+inline constexpr std::string_view kWindowNotFound = "window not found";
 
 }  // namespace trellune

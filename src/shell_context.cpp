@@ -19,7 +19,7 @@ Result<ShellContext> buildShellContext() {
   context.assets = &embeddedAssets();
 
   // 3. Identity: the version must be a semantic version.
-  if (auto version = SemVer::parse(context.identity->version); !version) return Error{version.error()};
+  TRELLUNE_CHECK(SemVer::parse(context.identity->version));
 
   // 4. The access grant, resolved into its table; a built-in pattern that
   // does not compile ends start-up here.

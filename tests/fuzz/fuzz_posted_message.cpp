@@ -8,6 +8,7 @@ using namespace trellune;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto parsed = parsePostedMessage(fuzz::asText(data, size), "https://trellune.webapps.example/");
   if (!parsed) {
+    fuzz::check(parsed.errorKind() != ErrorKind::Other, "a refusal says what kind of fault it is");
     // The page's console shows the parser's text, whatever bytes it quotes.
     const std::string script = consoleErrorScript(parsed.error());
     fuzz::check(script.rfind("console.error(\"", 0) == 0 && script.back() == ')', "console.error(<string>)");

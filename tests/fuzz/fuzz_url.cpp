@@ -16,7 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (std::string_view text : {urlText, patternText}) {
     auto url = parseUrl(text);
-    if (!url) continue;
+    if (!url) {
+      fuzz::check(url.errorKind() == ErrorKind::Parse, "a URL refusal is a parse error");
+      continue;
+    }
     const std::string href = url->href();
     (void)url->origin();
     // A serialised URL parses again to the same serialisation.
@@ -36,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto remote = RemoteOriginPattern::compile(patternText)) {
     (void)remote->matches(origin);
     (void)remote->pattern().test(urlText);
+  } else {
+    fuzz::check(remote.errorKind() == ErrorKind::Parse, "a pattern refusal is a parse error");
   }
   return 0;
 }

@@ -36,8 +36,7 @@ int main(int argc, char** argv) {
   if (kind == "context") {
     return startShell(
         []() -> Result<ShellContext> {
-          auto version = SemVer::parse("0.1");  // not a semantic version
-          if (!version) return Error{version.error()};
+          TRELLUNE_CHECK(SemVer::parse("0.1"));  // not a semantic version
           return buildShellContext();
         },
         coreModules());

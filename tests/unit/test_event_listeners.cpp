@@ -128,11 +128,12 @@ TEST(EventNames, LettersAndDigitsOfAnyScriptAndFourMarksAreAdmitted) {
       {"NUL", std::string("a\0b", 3), false},
   };
   for (const auto& row : rows) {
-    const auto error = eventNameError(row.name);
-    EXPECT_EQ(!error.has_value(), row.admitted) << row.what;
-    if (error) {
-      EXPECT_EQ(error->rfind("only alphanumeric, '-', '/', ':', '_' permitted for event names: ", 0), 0U) << *error;
-      EXPECT_NO_THROW((void)nlohmann::json(*error).dump()) << row.what << ": the text must be valid UTF-8";
+    const auto checked = checkEventName(row.name);
+    EXPECT_EQ(checked.ok(), row.admitted) << row.what;
+    if (!checked) {
+      EXPECT_EQ(checked.error().rfind("only alphanumeric, '-', '/', ':', '_' permitted for event names: ", 0), 0U)
+          << checked.error();
+      EXPECT_NO_THROW((void)nlohmann::json(checked.error()).dump()) << row.what << ": the text must be valid UTF-8";
     }
   }
 }

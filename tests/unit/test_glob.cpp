@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "access/glob.hpp"
+#include "tests/unit/error_kind.hpp"
 
 namespace trellune {
 namespace {
@@ -52,7 +53,9 @@ TEST(Glob, MatchesWholeLabelsCaseSensitively) {
 TEST(Glob, RefusesMalformedClasses) {
   for (std::string_view pattern : {"[abc", "main[", "[!", "[]", "[z-a]"}) {
     SCOPED_TRACE(pattern);
-    EXPECT_FALSE(GlobPattern::compile(pattern).ok());
+    const auto glob = GlobPattern::compile(pattern);
+    ASSERT_FALSE(glob.ok());
+    EXPECT_EQ(glob.errorKind(), ErrorKind::Parse) << glob.error();
   }
 }
 

@@ -8,6 +8,7 @@
 #include "config/identifiers.hpp"
 #include "config/permission_catalogue.hpp"
 #include "config/settings.hpp"
+#include "tests/unit/error_kind.hpp"
 
 namespace trellune {
 namespace {
@@ -143,12 +144,20 @@ TEST(CommandGrantTable, ResolutionRefusesUnknownPermissionsAndBadPatterns) {
   grant.permissions = {"default"};
   EXPECT_FALSE(CommandGrantTable::resolve(grant, catalogue).ok());
 
+  // A pattern's own error comes through the layers with its kind, under the
+  // grant's prefix.
+  const auto refusedPattern = [&](const char* what) {
+    const auto table = CommandGrantTable::resolve(grant, catalogue);
+    ASSERT_FALSE(table.ok()) << what;
+    EXPECT_EQ(table.errorKind(), ErrorKind::Parse) << what << ": " << table.error();
+    EXPECT_TRUE(table.error().starts_with("access grant: ")) << table.error();
+  };
   grant = builtinAccessGrant();
   grant.remoteOrigins = {"https://(.*).example"};
-  EXPECT_FALSE(CommandGrantTable::resolve(grant, catalogue).ok()) << "a pattern that does not compile";
+  refusedPattern("a pattern that does not compile");
   grant = builtinAccessGrant();
   grant.windows = {"main["};
-  EXPECT_FALSE(CommandGrantTable::resolve(grant, catalogue).ok()) << "a glob that does not compile";
+  refusedPattern("a glob that does not compile");
 
   // A single deny permission fills the denied map, and a denied key is
   // refused although also admitted.
@@ -193,10 +202,10 @@ TEST(ClassifyOrigin, OwnSchemesAreLocalAndEverythingElseRemote) {
 
 // A decision as one line, so a table can state the whole outcome.
 std::string render(const AccessDecision& d) {
-  switch (d.outcome) {
-    case AccessDecision::Outcome::Denied: return "denied: " + d.error;
-    case AccessDecision::Outcome::Module: return "module " + d.module + " command " + d.command;
-    case AccessDecision::Outcome::AppCommand: return "app command";
+  if (!d) return (d.errorKind() == ErrorKind::Refused ? "denied: " : "failed: ") + d.error();
+  switch (d->target) {
+    case AccessRoute::Target::Module: return "module " + d->module + " command " + d->command;
+    case AccessRoute::Target::AppCommand: return "app command";
   }
   return "?";
 }
@@ -210,7 +219,7 @@ struct DecisionCase {
   std::string webview = kMain;
 };
 
-std::string denied(std::string_view k) { return "denied: " + aclDeniedText(k); }
+std::string denied(std::string_view k) { return "denied: " + accessRefused(k).message; }
 
 TEST(AccessDecision, FollowsTheGrantForEveryOriginWindowAndKey) {
   const std::string hosted(ids::kHostedUrl);
@@ -293,9 +302,11 @@ TEST(AccessDecision, LocalAndHostedPagesAreAdmittedForTheSame109Keys) {
 }
 
 TEST(AccessDecision, RefusalHelperAndNotFoundTexts) {
-  EXPECT_EQ(accessRefusal(table(), key("window", "set_title"), kMain, kMain, ids::kHostedUrl),
-            "Command plugin:window|set_title not allowed by ACL");
-  EXPECT_EQ(accessRefusal(table(), key("window", "inner_size"), kMain, kMain, ids::kHostedUrl), std::nullopt);
+  const auto refused = checkAccess(table(), key("window", "set_title"), kMain, kMain, ids::kHostedUrl);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Command plugin:window|set_title not allowed by ACL");
+  EXPECT_EQ(refused.errorKind(), ErrorKind::Refused);
+  EXPECT_TRUE(checkAccess(table(), key("window", "inner_size"), kMain, kMain, ids::kHostedUrl).ok());
   EXPECT_EQ(moduleNotFoundText("tray"), "plugin tray not found");
   EXPECT_EQ(commandNotFoundText("register_listener"), "Command register_listener not found");
 }

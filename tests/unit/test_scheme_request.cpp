@@ -9,6 +9,7 @@
 
 #include "bridge/posted_message.hpp"
 #include "bridge/scheme_request.hpp"
+#include "tests/unit/error_kind.hpp"
 
 namespace trellune {
 namespace {
@@ -105,17 +106,38 @@ TEST(SchemeRequest, EachFailureInParseOrder) {
   }
 }
 
-TEST(SchemeRequest, JsonParseErrorIsTheParsersText) {
-  auto request = validRequest();
-  request.body = bytesOf("{\"a\":");
-  auto parsed = parseSchemeRequest(request);
-  ASSERT_FALSE(parsed);
-  EXPECT_NE(parsed.error().find("parse error"), std::string::npos) << parsed.error();
-
-  request.body = bytesOf(std::string(200, '[') + std::string(200, ']'));
-  parsed = parseSchemeRequest(request);
-  ASSERT_FALSE(parsed);
-  EXPECT_NE(parsed.error().find("recursion limit"), std::string::npos) << parsed.error();
+// What a caller can tell apart: one row per kind of refusal of each
+// transport. A JSON failure keeps the reader's own text.
+TEST(BridgeInput, RefusalsSayWhatKindOfFaultTheyAre) {
+  const auto withJsonBody = [](const std::string& text) {
+    auto request = validRequest();
+    request.body = bytesOf(text);
+    return request;
+  };
+  const std::string deep = std::string(200, '[') + std::string(200, ']');
+  const std::string url = "https://x.example/";
+  struct Row {
+    const char* what;
+    Result<CommandInvocation> parsed;
+    ErrorKind kind;
+    std::string_view textPart;
+  };
+  const Row rows[] = {
+      {"request header missing", parseSchemeRequest(withHeader("Origin", std::nullopt)), ErrorKind::Invalid,
+       "missing Origin header"},
+      {"request body not JSON", parseSchemeRequest(withJsonBody("{\"a\":")), ErrorKind::Parse, "parse error"},
+      {"request body nested too deeply", parseSchemeRequest(withJsonBody(deep)), ErrorKind::TooLarge,
+       "recursion limit"},
+      {"message field missing", parsePostedMessage(R"({"callback":1})", url), ErrorKind::Invalid,
+       "missing field `cmd`"},
+      {"message not JSON", parsePostedMessage("{", url), ErrorKind::Parse, "parse error"},
+      {"message nested too deeply", parsePostedMessage(deep, url), ErrorKind::TooLarge, "recursion limit"},
+  };
+  for (const auto& row : rows) {
+    ASSERT_FALSE(row.parsed) << row.what;
+    EXPECT_EQ(row.parsed.errorKind(), row.kind) << row.what << ": " << row.parsed.error();
+    EXPECT_NE(row.parsed.error().find(row.textPart), std::string::npos) << row.what << ": " << row.parsed.error();
+  }
 }
 
 TEST(ReadJson, MembersKeepTheOrderOfTheTextAndARepeatedKeyItsFirstPlaceAndLastValue) {
@@ -164,6 +186,7 @@ TEST(SchemeRequest, BodyOverTheCapIsRefusedWhateverItsType) {
     auto parsed = parseSchemeRequest(std::move(request));
     ASSERT_FALSE(parsed) << type;
     EXPECT_EQ(parsed.error(), "request body too large: the limit is 64 MiB") << type;
+    EXPECT_EQ(parsed.errorKind(), ErrorKind::TooLarge) << type;
   }
   auto request = validRequest();
   request.headers[0].second = "application/octet-stream";
@@ -307,9 +330,6 @@ TEST(PostedMessage, FieldErrors) {
     ASSERT_FALSE(parsed) << row.text;
     EXPECT_EQ(parsed.error(), row.expected) << row.text;
   }
-  auto broken = parsePostedMessage("{", "https://x.example/");
-  ASSERT_FALSE(broken);
-  EXPECT_NE(broken.error().find("parse error"), std::string::npos) << broken.error();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "access/url.hpp"
+#include "tests/unit/error_kind.hpp"
 
 namespace trellune {
 namespace {
@@ -86,7 +87,9 @@ TEST(Url, RefusesWhatABrowserRefuses) {
   };
   for (const auto& [name, input] : cases) {
     SCOPED_TRACE(name);
-    EXPECT_FALSE(parseUrl(input).ok()) << "expected a parse failure";
+    const auto url = parseUrl(input);
+    ASSERT_FALSE(url.ok()) << "expected a parse failure";
+    EXPECT_EQ(url.errorKind(), ErrorKind::Parse) << url.error();
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "access/url_pattern.hpp"
+#include "tests/unit/error_kind.hpp"
 
 
 namespace trellune {
@@ -146,7 +147,9 @@ TEST(UrlPattern, UnsupportedOrInvalidSyntaxIsAnErrorNotAMatchAll) {
            "https://h.example\\",
        }) {
     SCOPED_TRACE(text);
-    EXPECT_FALSE(compileRemoteOriginPattern(text).ok());
+    const auto pattern = compileRemoteOriginPattern(text);
+    ASSERT_FALSE(pattern.ok());
+    EXPECT_EQ(pattern.errorKind(), ErrorKind::Parse) << pattern.error();
   }
 }
 

@@ -58,8 +58,8 @@ void readChunk(std::unique_ptr<BodyRead> read) {
 
 void readRequestBody(GObjectPtr<GInputStream> stream, RequestBody body, BodyDone done) {
   auto read = std::make_unique<BodyRead>(BodyRead{std::move(stream), std::move(body), std::move(done)});
-  auto* pollable = G_IS_POLLABLE_INPUT_STREAM(read->stream.get()) ? G_POLLABLE_INPUT_STREAM(read->stream.get())
-                                                                  : nullptr;
+  auto* pollable =
+      G_IS_POLLABLE_INPUT_STREAM(read->stream.get()) ? G_POLLABLE_INPUT_STREAM(read->stream.get()) : nullptr;
   while (pollable != nullptr && read->body.inlineAllowed() && g_pollable_input_stream_can_poll(pollable) != FALSE) {
     const auto room = read->body.room();
     GError* rawError = nullptr;

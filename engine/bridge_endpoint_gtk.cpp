@@ -6,9 +6,8 @@
 
 namespace trellune {
 
-BridgeEndpoint::BridgeEndpoint(InvokeKey key, const CommandGrantTable& table, const ModuleList& list,
-                               ShellRuntime& rt, WebviewRegistry& registry,
-                               const std::vector<scripts::PageScript>& pageScripts)
+BridgeEndpoint::BridgeEndpoint(InvokeKey key, const CommandGrantTable& table, const ModuleList& list, ShellRuntime& rt,
+                               WebviewRegistry& registry, const std::vector<scripts::PageScript>& pageScripts)
     : invokeKey(std::move(key)),
       access(grantAccess(table)),
       modules(list),

@@ -15,8 +15,8 @@ void addScript(WebKitUserContentManager* manager, const std::string& text, bool 
 
 }  // namespace
 
-void injectPageScripts(WebKitUserContentManager* manager, const InjectedScripts& injected,
-                       std::string_view windowLabel, std::string_view webviewLabel) {
+void injectPageScripts(WebKitUserContentManager* manager, const InjectedScripts& injected, std::string_view windowLabel,
+                       std::string_view webviewLabel) {
   addScript(manager, scripts::transportShim(), true);
   addScript(manager, scripts::bootstrap(), true);
   addScript(manager, scripts::transport(injected.invokeKey.text()), true);

@@ -23,7 +23,7 @@ struct InjectedScripts {
 };
 
 // All in the top frame only, but the page API scripts that say otherwise.
-void injectPageScripts(WebKitUserContentManager* manager, const InjectedScripts& injected,
-                       std::string_view windowLabel, std::string_view webviewLabel);
+void injectPageScripts(WebKitUserContentManager* manager, const InjectedScripts& injected, std::string_view windowLabel,
+                       std::string_view webviewLabel);
 
 }  // namespace trellune

@@ -53,8 +53,8 @@ void handlePostedMessage(const MessageTarget& target, WebKitJavascriptResult* re
   }
   GCharPtr text(value != nullptr ? jsc_value_to_string(value) : nullptr);
   const char* uri = webkit_web_view_get_uri(record->view);
-  auto invocation = parsePostedMessage(text ? std::string_view(text.get()) : std::string_view(),
-                                       uri != nullptr ? uri : "");
+  auto invocation =
+      parsePostedMessage(text ? std::string_view(text.get()) : std::string_view(), uri != nullptr ? uri : "");
   if (!invocation) {
     endpoint->webviews.evaluateScript(target.webviewLabel, consoleErrorScript(invocation.error()));
     return;
@@ -79,8 +79,8 @@ void handlePostedMessage(const MessageTarget& target, WebKitJavascriptResult* re
                                          droppedDeliveryScript(failed ? address.error : address.callback));
           return;
         }
-        alive->webviews.evaluateScript(owner.webviewLabel,
-                                       postedReplyScript(address, std::move(reply), alive->runtime.channelData(), owner));
+        alive->webviews.evaluateScript(
+            owner.webviewLabel, postedReplyScript(address, std::move(reply), alive->runtime.channelData(), owner));
       }));
 }
 

@@ -44,17 +44,17 @@ void answerParsedRequest(const std::shared_ptr<BridgeEndpoint>& endpoint, Pendin
   WeakEndpoint weak = endpoint;
   const std::string label = pending.webviewLabel;
   const std::uint64_t document = pending.document;
-  const bool answered = endpoint->dispatchFrom(
-      label, document, *invocation, Responder([request, weak, label, document](CommandReply reply) {
-        // The engine drops the requests of a document that goes; should one
-        // still be open, the reply is not handed to whatever came next.
-        auto current = weak.lock();
-        if (!current || current->webviews.currentDocument(label) != document) {
-          finishSchemeRequest(request->get(), schemeFailure(kNoWebview));
-          return;
-        }
-        finishSchemeRequest(request->get(), schemeReply(std::move(reply)));
-      }));
+  // The engine drops the requests of a document that goes; should one still
+  // be open, the reply is not handed to whatever came next.
+  Responder answer([request, weak, label, document](CommandReply reply) {
+    auto current = weak.lock();
+    if (!current || current->webviews.currentDocument(label) != document) {
+      finishSchemeRequest(request->get(), schemeFailure(kNoWebview));
+      return;
+    }
+    finishSchemeRequest(request->get(), schemeReply(std::move(reply)));
+  });
+  const bool answered = endpoint->dispatchFrom(label, document, *invocation, std::move(answer));
   if (!answered && endpoint->webviews.find(pending.webviewLabel) != nullptr)
     endpoint->held.hold(pending.webviewLabel, std::move(*request));
 }
@@ -86,8 +86,8 @@ HeaderList requestHeaders(WebKitURISchemeRequest* request) {
   HeaderList out;
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   if (headers == nullptr) return out;
-  const auto add = bindCallback(
-      &out, [](HeaderList& list, const char* name, const char* value) { list.emplace_back(name, value); });
+  const auto add =
+      bindCallback(&out, [](HeaderList& list, const char* name, const char* value) { list.emplace_back(name, value); });
   soup_message_headers_foreach(headers, add.function, add.data);
   return out;
 }
@@ -148,9 +148,9 @@ void handleSchemeRequest(const WeakEndpoint& weak, WebKitURISchemeRequest* rawRe
 
 void registerBridgeScheme(WebKitWebContext* context, WeakEndpoint endpoint) {
   const std::string scheme(ids::kIpcScheme);
-  const auto handler =
-      bindCallbackOwning(std::make_unique<WeakEndpoint>(std::move(endpoint)),
-                         [](WeakEndpoint& weak, WebKitURISchemeRequest* request) { handleSchemeRequest(weak, request); });
+  const auto handler = bindCallbackOwning(
+      std::make_unique<WeakEndpoint>(std::move(endpoint)),
+      [](WeakEndpoint& weak, WebKitURISchemeRequest* request) { handleSchemeRequest(weak, request); });
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), handler.function, handler.data, handler.destroy);
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context),
                                                         scheme.c_str());

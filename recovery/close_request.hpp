@@ -9,9 +9,9 @@
 namespace trellune::recovery {
 
 enum class CloseAction {
-  Close,                 // destroyed at once
-  HandToPage,            // the page hears the request and decides; the window stays open
-  HandToPageAndWatch,    // the same, and the page is asked for an answer within the deadline
+  Close,               // destroyed at once
+  HandToPage,          // the page hears the request and decides; the window stays open
+  HandToPageAndWatch,  // the same, and the page is asked for an answer within the deadline
 };
 
 struct PageAtClose {

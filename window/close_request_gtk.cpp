@@ -35,11 +35,9 @@ gboolean closeRequested(CloseTarget& target, GtkWidget* widget) {
 
 void handleCloseRequests(GtkWindow* window, std::string windowLabel, EventSink& events,
                          const WebviewRegistry& webviews) {
-  connectSignalOwning(window, "delete-event",
-                      std::make_unique<CloseTarget>(CloseTarget{std::move(windowLabel), &events, &webviews}),
-                      [](CloseTarget& target, GtkWidget* widget, GdkEvent*) -> gboolean {
-                        return closeRequested(target, widget);
-                      });
+  connectSignalOwning(
+      window, "delete-event", std::make_unique<CloseTarget>(CloseTarget{std::move(windowLabel), &events, &webviews}),
+      [](CloseTarget& target, GtkWidget* widget, GdkEvent*) -> gboolean { return closeRequested(target, widget); });
 }
 
 }  // namespace trellune

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -22,29 +24,37 @@ namespace {
 
 // What the test stream does.
 struct Script {
-  std::size_t total = 0;                                     // bytes before its end
+  std::size_t total = 0;                                          // bytes before its end
   std::size_t perRead = std::numeric_limits<std::size_t>::max();  // short reads
-  std::optional<std::size_t> failAt;                         // a read error once this many were given
-  bool canPoll = true;                                       // what it has is at hand
-  bool blockEveryOther = false;                              // every other non-blocking read would block
-  // What happened.
+  std::optional<std::size_t> failAt;                              // a read error once this many were given
+  bool canPoll = true;                                            // what it has is at hand
+  bool blockEveryOther = false;                                   // every other non-blocking read would block
+};
+
+// A test stream's script and what happened to it. The stream owns it: a
+// stream read on a worker thread can be let go of, and closed, there after
+// the reader has ended.
+struct StreamState {
+  explicit StreamState(const Script& s) : script(s) {}
+  const Script script;
   std::size_t given = 0;
   int nonblockingReads = 0;
-  bool closed = false;
+  std::atomic<bool> closed = false;
 };
 
 std::uint8_t byteAt(std::size_t i) { return static_cast<std::uint8_t>(i % 251); }
 
-gssize give(Script& s, void* buffer, gsize count, GError** error) {
-  if (s.failAt && s.given >= *s.failAt) {
+gssize give(StreamState& state, void* buffer, gsize count, GError** error) {
+  const Script& s = state.script;
+  if (s.failAt && state.given >= *s.failAt) {
     g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_FAILED, "the test stream fails");
     return -1;
   }
-  std::size_t n = std::min({static_cast<std::size_t>(count), s.perRead, s.total - s.given});
-  if (s.failAt) n = std::min(n, *s.failAt - s.given);
+  std::size_t n = std::min({static_cast<std::size_t>(count), s.perRead, s.total - state.given});
+  if (s.failAt) n = std::min(n, *s.failAt - state.given);
   auto* out = static_cast<std::uint8_t*>(buffer);
-  for (std::size_t i = 0; i < n; ++i) out[i] = byteAt(s.given + i);
-  s.given += n;
+  for (std::size_t i = 0; i < n; ++i) out[i] = byteAt(state.given + i);
+  state.given += n;
   return static_cast<gssize>(n);
 }
 
@@ -54,7 +64,7 @@ extern "C" {
 
 struct ScriptedStream {
   GInputStream parent_instance;
-  Script* script;
+  std::shared_ptr<StreamState>* state;
 };
 struct ScriptedStreamClass {
   GInputStreamClass parent_class;
@@ -64,25 +74,31 @@ static void scripted_stream_pollable_init(GPollableInputStreamInterface* iface);
 G_DEFINE_TYPE_WITH_CODE(ScriptedStream, scripted_stream, G_TYPE_INPUT_STREAM,
                         G_IMPLEMENT_INTERFACE(G_TYPE_POLLABLE_INPUT_STREAM, scripted_stream_pollable_init))
 
-static Script& scriptOf(gpointer stream) { return *reinterpret_cast<ScriptedStream*>(stream)->script; }
+static StreamState& stateOf(gpointer stream) { return **reinterpret_cast<ScriptedStream*>(stream)->state; }
 
 static gssize scripted_stream_read(GInputStream* stream, void* buffer, gsize count, GCancellable*, GError** error) {
-  return give(scriptOf(stream), buffer, count, error);
+  return give(stateOf(stream), buffer, count, error);
 }
 
 static gboolean scripted_stream_close(GInputStream* stream, GCancellable*, GError**) {
-  scriptOf(stream).closed = true;
+  stateOf(stream).closed = true;
   return TRUE;
 }
 
+static void scripted_stream_finalize(GObject* object) {
+  delete reinterpret_cast<ScriptedStream*>(object)->state;  // NOLINT(cppcoreguidelines-owning-memory)
+  G_OBJECT_CLASS(scripted_stream_parent_class)->finalize(object);
+}
+
 static void scripted_stream_class_init(ScriptedStreamClass* klass) {
+  G_OBJECT_CLASS(klass)->finalize = scripted_stream_finalize;
   G_INPUT_STREAM_CLASS(klass)->read_fn = scripted_stream_read;
   G_INPUT_STREAM_CLASS(klass)->close_fn = scripted_stream_close;
 }
 
 static void scripted_stream_init(ScriptedStream*) {}
 
-static gboolean scripted_stream_can_poll(GPollableInputStream* stream) { return scriptOf(stream).canPoll; }
+static gboolean scripted_stream_can_poll(GPollableInputStream* stream) { return stateOf(stream).script.canPoll; }
 static gboolean scripted_stream_is_readable(GPollableInputStream*) { return TRUE; }
 
 static GSource* scripted_stream_create_source(GPollableInputStream* stream, GCancellable* cancellable) {
@@ -95,8 +111,8 @@ static GSource* scripted_stream_create_source(GPollableInputStream* stream, GCan
 
 static gssize scripted_stream_read_nonblocking(GPollableInputStream* stream, void* buffer, gsize count,
                                                GError** error) {
-  Script& s = scriptOf(stream);
-  if (s.blockEveryOther && s.nonblockingReads++ % 2 == 0) {
+  StreamState& s = stateOf(stream);
+  if (s.script.blockEveryOther && s.nonblockingReads++ % 2 == 0) {
     g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK, "no data yet");
     return -1;
   }
@@ -122,14 +138,15 @@ struct Outcome {
   Bytes body;
 };
 
-Outcome readAll(Script& script, RequestBody body) {
+Outcome readAll(const std::shared_ptr<StreamState>& state, RequestBody body) {
   auto stream = GObjectPtr<GInputStream>::adopt(G_INPUT_STREAM(g_object_new(scripted_stream_get_type(), nullptr)));
-  reinterpret_cast<ScriptedStream*>(stream.get())->script = &script;
+  reinterpret_cast<ScriptedStream*>(stream.get())->state =
+      new std::shared_ptr<StreamState>(state);  // NOLINT(cppcoreguidelines-owning-memory)
   Outcome out;
-  readRequestBody(std::move(stream), std::move(body), [&out, &script](BodyEnd end, Bytes bytes) {
+  readRequestBody(std::move(stream), std::move(body), [&out, state](BodyEnd end, Bytes bytes) {
     EXPECT_FALSE(out.finished) << "the reader ended twice";
     out.finished = true;
-    out.closedAtEnd = script.closed;
+    out.closedAtEnd = state->closed;
     out.end = end;
     out.body = std::move(bytes);
   });
@@ -164,44 +181,48 @@ TEST(RequestBodyReader, EndsEachStreamWithItsOutcome) {
       {"an empty body", {.total = 0}, BodyEnd::Whole, true},
       {"short reads, all at hand", {.total = 50, .perRead = 3}, BodyEnd::Whole, true},
       {"short reads past what is read at hand", {.total = 90, .perRead = 5}, BodyEnd::Whole, false},
-      {"reads that would block wait for data", {.total = 40, .perRead = 6, .blockEveryOther = true},
-       BodyEnd::Whole, false},
+      {"reads that would block wait for data",
+       {.total = 40, .perRead = 6, .blockEveryOther = true},
+       BodyEnd::Whole,
+       false},
       {"a stream that cannot poll", {.total = 70, .perRead = 7, .canPoll = false}, BodyEnd::Whole, false},
       {"exactly the limit", {.total = 100, .perRead = 9}, BodyEnd::Whole, std::nullopt},
       {"one byte past the limit", {.total = 101}, BodyEnd::TooLarge, std::nullopt},
       {"far past the limit", {.total = 100000}, BodyEnd::TooLarge, std::nullopt},
       {"far past the limit, asynchronously", {.total = 100000, .canPoll = false}, BodyEnd::TooLarge, false},
       {"an error at the first read", {.total = 50, .failAt = 0}, BodyEnd::ReadFailed, true},
-      {"an error after short reads at hand", {.total = 50, .perRead = 4, .failAt = 30}, BodyEnd::ReadFailed,
-       true},
-      {"an error in an asynchronous read", {.total = 50, .perRead = 4, .failAt = 30, .canPoll = false},
-       BodyEnd::ReadFailed, false},
+      {"an error after short reads at hand", {.total = 50, .perRead = 4, .failAt = 30}, BodyEnd::ReadFailed, true},
+      {"an error in an asynchronous read",
+       {.total = 50, .perRead = 4, .failAt = 30, .canPoll = false},
+       BodyEnd::ReadFailed,
+       false},
       {"an error after a read that would block",
-       {.total = 50, .perRead = 4, .failAt = 30, .blockEveryOther = true}, BodyEnd::ReadFailed, false},
+       {.total = 50, .perRead = 4, .failAt = 30, .blockEveryOther = true},
+       BodyEnd::ReadFailed,
+       false},
   };
   for (const auto& row : rows) {
-    Script script = row.script;
-    const Outcome out = readAll(script, RequestBody(std::nullopt, kSmall));
+    auto state = std::make_shared<StreamState>(row.script);
+    const Outcome out = readAll(state, RequestBody(std::nullopt, kSmall));
     EXPECT_EQ(nameOf(out.end), std::string(nameOf(row.end))) << row.what;
     if (row.beforeReturn) {
       EXPECT_EQ(out.beforeReturn, *row.beforeReturn) << row.what;
     }
-    EXPECT_LE(script.given, kSmall.max + 1) << row.what << ": read past the limit";
+    EXPECT_LE(state->given, kSmall.max + 1) << row.what << ": read past the limit";
     EXPECT_EQ(out.closedAtEnd, row.end == BodyEnd::Whole) << row.what;
     if (row.end != BodyEnd::Whole) continue;
-    ASSERT_EQ(out.body.size(), script.total) << row.what;
-    for (std::size_t i = 0; i < out.body.size(); ++i)
-      ASSERT_EQ(out.body[i], byteAt(i)) << row.what << ": byte " << i;
+    ASSERT_EQ(out.body.size(), row.script.total) << row.what;
+    for (std::size_t i = 0; i < out.body.size(); ++i) ASSERT_EQ(out.body[i], byteAt(i)) << row.what << ": byte " << i;
   }
 }
 
 TEST(RequestBodyReader, TheShellLimitIsSixtyFourMebibytes) {
   for (const std::size_t total : {kMaxSchemeBodyBytes, kMaxSchemeBodyBytes + 1}) {
-    Script script{.total = total};
-    const Outcome out = readAll(script, RequestBody(std::nullopt));
+    auto state = std::make_shared<StreamState>(Script{.total = total});
+    const Outcome out = readAll(state, RequestBody(std::nullopt));
     EXPECT_EQ(out.end, total > kMaxSchemeBodyBytes ? BodyEnd::TooLarge : BodyEnd::Whole) << total;
     EXPECT_EQ(out.body.size(), out.end == BodyEnd::Whole ? total : 0) << total;
-    EXPECT_EQ(script.given, total) << total;
+    EXPECT_EQ(state->given, total) << total;
   }
   EXPECT_TRUE(RequestBody::declaredTooLarge(kMaxSchemeBodyBytes + 1));
   EXPECT_FALSE(RequestBody::declaredTooLarge(kMaxSchemeBodyBytes));
@@ -214,10 +235,7 @@ TEST(RequestBody, FirstReadAsksForTheDeclaredLengthAndOneByteMore) {
     std::vector<std::size_t> rooms;  // the sizes of the first reads
   };
   const Row rows[] = {
-      {std::nullopt, {8, 16, 32, 32}},
-      {0, {1, 2, 4}},
-      {10, {11, 22, 32}},
-      {1000, {32, 32}},
+      {std::nullopt, {8, 16, 32, 32}}, {0, {1, 2, 4}}, {10, {11, 22, 32}}, {1000, {32, 32}},
       {95, {32, 32, 32, 5}},  // never past the limit plus one byte
   };
   for (const auto& row : rows) {
@@ -236,10 +254,14 @@ TEST(RequestBody, DeclaredLengthIsAPlainDecimalNumber) {
     std::optional<std::uint64_t> length;
   };
   const Row rows[] = {
-      {std::nullopt, std::nullopt},          {"", std::nullopt},
-      {"0", 0},                              {"42", 42},
-      {"4x", std::nullopt},                  {"-1", std::nullopt},
-      {"+1", std::nullopt},                  {" 1", std::nullopt},
+      {std::nullopt, std::nullopt},
+      {"", std::nullopt},
+      {"0", 0},
+      {"42", 42},
+      {"4x", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {" 1", std::nullopt},
       {"9999999999999999999", 9999999999999999999ULL},
       {"10000000000000000000", std::nullopt},  // more than 19 digits
   };

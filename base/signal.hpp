@@ -225,6 +225,19 @@ void removeWeakRef(gpointer object, typename signal_detail::Function<F>::Target*
   g_object_weak_unref(G_OBJECT(object), &signal_detail::Function<F>::callDataFirst, receiver);
 }
 
+// Calls `F(receiver, object, isLastRef)` when the toggle reference that
+// this adds to `object` becomes, or stops being, the last one.
+template <auto F>
+void addToggleRef(gpointer object, typename signal_detail::Function<F>::Target* receiver) {
+  g_object_add_toggle_ref(G_OBJECT(object), &signal_detail::Function<F>::callDataFirst, receiver);
+}
+
+// Drops that toggle reference.
+template <auto F>
+void removeToggleRef(gpointer object, typename signal_detail::Function<F>::Target* receiver) {
+  g_object_remove_toggle_ref(G_OBJECT(object), &signal_detail::Function<F>::callDataFirst, receiver);
+}
+
 // The function that deletes a T given as a gpointer, for a C call that
 // takes a free function with the data it frees.
 template <class T>

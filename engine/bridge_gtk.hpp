@@ -1,12 +1,13 @@
-// The page bridge's transports in the web engine: the "ipc" request scheme,
-// the "ipc" script message handler, the injected page scripts and the
-// evaluation of reply scripts in the page.
+// The page bridge's transports in the web engine: the "ipc" request scheme
+// (engine/scheme_transport_gtk), the "ipc" script message handler
+// (engine/posted_messages_gtk) and the injected page scripts
+// (engine/page_script_injection_gtk), around the endpoint they share
+// (engine/bridge_endpoint_gtk).
 #pragma once
 
 #include <webkit2/webkit2.h>
 
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace trellune {
 
 class CommandGrantTable;
 class WebviewRegistry;
+struct BridgeEndpoint;
 
 // Lives on the main thread. The table, the module list, the runtime and the
 // registry must outlive the Bridge; web views and web contexts may outlive it
@@ -41,10 +43,8 @@ class Bridge {
   // only, in injection order.
   void attach(std::string_view webviewLabel);
 
-  struct State;
-
  private:
-  std::shared_ptr<State> state_;
+  std::shared_ptr<BridgeEndpoint> endpoint_;
 };
 
 }  // namespace trellune

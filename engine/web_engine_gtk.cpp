@@ -10,9 +10,13 @@
 #include "base/signal.hpp"
 #include "base/xdg_dirs.hpp"
 #include "config/identifiers.hpp"
+#include "engine/asset_scheme_gtk.hpp"
+#include "engine/bridge_gtk.hpp"
 #include "engine/cookie_store_gtk.hpp"
 #include "engine/downloads_gtk.hpp"
+#include "engine/hung_page_gtk.hpp"
 #include "engine/media_permissions_gtk.hpp"
+#include "engine/page_recovery_gtk.hpp"
 #include "engine/spelling_gtk.hpp"
 #include "engine/webview_registry_gtk.hpp"
 
@@ -71,8 +75,8 @@ bool automationAllowed() {
   return value && *value == "true";
 }
 
-WebEngine::WebEngine(WebviewRegistry& webviews, TaskRuntime& tasks, Hooks hooks)
-    : webviews_(webviews), tasks_(tasks), hooks_(std::move(hooks)) {}
+WebEngine::WebEngine(WebviewRegistry& webviews, TaskRuntime& tasks, Bridge& bridge, Hooks hooks)
+    : webviews_(webviews), tasks_(tasks), bridge_(bridge), hooks_(std::move(hooks)) {}
 
 WebEngine::~WebEngine() {
   for (auto& [folder, context] : contexts_) g_signal_handlers_disconnect_by_data(context.context.get(), this);
@@ -97,7 +101,11 @@ WebKitWebView* WebEngine::createWebView(const WindowSpec& windowSettings) {
   folderOf_[label] = dataFolder.value_or("");
   std::erase(created_, label);
   created_.push_back(label);
-  if (hooks_.prepareWebView) hooks_.prepareWebView(label);
+  // The page bridge, the page's recovery from crashes and failed loads, and
+  // the watch that keeps a hung page from holding its window.
+  bridge_.attach(label);
+  attachPageRecovery(view);
+  watchForHangs(view);
   return view;
 }
 
@@ -135,8 +143,8 @@ WebEngine::Context& WebEngine::contextFor(const std::optional<std::string>& data
 // A new context: its data folder made private before the engine touches it,
 // its storage and cookie store there, then the shell's switches, automation,
 // the save dialog of downloads, the answers to media and location requests,
-// and what every context carries (prepareContext). Spelling follows its first
-// page (checkSpellingAfterLoad).
+// and its two schemes, the bridge's and the local assets', both secure.
+// Spelling follows its first page (checkSpellingAfterLoad).
 WebEngine::Context WebEngine::makeContext(const std::optional<std::string>& dataFolder) {
   Context made;
   if (dataFolder) {
@@ -159,7 +167,8 @@ WebEngine::Context WebEngine::makeContext(const std::optional<std::string>& data
   offerAutomation(made.context.get());
   made.downloads = std::make_unique<Downloads>(made.context.get(), webviews_, hooks_.tell);
   made.permissions = std::make_unique<MediaPermissions>(webviews_);
-  if (hooks_.prepareContext) hooks_.prepareContext(made.context.get());
+  bridge_.registerScheme(made.context.get());
+  registerAssetScheme(made.context.get(), webviews_, tasks_);
   return made;
 }
 

@@ -1,8 +1,10 @@
 // The web engine's side of the shell: one web-engine context per data folder
 // with its website data manager and cookie store, the schemes and the
-// automation switch of each context, and the web views made in them. Each
-// web view is recorded in the web view registry, the one way to find it.
-// Main thread only.
+// automation switch of each context, and the web views made in them, each
+// with the page bridge, its recovery from crashes and failed loads, and the
+// watch that keeps a hung page from holding its window. Each web view is
+// recorded in the web view registry, the one way to find it. Main thread
+// only.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -20,6 +22,7 @@
 
 namespace trellune {
 
+class Bridge;
 class CookieStore;
 class Downloads;
 class MediaPermissions;
@@ -29,26 +32,20 @@ class WebviewRegistry;
 class WebEngine {
  public:
   struct Hooks {
-    // Called once for each new web-engine context, before any web view uses
-    // it: what every context carries (schemes, handlers) is added here.
-    std::function<void(WebKitWebContext*)> prepareContext;
-    // Called for each web view, once it is registered and before its first
-    // page loads.
-    std::function<void(const std::string& webviewLabel)> prepareWebView;
     // Shows a notice of the shell's own on the desktop (a download that
     // arrived or failed).
     std::function<void(const UserNotice&)> tell;
   };
 
-  // The registry and the task runtime must outlive the engine.
-  WebEngine(WebviewRegistry& webviews, TaskRuntime& tasks, Hooks hooks);
+  // The registry, the task runtime and the bridge must outlive the engine.
+  WebEngine(WebviewRegistry& webviews, TaskRuntime& tasks, Bridge& bridge, Hooks hooks);
   ~WebEngine();
   WebEngine(const WebEngine&) = delete;
   WebEngine& operator=(const WebEngine&) = delete;
 
   // The web view of a window's settings, labelled like the window, in the
-  // context of its data folder, registered and prepared; it loads nothing
-  // yet. The caller places it in its window.
+  // context of its data folder, registered, with the bridge, recovery and
+  // hang watch; it loads nothing yet. The caller places it in its window.
   WebKitWebView* createWebView(const WindowSpec& windowSettings);
   // Loads `url` in the web view `label` once its context's cookie file is
   // read back into the store, so that the first page finds its logins.
@@ -74,6 +71,7 @@ class WebEngine {
 
   WebviewRegistry& webviews_;
   TaskRuntime& tasks_;
+  Bridge& bridge_;
   Hooks hooks_;
   std::map<std::string, Context> contexts_;        // by data folder ("" = engine default)
   std::map<std::string, std::string> folderOf_;   // data folder key of each web view label

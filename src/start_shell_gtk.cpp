@@ -19,10 +19,7 @@
 #include "bridge/module_list.hpp"
 #include "bridge/runtime.hpp"
 #include "config/identifiers.hpp"
-#include "engine/asset_scheme_gtk.hpp"
 #include "engine/bridge_gtk.hpp"
-#include "engine/hung_page_gtk.hpp"
-#include "engine/page_recovery_gtk.hpp"
 #include "engine/web_engine_gtk.hpp"
 #include "engine/webview_registry_gtk.hpp"
 #include "modules/core_modules.hpp"
@@ -146,18 +143,22 @@ class Shell {
       buildFailure(status.error());
   }
 
-  // The web engine and the window layer: the web view records, the engine's
-  // contexts and web views, the windows, and the hosts through which command
-  // modules reach them.
+  // The web engine and the window layer, each made after what it uses: the
+  // web view records, the page bridge over them, the web engine (its
+  // contexts take the bridge's scheme, its web views the bridge), the
+  // windows around the web views, the menus of the windows, and the hosts
+  // through which command modules reach them. Nothing is reached before it
+  // exists; the windows open in the event loop's first turn (run()).
   void createWindowLayer() {
     webviews_ = std::make_unique<WebviewRegistry>();
-    engine_ = std::make_unique<WebEngine>(
-        *webviews_, background_.tasks,
-        WebEngine::Hooks{
-            .prepareContext = [this](WebKitWebContext* c) { prepareContext(c); },
-            .prepareWebView = [this](const std::string& label) { prepareWebView(label); },
-            .tell = [this](const UserNotice& notice) { tell(notice); },
-        });
+    // What a page registered goes with its document; its objects go with
+    // the web view.
+    webviews_->onDocumentGone([this](const WebviewRecord& record) { runtime_.forgetPage(record.label, false); });
+    webviews_->onEnded([this](const std::string& label) { runtime_.forgetPage(label, true); });
+    bridge_ = std::make_unique<Bridge>(std::move(key_), *context_.grant, modules_, runtime_, *webviews_,
+                                       context_.bridgeScripts);
+    engine_ = std::make_unique<WebEngine>(*webviews_, background_.tasks, *bridge_,
+                                          WebEngine::Hooks{.tell = [this](const UserNotice& notice) { tell(notice); }});
     windows_ = std::make_unique<WindowManager>(
         context_.defaultIcon, *engine_, runtime_.events(),
         WindowManager::Hooks{
@@ -178,15 +179,9 @@ class Shell {
                                   .quit = [this] { main_thread::post([this] { windows_->closeAll(); }); },
                               });
     runtime_.attachMenus(*menus_);
-    // What a page registered goes with its document; its objects go with
-    // the web view.
-    webviews_->onDocumentGone([this](const WebviewRecord& record) { runtime_.forgetPage(record.label, false); });
-    webviews_->onEnded([this](const std::string& label) { runtime_.forgetPage(label, true); });
   }
 
   int run() {
-    bridge_ = std::make_unique<Bridge>(std::move(key_), *context_.grant, modules_, runtime_, *webviews_,
-                                       context_.bridgeScripts);
     loop_ = g_main_loop_new(nullptr, FALSE);
     addIdle(
         this,
@@ -216,22 +211,6 @@ class Shell {
     // The embedded assets need no set-up of their own.
   }
 
-  // The page bridge, the page's recovery from crashes and failed loads, and
-  // the watch that keeps a hung page from holding its window.
-  void prepareWebView(const std::string& label) {
-    bridge_->attach(label);
-    if (const WebviewRecord* record = webviews_->find(label)) {
-      attachPageRecovery(record->view);
-      watchForHangs(record->view);
-    }
-  }
-
-  // The bridge scheme and the local asset scheme, both secure.
-  void prepareContext(WebKitWebContext* context) {
-    bridge_->registerScheme(context);
-    registerAssetScheme(context, *webviews_, background_.tasks);
-  }
-
   // A notice of the shell's own, under the executable's name and icon.
   void tell(const UserNotice& notice) {
     const std::string executable = executableFileName("trellune");
@@ -254,12 +233,18 @@ class Shell {
   Background& background_;
   ShellRuntime runtime_;
   GObjectPtr<GtkApplication> app_;
+  // In the order they are made (createWindowLayer), so each goes after what
+  // uses it; the menus are the one exception.
   std::unique_ptr<WebviewRegistry> webviews_;
-  // Destroyed after the windows and the bridge: it holds the contexts and
-  // their cookie stores.
-  std::unique_ptr<WebEngine> engine_;
+  // Outlives the engine, whose contexts and web views reach it. Its held
+  // requests are let go of when their web views end, with the windows.
   std::unique_ptr<Bridge> bridge_;
-  // Destroyed after the windows, whose menu bars it watches.
+  // Destroyed after the windows: it holds the contexts and their cookie
+  // stores.
+  std::unique_ptr<WebEngine> engine_;
+  // Made after the windows, which it finds by label, but destroyed after
+  // them too, since it watches their menu bars; it does not reach the
+  // windows once the event loop has ended.
   std::unique_ptr<MenusGtk> menus_;
   std::unique_ptr<WindowManager> windows_;
   GMainLoop* loop_ = nullptr;
@@ -281,8 +266,8 @@ int startShell(const ContextBuilder& buildContext, std::vector<Module> modules) 
 
   Shell shell(std::move(context), std::move(list), std::move(key).value(), background);
   shell.connectWindowSystem();
-  shell.createWindowLayer();
   shell.registerModules(std::move(modules));
+  shell.createWindowLayer();
   return shell.run();
 }
 

@@ -14,10 +14,10 @@
 #include "base/signal.hpp"
 #include "config/identifiers.hpp"
 #include "engine/client_area_gtk.hpp"
-#include "engine/hung_page_gtk.hpp"
 #include "engine/web_engine_gtk.hpp"
 #include "engine/webview_registry_gtk.hpp"
 #include "window/browser_view_gtk.hpp"
+#include "window/close_request_gtk.hpp"
 #include "window/desktop_theme.hpp"
 #include "window/file_drops_gtk.hpp"
 
@@ -41,9 +41,6 @@ struct WindowManager::Entry {
 };
 
 namespace {
-
-// At most this long, the exit waits for the cookie mirrors to be written.
-constexpr guint kExitFlushSeconds = 3;
 
 std::string shellEvent(std::string_view suffix) { return std::string(ids::kEventPrefix) + std::string(suffix); }
 
@@ -91,7 +88,11 @@ Monitor monitorOf(GdkMonitor* monitor) {
 }  // namespace
 
 WindowManager::WindowManager(const WindowIcon& icon, WebEngine& engine, EventSink& events, Hooks hooks)
-    : icon_(icon), engine_(engine), events_(events), hooks_(std::move(hooks)) {
+    : icon_(icon),
+      engine_(engine),
+      events_(events),
+      hooks_(std::move(hooks)),
+      exit_(engine, [this] { return !windows_.empty(); }, hooks_.exitRequested) {
   theme_ = std::make_unique<DesktopTheme>([this](Theme theme) {
     for (const auto& entry : windows_)
       events_.emitToWindow(entry->label, shellEvent("theme-changed"), theme == Theme::Dark ? "dark" : "light");
@@ -99,7 +100,6 @@ WindowManager::WindowManager(const WindowIcon& icon, WebEngine& engine, EventSin
 }
 
 WindowManager::~WindowManager() {
-  if (exitTimeout_ != 0) g_source_remove(exitTimeout_);
   for (auto& entry : windows_) {
     g_signal_handlers_disconnect_by_data(entry->window, entry.get());
     if (const WebviewRecord* record = engine_.webviews().find(entry->label))
@@ -254,19 +254,7 @@ void onScaleChanged(WindowManager::Entry& entry, GObject* object, GParamSpec*) {
 // waits for the page when it listens for it.
 void WindowManager::connectWindowEvents(Entry& entry) {
   GtkWindow* window = entry.window;
-  connectSignal(window, "delete-event", &entry, [](Entry& e, GtkWidget*, GdkEvent*) -> gboolean {
-    auto& events = *e.events;
-    const std::string name = shellEvent("close-requested");
-    // A hung page cannot decide: then the window closes as if nothing listened.
-    const WebviewRecord* page = e.manager->engine_.webviews().findIn(e.window);
-    if (events.listensOnWindow(e.label, name) && (page == nullptr || !pageHung(page->view))) {
-      events.emitToWindow(e.label, name, nullptr);
-      // Asked after the event, so that a listener that never returns goes unanswered.
-      if (page != nullptr) closeIfPageHangs(page->view, GTK_WIDGET(e.window));
-      return TRUE;  // a page listens: the window stays open
-    }
-    return FALSE;  // destroyed at once
-  });
+  handleCloseRequests(window, entry.label, events_, engine_.webviews());
   connectSignal(window, "destroy", &entry, [](Entry& e, GtkWidget*) { e.manager->windowDestroyed(e); });
   connectSignal<&onConfigure>(window, "configure-event", &entry);
   connectSignal<&onFocusIn>(window, "focus-in-event", &entry);
@@ -278,36 +266,18 @@ void WindowManager::windowDestroyed(Entry& entry) {
   const std::string label = entry.label;
   events_.emitToWindow(label, shellEvent("destroyed"), nullptr);
   std::erase_if(windows_, [&](const auto& e) { return e.get() == &entry; });
-  if (windows_.empty()) flushThenExit();
+  if (windows_.empty()) exit_.lastWindowGone();
 }
 
 void WindowManager::closeAll() {
   main_thread::require("WindowManager::closeAll");
-  if (windows_.empty()) return flushThenExit();
+  if (windows_.empty()) return exit_.lastWindowGone();
   // Each destruction takes its entry out of the table.
   while (!windows_.empty()) {
     const Entry* first = windows_.front().get();
     gtk_widget_destroy(GTK_WIDGET(first->window));
     if (!windows_.empty() && windows_.front().get() == first) break;
   }
-}
-
-void WindowManager::flushThenExit() {
-  // A cookie store that does not answer does not keep the process alive.
-  if (exitTimeout_ == 0)
-    exitTimeout_ = addTimeoutSeconds(kExitFlushSeconds, this, [](WindowManager& wm) -> gboolean {
-      wm.exitTimeout_ = 0;
-      wm.raiseExit();
-      return G_SOURCE_REMOVE;
-    });
-  engine_.flushCookies([this] { raiseExit(); });
-}
-
-void WindowManager::raiseExit() {
-  if (exitRaised_ || !windows_.empty()) return;
-  exitRaised_ = true;
-  if (exitTimeout_ != 0) g_source_remove(std::exchange(exitTimeout_, 0));
-  if (hooks_.exitRequested) hooks_.exitRequested();
 }
 
 GtkWindow* WindowManager::window(std::string_view label) const {

@@ -1,7 +1,8 @@
 // The shell's windows: creates each configured window around the web view
-// that the web engine makes for it, keeps the window table, reports what happens to each window to the event
-// system, decides on close requests and raises the exit request when the
-// last window is gone. It is the WindowHost of the command modules.
+// that the web engine makes for it, keeps the window table, reports what
+// happens to each window to the event system, hands close requests to
+// window/close_request_gtk and the end of the last window to
+// window/shell_exit_gtk. It is the WindowHost of the command modules.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -18,6 +19,7 @@
 #include "config/settings.hpp"
 #include "host/event_sink.hpp"
 #include "host/window_host.hpp"
+#include "window/shell_exit_gtk.hpp"
 
 namespace trellune {
 
@@ -72,10 +74,6 @@ class WindowManager final : public WindowHost {
   void connectWindowEvents(Entry& entry);
   void show(GtkWindow* window, const WindowSpec& windowSettings) const;
   void windowDestroyed(Entry& entry);
-  // Brings the cookie mirrors up to date, then raises the exit request.
-  void flushThenExit();
-  // Raises the exit request once, if no window has opened since.
-  void raiseExit();
 
   const WindowIcon& icon_;
   WebEngine& engine_;
@@ -83,8 +81,7 @@ class WindowManager final : public WindowHost {
   Hooks hooks_;
   std::unique_ptr<DesktopTheme> theme_;
   std::vector<std::unique_ptr<Entry>> windows_;  // in creation order
-  guint exitTimeout_ = 0;
-  bool exitRaised_ = false;
+  ShellExit exit_;
 };
 
 }  // namespace trellune

@@ -1,6 +1,7 @@
 // Whether a page that listens for close requests is hung: the probe's
 // deadline, a request while one is pending, script dialogs pausing it, and
-// the engine's own report, over times the tests choose.
+// the engine's own report, over times the tests choose; and what a close
+// request leads to.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "recovery/close_request.hpp"
 #include "recovery/hang_probe.hpp"
 
 namespace trellune::recovery {
@@ -133,6 +135,22 @@ TEST(HangProbe, FindsAPageHungOnlyWhenItDoesNotAnswerInTimeOutsideADialog) {
       }
     }
   }
+}
+
+TEST(CloseRequest, OnlyAPageThatListensAndIsNotHungKeepsItsWindow) {
+  struct Row {
+    const char* what;
+    PageAtClose page;
+    CloseAction action;
+  };
+  const Row rows[] = {
+      {"nothing listens", {.listens = false, .known = true, .hung = false}, CloseAction::Close},
+      {"nothing listens, the page is hung", {.listens = false, .known = true, .hung = true}, CloseAction::Close},
+      {"the page listens", {.listens = true, .known = true, .hung = false}, CloseAction::HandToPageAndWatch},
+      {"the page listens but is hung", {.listens = true, .known = true, .hung = true}, CloseAction::Close},
+      {"a listener, no web view known", {.listens = true, .known = false, .hung = false}, CloseAction::HandToPage},
+  };
+  for (const auto& row : rows) EXPECT_EQ(static_cast<int>(decideClose(row.page)), static_cast<int>(row.action)) << row.what;
 }
 
 }  // namespace

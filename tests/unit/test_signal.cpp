@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/gobject_ptr.hpp"
 #include "base/signal.hpp"
@@ -144,4 +145,27 @@ TEST(Signal, AsyncCompletionGetsItsStateBack) {
   g_object_unref(task);
   while (!gone) g_main_context_iteration(g_main_context_default(), TRUE);
   EXPECT_TRUE(gone) << "the completion owns the state and lets it go";
+}
+
+// A toggle reference tells its receiver when it becomes the last reference
+// and when another is taken again; removed, it tells nothing more.
+struct Toggles {
+  std::vector<bool> lastRef;
+  static void toggled(Toggles& t, GObject*, gboolean isLastRef) { t.lastRef.push_back(isLastRef != FALSE); }
+};
+
+TEST(Signal, ToggleReferenceReachesItsReceiver) {
+  Toggles toggles;
+  GObject* object = G_OBJECT(g_cancellable_new());
+  addToggleRef<&Toggles::toggled>(object, &toggles);
+  g_object_unref(object);  // the toggle reference is the last one
+  g_object_ref(object);
+  g_object_unref(object);
+  EXPECT_EQ(toggles.lastRef, (std::vector<bool>{true, false, true}));
+  g_object_ref(object);  // tells `false` once more
+  removeToggleRef<&Toggles::toggled>(object, &toggles);
+  g_object_ref(object);
+  g_object_unref(object);
+  g_object_unref(object);
+  EXPECT_EQ(toggles.lastRef.size(), 4U) << "a removed toggle reference tells nothing";
 }

@@ -9,17 +9,19 @@ The shell contender is the bench shell (bench/bench_shell.cpp): the real
 start-up with the core modules and one bench-only command,
 `plugin:bench|stream`, that sends a page channel N raw messages of S bytes.
 The floor (bench/events_floor.c) is a web view whose "ipc" scheme evaluates
-the same scripts the shell evaluates.
+the same scripts the shell evaluates: one call of the page's delivery entry,
+deliver([token, id, kind, ...]), with one JSON array, which the page's side
+(in the page, for the floor) checks against its document token and hands on.
 
   emit to N listeners   the page registers N listeners of one event (shell:
                         `plugin:event|listen`) and emits it (shell:
                         `plugin:event|emit`; floor: a request whose body is
-                        the shell's dispatch script for those N listeners,
+                        the shell's event delivery for those N listeners,
                         which the floor evaluates); the time from the emit
                         to the last listener's call, median over rounds;
   channel messages      the time from the stream request to the page's
                         receipt of the last of N messages of S bytes (small
-                        ones inline in the evaluated script, larger ones
+                        ones inline in the delivery as numbers, larger ones
                         through the channel-data fetch, as the shell sends
                         them); messages/s and MiB/s from the median.
 

@@ -101,9 +101,9 @@ constexpr std::string_view kGlobals[] = {
     // the language
     "Array", "ArrayBuffer", "BigInt", "Boolean", "DataView", "Date", "Error", "Float32Array", "Float64Array",
     "Infinity", "Int16Array", "Int32Array", "Int8Array", "JSON", "Map", "Math", "NaN", "Number", "Object", "Promise",
-    "Proxy", "RangeError", "Reflect", "RegExp", "Set", "String", "Symbol", "TypeError", "Uint16Array",
-    "Uint32Array", "Uint8Array", "WeakMap", "WeakRef", "WeakSet", "decodeURIComponent", "encodeURIComponent",
-    "globalThis", "isFinite", "isNaN", "parseFloat", "parseInt", "undefined",
+    "Proxy", "RangeError", "Reflect", "RegExp", "Set", "String", "Symbol", "TypeError", "Uint16Array", "Uint32Array",
+    "Uint8Array", "WeakMap", "WeakRef", "WeakSet", "decodeURIComponent", "encodeURIComponent", "globalThis", "isFinite",
+    "isNaN", "parseFloat", "parseInt", "undefined",
     // the page
     "Element", "Headers", "Response", "clearInterval", "clearTimeout", "console", "crypto", "queueMicrotask",
     "setInterval", "setTimeout", "window"};
@@ -150,11 +150,11 @@ std::string symbolFor(const std::string& file) {
   return symbol;
 }
 
-// "07_window.js" -> "window".
+// "07_window.js" -> "window": the order number goes.
 std::string partName(const std::string& file) {
-  const auto underscore = file.find('_');
   const std::string stem = file.substr(0, file.size() - 3);
-  return underscore == std::string::npos ? stem : stem.substr(underscore + 1);
+  const auto digits = stem.find_first_not_of("0123456789");
+  return digits > 0 && digits != std::string::npos && stem[digits] == '_' ? stem.substr(digits + 1) : stem;
 }
 
 // Identifier values go inside string literals of the scripts: they must need
@@ -255,7 +255,8 @@ std::string readLinks(const std::vector<Token>& t, const std::string& self, Part
         continue;
       }
     }
-    if (depth == 0 && token.kind == Token::Kind::Name && token.text == kParts && (i == 0 || t[i - 1].text == ";" || t[i - 1].text == "}")) {
+    if (depth == 0 && token.kind == Token::Kind::Name && token.text == kParts &&
+        (i == 0 || t[i - 1].text == ";" || t[i - 1].text == "}")) {
       std::size_t at = i;
       std::string part;
       if (partRef(t, at, part) && t[at].text == "=" && nameList(t, ++at, links.exported) && t[at].text == ";") {
@@ -267,7 +268,8 @@ std::string readLinks(const std::vector<Token>& t, const std::string& self, Part
       }
       return where + "an export line lists names only: " + std::string(kParts) + "." + self + " = { a, b };";
     }
-    if (token.kind == Token::Kind::Name && token.text == kParts && (i == 0 || (t[i - 1].text != "." && t[i - 1].text != "?.")))
+    if (token.kind == Token::Kind::Name && token.text == kParts &&
+        (i == 0 || (t[i - 1].text != "." && t[i - 1].text != "?.")))
       return where + std::string(kParts) + " is used only in import lines (const { a } = " + std::string(kParts) +
              ".core;) and in the export line";
     if (token.kind == Token::Kind::Punct) {
@@ -302,8 +304,8 @@ std::string readSource(const std::string& path, bool slotsAllowed, std::initiali
     if (contains(kGlobals, use.name) || contains(extra, use.name)) continue;
     return source.file + ":" + std::to_string(use.line) + ": " + use.name +
            " is declared nowhere in this file and is no global a page script may use" +
-           (contains(extra, kParts) ? " (take it from the part that exports it: const { " + use.name + " } = " +
-                                          std::string(kParts) + ".<part>;)"
+           (contains(extra, kParts) ? " (take it from the part that exports it: const { " + use.name +
+                                          " } = " + std::string(kParts) + ".<part>;)"
                                     : "");
   }
   return "";
@@ -368,7 +370,8 @@ std::string joinBundle(const std::vector<std::string>& paths, std::string& out) 
       const auto from = std::find_if(earlier.begin(), earlier.end(), [&](const auto& e) { return e.first == part; });
       if (from == earlier.end()) return source.file + ": imports from " + part + ", which is no earlier part";
       for (const auto& name : names)
-        if (!contains(from->second, name)) return source.file + ": imports " + name + ", which " + part + " does not export";
+        if (!contains(from->second, name))
+          return source.file + ": imports " + name + ", which " + part + " does not export";
     }
     earlier.emplace_back(self, links.exported);
     std::string text = substitute(source);
@@ -442,7 +445,8 @@ std::string checkText(const Script& script) {
 
 int main(int argc, char** argv) {
   if (argc < 5)
-    return failWith("usage: embed_scripts OUTPUT.hpp OUTPUT.cpp CHECK_DIR [--bundle NAME.js COUNT PART.js...]... SCRIPT.js...");
+    return failWith(
+        "usage: embed_scripts OUTPUT.hpp OUTPUT.cpp CHECK_DIR [--bundle NAME.js COUNT PART.js...]... SCRIPT.js...");
   for (const auto& identifier : kIdentifiers)
     if (!isPlainText(identifier.value))
       return failWith("identifier " + std::string(identifier.placeholder) + " needs escaping");
@@ -487,7 +491,9 @@ int main(int argc, char** argv) {
   for (const auto& script : scripts)
     if (!trellune::codegen::writeOutput(checkDir + "/" + script.file, checkText(script)))
       return failWith("cannot write " + checkDir + "/" + script.file);
-  if (!trellune::codegen::writeOutput(argv[1], headerText(scripts))) return failWith(std::string("cannot write ") + argv[1]);
-  if (!trellune::codegen::writeOutput(argv[2], sourceText(scripts))) return failWith(std::string("cannot write ") + argv[2]);
+  if (!trellune::codegen::writeOutput(argv[1], headerText(scripts)))
+    return failWith(std::string("cannot write ") + argv[1]);
+  if (!trellune::codegen::writeOutput(argv[2], sourceText(scripts)))
+    return failWith(std::string("cannot write ") + argv[2]);
   return 0;
 }

@@ -59,11 +59,13 @@ inline bool oneOf(std::string_view word, std::initializer_list<std::string_view>
 
 // Words that are never a use of a name.
 inline bool isReserved(std::string_view word) {
-  return oneOf(word, {"break", "case", "catch", "class", "const", "continue", "debugger", "default", "delete", "do",
-                      "else", "export", "extends", "finally", "for", "function", "if", "import", "in", "instanceof",
-                      "new", "return", "super", "switch", "this", "throw", "try", "typeof", "var", "void", "while",
-                      "with", "yield", "let", "static", "await", "null", "true", "false", "enum", "implements",
-                      "interface", "package", "private", "protected", "public"});
+  return oneOf(word,
+               {"break",      "case",      "catch",   "class",      "const",     "continue", "debugger", "default",
+                "delete",     "do",        "else",    "export",     "extends",   "finally",  "for",      "function",
+                "if",         "import",    "in",      "instanceof", "new",       "return",   "super",    "switch",
+                "this",       "throw",     "try",     "typeof",     "var",       "void",     "while",    "with",
+                "yield",      "let",       "static",  "await",      "null",      "true",     "false",    "enum",
+                "implements", "interface", "package", "private",    "protected", "public"});
 }
 
 class Lexer {
@@ -80,6 +82,7 @@ class Lexer {
         templateText();
       } else if (c == '}' && !templates_.empty() && templates_.back() == 0) {
         templates_.pop_back();
+        templateLines_.pop_back();
         push(Token::Kind::Punct, "}$");
         ++i_;
         templateText();
@@ -99,7 +102,7 @@ class Lexer {
         punct();
       }
     }
-    if (!templates_.empty()) fail("unterminated template literal");
+    if (!templates_.empty()) throw Unreadable{templateLines_.back(), "unterminated template literal"};
     push(Token::Kind::End, "");
     return std::move(out_);
   }
@@ -175,13 +178,14 @@ class Lexer {
         push(Token::Kind::Punct, "${");
         i_ += 2;
         templates_.push_back(0);
+        templateLines_.push_back(firstLine);
         return;
       } else {
         line_ += c == '\n' ? 1 : 0;
         ++i_;
       }
     }
-    fail("unterminated template literal");
+    throw Unreadable{firstLine, "unterminated template literal"};
   }
 
   // A "/" starts a regular expression where an operand is expected.
@@ -200,9 +204,12 @@ class Lexer {
     bool inClass = false;
     while (i_ < s_.size() && (s_[i_] != '/' || inClass)) {
       if (s_[i_] == '\n') fail("unterminated regular expression");
-      if (s_[i_] == '\\') ++i_;
-      else if (s_[i_] == '[') inClass = true;
-      else if (s_[i_] == ']') inClass = false;
+      if (s_[i_] == '\\')
+        ++i_;
+      else if (s_[i_] == '[')
+        inClass = true;
+      else if (s_[i_] == ']')
+        inClass = false;
       ++i_;
     }
     if (i_ >= s_.size()) fail("unterminated regular expression");
@@ -211,11 +218,12 @@ class Lexer {
     push(Token::Kind::Regex, std::string(s_.substr(start, i_ - start)));
   }
 
+  // "?\?=" is "??=" (written so that it is no trigraph).
   void punct() {
     static constexpr std::string_view kLongest[] = {
-        ">>>=", "...", "===", "!==", "**=", "<<=", ">>=", ">>>", "&&=", "||=", "?\?=", "=>", "==", "!=", "<=", ">=",
-        "&&",   "||",  "??",  "?.",  "++",  "--",  "+=",  "-=",  "*=",  "/=",  "%=",  "&=", "|=", "^=", "**", "<<",
-        ">>"};
+        ">>>=", "...", "===", "!==", "**=", "<<=", ">>=", ">>>", "&&=", "||=", "?\?=",
+        "=>",   "==",  "!=",  "<=",  ">=",  "&&",  "||",  "??",  "?.",  "++",  "--",
+        "+=",   "-=",  "*=",  "/=",  "%=",  "&=",  "|=",  "^=",  "**",  "<<",  ">>"};
     for (const auto op : kLongest) {
       // "?." followed by a digit is "?" then a number.
       if (s_.compare(i_, op.size(), op) == 0 &&
@@ -238,7 +246,8 @@ class Lexer {
   int line_ = 1;
   int tokenLine_ = 0;  // the first line of a token that spans lines
   bool newline_ = false;
-  std::vector<int> templates_;  // open braces inside each open "${"
+  std::vector<int> templates_;      // open braces inside each open "${"
+  std::vector<int> templateLines_;  // the line of each open template's text
   std::vector<Token> out_;
 };
 
@@ -275,7 +284,8 @@ class Parser {
   }
   [[noreturn]] void fail(const std::string& what) const {
     const Token& token = peek();
-    throw Unreadable{token.line, what + (token.kind == Token::Kind::End ? " at the end" : " before '" + token.text + "'")};
+    throw Unreadable{token.line,
+                     what + (token.kind == Token::Kind::End ? " at the end" : " before '" + token.text + "'")};
   }
   void expect(std::string_view punct) {
     if (!accept(punct)) fail("expected '" + std::string(punct) + "'");
@@ -324,8 +334,7 @@ class Parser {
         declaration();
         return endStatement();
       }
-      if (w == "function" || (w == "async" && isWord("function", 1) && !peek(1).newlineBefore))
-        return function(true);
+      if (w == "function" || (w == "async" && isWord("function", 1) && !peek(1).newlineBefore)) return function(true);
       if (w == "class") return classDefinition(true);
       if (w == "if") {
         ++p_;
@@ -567,8 +576,7 @@ class Parser {
 
   // A modifier word is one when a key follows it.
   bool modifierFollowedByKey() const {
-    return !(is("(", 1) || is("=", 1) || is(";", 1) || is("}", 1) || is(":", 1) || is(",", 1) ||
-             peek(1).newlineBefore);
+    return !(is("(", 1) || is("=", 1) || is(";", 1) || is("}", 1) || is(":", 1) || is(",", 1) || peek(1).newlineBefore);
   }
 
   // A property or member key; computed keys are expressions.
@@ -720,9 +728,9 @@ class Parser {
   static bool isBinary(const Token& token) {
     if (token.kind == Token::Kind::Name) return token.text == "instanceof" || token.text == "in";
     return token.kind == Token::Kind::Punct &&
-           oneOf(token.text, {"=", "+=", "-=", "*=", "/=", "%=", "**=", "<<=", ">>=", ">>>=", "&=", "|=", "^=",
-                              "&&=", "||=", "?\?=", "==", "!=", "===", "!==", "<", ">", "<=", ">=", "+", "-", "*",
-                              "/", "%", "**", "<<", ">>", ">>>", "&", "|", "^", "&&", "||", "??"});
+           oneOf(token.text, {"=",   "+=",  "-=",   "*=", "/=", "%=",  "**=", "<<=", ">>=", ">>>=", "&=", "|=", "^=",
+                              "&&=", "||=", "?\?=", "==", "!=", "===", "!==", "<",   ">",   "<=",   ">=", "+",  "-",
+                              "*",   "/",   "%",    "**", "<<", ">>",  ">>>", "&",   "|",   "^",    "&&", "||", "??"});
   }
 
   // Precedence does not change which names are used, so each operator

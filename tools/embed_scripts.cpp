@@ -311,19 +311,26 @@ std::string readSource(const std::string& path, bool slotsAllowed, std::initiali
   return "";
 }
 
-// The text with the identifiers written in; run-time placeholders stay.
-std::string substitute(const Source& source) {
+// The text with the identifiers written in; run-time placeholders stay, and
+// so does any other "@@" (in a comment, say), which `substitute` reports.
+std::string substitute(const Source& source, std::string& failure) {
+  const std::string& text = source.text;
   std::string out;
   std::size_t at = 0;
-  for (auto mark = source.text.find("@@"); mark != std::string::npos; mark = source.text.find("@@", at)) {
-    const auto end = source.text.find("@@", mark + 2);
-    const std::string name = source.text.substr(mark + 2, end - mark - 2);
+  for (auto mark = text.find("@@"); mark != std::string::npos; mark = text.find("@@", at)) {
+    const auto end = text.find("@@", mark + 2);
+    const std::string name = end == std::string::npos ? "" : text.substr(mark + 2, end - mark - 2);
     const Identifier* identifier = identifierNamed(name);
-    out += source.text.substr(at, mark - at);
-    out += identifier != nullptr ? std::string(identifier->value) : source.text.substr(mark, end + 2 - mark);
+    const bool slot = contains(kSlots, name) && mark > 0 && (text[mark - 1] == '\'' || text[mark - 1] == '"');
+    if (identifier == nullptr && !slot) {
+      failure = source.file + ":" + std::to_string(lineOf(text, mark)) + ": leftover placeholder or stray \"@@\"";
+      return "";
+    }
+    out += text.substr(at, mark - at);
+    out += identifier != nullptr ? std::string(identifier->value) : text.substr(mark, end + 2 - mark);
     at = end + 2;
   }
-  out += source.text.substr(at);
+  out += text.substr(at);
   return out;
 }
 
@@ -374,7 +381,9 @@ std::string joinBundle(const std::vector<std::string>& paths, std::string& out) 
           return source.file + ": imports " + name + ", which " + part + " does not export";
     }
     earlier.emplace_back(self, links.exported);
-    std::string text = substitute(source);
+    std::string failure;
+    std::string text = substitute(source, failure);
+    if (!failure.empty()) return failure;
     if (text.empty() || text.back() != '\n') text += '\n';
     out += "{  // " + source.file + "\n" + text + "}\n";
   }
@@ -469,7 +478,9 @@ int main(int argc, char** argv) {
     } else {
       Source source;
       if (auto failure = readSource(arg, true, {}, source); !failure.empty()) return failWith(failure);
-      text = substitute(source);
+      std::string failure;
+      text = substitute(source, failure);
+      if (!failure.empty()) return failWith(failure);
       file = source.file;
     }
 

@@ -63,6 +63,7 @@ printf "(function () {\n  'use strict';\n  const key = \"@@SLOT:INVOKE_KEY@@\";\
 printf "(function () {\n  'use strict';\n  const key = 'key: @@INVOKE_KEY@@';\n})();\n" >partial_slot.js
 printf "(function () {\n  'use strict';\n  if (!__TEMPLATE_windows__) window.x = 1;\n})();\n" >bare_word.js
 printf "(function () {\n  'use strict';\n  const a = @@GLOBAL@@;\n})();\n" >outside_string.js
+printf "(function () {\n  'use strict';\n  // the key, see @@INVOKE_KEY\n})();\n" >stray_in_comment.js
 printf "(function () {\n  'use strict';\n  const a = '@@INVOKE_KEY@@';\n  window['@@GLOBAL@@'] = a;\n})();\n" >sound.js
 
 fails "a part uses a name it did not import" \
@@ -78,6 +79,7 @@ fails "a placeholder of another form" "old_slot.js:3: \"@@\" that starts no plac
 fails "a run-time value inside a longer literal" \
   "partial_slot.js:3: the run-time value @@INVOKE_KEY@@ must be a whole string literal" partial_slot.js
 fails "a bare placeholder word" "bare_word.js:3: __TEMPLATE_windows__ is declared nowhere" bare_word.js
+fails "a stray @@ in a comment" "stray_in_comment.js:3: leftover placeholder or stray \"@@\"" stray_in_comment.js
 fails "a placeholder outside a string literal" "outside_string.js:3: unexpected character '@'" outside_string.js
 
 mkdir -p out

@@ -23,7 +23,8 @@ deliver([token, id, kind, ...]), with one JSON array, which the page's side
                         receipt of the last of N messages of S bytes (small
                         ones inline in the delivery as numbers, larger ones
                         through the channel-data fetch, as the shell sends
-                        them); messages/s and MiB/s from the median.
+                        them); time per message, messages/s and MiB/s
+                        from the median.
 
 Runs alternate between contenders after one warm-up launch each; the table
 shows medians over the runs and, as ratio, the median of the ratios of each
@@ -93,6 +94,7 @@ def metrics(result: dict) -> dict:
         out[f"emit{listeners}_p99"] = s["p99"]
     for count, size in STREAMS:
         ms = result["channels"][f"{count}x{size}"]["median"]
+        out[f"us{count}x{size}"] = ms * 1000 / count
         out[f"msgs{count}x{size}"] = count / (ms / 1000)
         out[f"mibs{count}x{size}"] = count * size / (1 << 20) / (ms / 1000)
     return out
@@ -117,6 +119,7 @@ def table(shell: list[dict], floor: list[dict], target: float) -> tuple[str, boo
         row(f"emit to {n} listener{'s' if n > 1 else ''}, median (ms)", f"emit{n}", ".3f", True)
     for count, size in STREAMS:
         label = f"{count} x {size // 1024} KiB" if size >= 1024 else f"{count} x {size} B"
+        row(f"channel {label} (us per message)", f"us{count}x{size}", ".1f", True)
         row(f"channel {label} (msg/s)", f"msgs{count}x{size}", ".0f", False)
         row(f"channel {label} (MiB/s)", f"mibs{count}x{size}", ".2f", False)
 

@@ -9,19 +9,22 @@ The shell contender is the bench shell (bench/bench_shell.cpp): the real
 start-up with the core modules and one bench-only command,
 `plugin:bench|stream`, that sends a page channel N raw messages of S bytes.
 The floor (bench/events_floor.c) is a web view whose "ipc" scheme evaluates
-the same scripts the shell evaluates.
+the same scripts the shell evaluates: one call of the page's delivery entry,
+deliver([token, id, kind, ...]), with one JSON array, which the page's side
+(in the page, for the floor) checks against its document token and hands on.
 
   emit to N listeners   the page registers N listeners of one event (shell:
                         `plugin:event|listen`) and emits it (shell:
                         `plugin:event|emit`; floor: a request whose body is
-                        the shell's dispatch script for those N listeners,
+                        the shell's event delivery for those N listeners,
                         which the floor evaluates); the time from the emit
                         to the last listener's call, median over rounds;
   channel messages      the time from the stream request to the page's
                         receipt of the last of N messages of S bytes (small
-                        ones inline in the evaluated script, larger ones
+                        ones inline in the delivery as numbers, larger ones
                         through the channel-data fetch, as the shell sends
-                        them); messages/s and MiB/s from the median.
+                        them); time per message, messages/s and MiB/s
+                        from the median.
 
 Runs alternate between contenders after one warm-up launch each; the table
 shows medians over the runs and, as ratio, the median of the ratios of each
@@ -91,6 +94,7 @@ def metrics(result: dict) -> dict:
         out[f"emit{listeners}_p99"] = s["p99"]
     for count, size in STREAMS:
         ms = result["channels"][f"{count}x{size}"]["median"]
+        out[f"us{count}x{size}"] = ms * 1000 / count
         out[f"msgs{count}x{size}"] = count / (ms / 1000)
         out[f"mibs{count}x{size}"] = count * size / (1 << 20) / (ms / 1000)
     return out
@@ -115,6 +119,7 @@ def table(shell: list[dict], floor: list[dict], target: float) -> tuple[str, boo
         row(f"emit to {n} listener{'s' if n > 1 else ''}, median (ms)", f"emit{n}", ".3f", True)
     for count, size in STREAMS:
         label = f"{count} x {size // 1024} KiB" if size >= 1024 else f"{count} x {size} B"
+        row(f"channel {label} (us per message)", f"us{count}x{size}", ".1f", True)
         row(f"channel {label} (msg/s)", f"msgs{count}x{size}", ".0f", False)
         row(f"channel {label} (MiB/s)", f"mibs{count}x{size}", ".2f", False)
 

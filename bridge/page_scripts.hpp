@@ -30,7 +30,7 @@ std::string coreBridge();
 std::string pathModuleScript();
 std::string eventModuleScript();
 std::string windowModuleScript();
-// The Web Notifications replacement, with its platform placeholder.
+// The Web Notifications replacement.
 std::string notificationModuleScript();
 
 // The page API scripts, in injection order: core page API, notification.

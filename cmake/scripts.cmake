@@ -1,16 +1,20 @@
 # Page scripts with the identifiers substituted, embedded into trellune_bridge.
 #
 # embed_scripts reads scripts/*.js and the page API files (scripts/page_api/),
-# writes the values of config/identifiers.hpp into them and emits page_scripts_embedded.{hpp,cpp}. It also writes each
-# finished script, as a page runs it, into scripts-check/; when node is
-# available those copies get a syntax check on every build.
+# checks the names each uses and its placeholders (the build stops on a name
+# used but neither declared nor imported, or on a bad placeholder, naming file
+# and line), writes the values of config/identifiers.hpp into them and emits
+# page_scripts_embedded.{hpp,cpp}. It also writes each finished script, as a
+# page runs it, into scripts-check/; when node is available those copies get a
+# syntax check on every build.
 
 add_executable(trellune_embed_scripts tools/embed_scripts.cpp)
 target_include_directories(trellune_embed_scripts PRIVATE ${CMAKE_SOURCE_DIR})
 
 file(GLOB TRELLUNE_SCRIPT_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/scripts/*.js)
 # The core page API: one file per module, joined in file-name order into
-# core_api.js.
+# core_api.js, each file in a block of its own that imports what it uses from
+# the files before it.
 file(GLOB TRELLUNE_PAGE_API_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/scripts/page_api/*.js)
 list(SORT TRELLUNE_PAGE_API_FILES)
 list(LENGTH TRELLUNE_PAGE_API_FILES TRELLUNE_PAGE_API_COUNT)

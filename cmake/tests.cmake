@@ -26,6 +26,12 @@ include(${CMAKE_SOURCE_DIR}/cmake/e2e.cmake OPTIONAL)
 add_executable(startup_failure_probe ${CMAKE_SOURCE_DIR}/tests/probe/startup_failure_probe.cpp)
 target_link_libraries(startup_failure_probe PRIVATE trellune_startup)
 
+# The build's checks of the page scripts: names used but not imported or
+# declared, unknown and leftover placeholders, each named with file and line.
+add_test(NAME script_checks
+         COMMAND sh ${CMAKE_SOURCE_DIR}/tests/scripts/check.sh $<TARGET_FILE:trellune_embed_scripts>
+                 ${CMAKE_BINARY_DIR}/script-checks)
+
 # The page API declarations (types/) compiled against a usage file that
 # touches every member, and wrong uses refused; TypeScript comes from the npm
 # registry into the build folder on the first run.

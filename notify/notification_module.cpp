@@ -13,13 +13,6 @@ namespace {
 
 // The application name when the executable's own cannot be read.
 constexpr std::string_view kExecutableFallback = "trellune";
-constexpr std::string_view kPlatformPlaceholder = "__TEMPLATE_windows__";
-
-std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
 
 }  // namespace
 
@@ -46,7 +39,7 @@ Module notificationModule(NotificationSink deliver) {
       "get_active",     "get_pending",      "list_channels",     "permission_state",      "register_action_types",
       "register_listener", "remove_active", "remove_listener",   "show",
   };
-  module.script = replaceAll(scripts::notificationModuleScript(), kPlatformPlaceholder, "false");
+  module.script = scripts::notificationModuleScript();
   module.setup = [](const nlohmann::json&) { return okStatus(); };
   return module;
 }

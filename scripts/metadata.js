@@ -4,8 +4,8 @@
 
   Object.defineProperty(window['@@INTERNALS@@'], 'metadata', {
     value: Object.freeze({
-      currentWindow: Object.freeze({ label: "@@SLOT:WINDOW_LABEL@@" }),
-      currentWebview: Object.freeze({ label: "@@SLOT:WEBVIEW_LABEL@@" }),
+      currentWindow: Object.freeze({ label: '@@WINDOW_LABEL@@' }),
+      currentWebview: Object.freeze({ label: '@@WEBVIEW_LABEL@@' }),
     }),
   });
 })();

@@ -65,7 +65,7 @@ window.Notification = Notification;
   let granted = null;
   if (permission !== 'default') {
     granted = permission === 'granted';
-  } else if (!__TEMPLATE_windows__) {
+  } else {
     granted = await invoke('plugin:notification|is_permission_granted');
   }
   permission = granted === true ? 'granted' : granted === false ? 'denied' : 'default';

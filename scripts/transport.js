@@ -20,7 +20,7 @@
 (function () {
   'use strict';
 
-  const INVOKE_KEY = "@@SLOT:INVOKE_KEY@@";
+  const INVOKE_KEY = '@@INVOKE_KEY@@';
 
   // 128 random bits as 32 hexadecimal digits.
   const DOCUMENT_TOKEN = (() => {

@@ -1,33 +1,54 @@
-// Build-time tool: reads the page scripts, writes the bridge identifiers into
-// them and emits a C++ header and source that embed the finished texts.
+// Build-time tool: reads the page scripts, checks them, writes the bridge
+// identifiers into them and emits a C++ header and source that embed the
+// finished texts.
 //
 //   embed_scripts OUTPUT.hpp OUTPUT.cpp CHECK_DIR [--bundle NAME.js COUNT PART.js...]... SCRIPT.js...
 //
-// A bundle is one script made of several source files (the page API, one
-// file per module): the parts are joined in the given order inside one
-// function, so they share its scope, and the result is compacted (comment
-// lines, indentation and blank lines dropped; a template literal may not
-// span lines, which keeps that safe). The build prints each bundle's size.
+// A placeholder is "@@NAME@@" inside a string literal. A build-time name
+// (the values of config/identifiers.hpp) is written in as text. A run-time
+// name (kSlots) must be a whole string literal, '@@INVOKE_KEY@@': the text is
+// cut there, and the shell writes the value as a JSON string literal between
+// the pieces, so a value can never be taken for a placeholder. An unknown
+// name, a "@@" that starts no placeholder, a placeholder outside a string
+// literal and one left in a finished text stop the build, naming file and
+// line.
 //
-// A script names an identifier as "@@NAME@@" (inside a string literal). A
-// value known only at run time is a whole double-quoted literal
-// "@@SLOT:NAME@@": the text is cut there, and the shell writes the value as
-// a JSON string literal between the pieces, so a value can never be taken
-// for a placeholder. Scripts whose file name ends in "_module.js" are module
-// scripts, which the shell wraps in a function; the copies written to
-// CHECK_DIR are wrapped the same way, with sample slot values, ready for a
-// syntax check.
+// Every name a script uses must be declared in it or be one of the page's
+// globals (kGlobals); tools/script_names.hpp reads the scripts for that.
+//
+// A bundle is one script made of several parts (the page API, one file per
+// module), joined in the given order inside one function, each part in a
+// block of its own. A part takes what it uses from the parts before it by
+// name, in import lines at its top, and gives what the parts after it may
+// take in one export line ("07_window.js" is the part "window"):
+//
+//   const { invoke, Resource } = parts.core;
+//   ...
+//   parts.image = { Image, transformImage, image };
+//
+// Both lines list names only. `parts` appears nowhere else, an import names
+// an earlier part and names it exports, and any other name that a part uses
+// without declaring it fails the build. The build prints each bundle's size.
+//
+// Scripts whose file name ends in "_module.js" are module scripts, which the
+// shell wraps in a function; the copies written to CHECK_DIR are wrapped the
+// same way, with sample run-time values, ready for a syntax check.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config/identifiers.hpp"
 #include "tools/codegen.hpp"
+#include "tools/script_names.hpp"
 
 namespace {
 
@@ -72,9 +93,27 @@ constexpr Identifier kIdentifiers[] = {
 // The run-time values the shell knows how to fill in.
 constexpr std::string_view kSlots[] = {"INVOKE_KEY", "WINDOW_LABEL", "WEBVIEW_LABEL"};
 
-constexpr std::string_view kSlotOpen = "\"@@SLOT:";
-constexpr std::string_view kSlotClose = "@@\"";
+// The globals a page script may use: the language's own and the few of the
+// page that the bridge needs. Any other name must be declared in the script,
+// so that a page-provided global (or `event`, `name`, `close`) is never used
+// by mistake.
+constexpr std::string_view kGlobals[] = {
+    // the language
+    "Array", "ArrayBuffer", "BigInt", "Boolean", "DataView", "Date", "Error", "Float32Array", "Float64Array",
+    "Infinity", "Int16Array", "Int32Array", "Int8Array", "JSON", "Map", "Math", "NaN", "Number", "Object", "Promise",
+    "Proxy", "RangeError", "Reflect", "RegExp", "Set", "String", "Symbol", "TypeError", "Uint16Array", "Uint32Array",
+    "Uint8Array", "WeakMap", "WeakRef", "WeakSet", "decodeURIComponent", "encodeURIComponent", "globalThis", "isFinite",
+    "isNaN", "parseFloat", "parseInt", "undefined",
+    // the page
+    "Element", "Headers", "Response", "clearInterval", "clearTimeout", "console", "crypto", "queueMicrotask",
+    "setInterval", "setTimeout", "window"};
+
+// The name through which the parts of a bundle share what they export.
+constexpr std::string_view kParts = "parts";
+
 constexpr std::string_view kRawDelimiter = "trellune_js";
+
+using trellune::script_names::Token;
 
 struct Script {
   std::string file;     // file name, e.g. "transport.js"
@@ -84,12 +123,12 @@ struct Script {
   std::vector<std::string> slots;
 };
 
-struct Bundle {
-  std::string file;
-  std::vector<std::string> parts;
-};
-
 int failWith(const std::string& message) { return trellune::codegen::failWith("embed_scripts", message); }
+
+template <typename List>
+bool contains(const List& list, std::string_view value) {
+  return std::find(std::begin(list), std::end(list), value) != std::end(list);
+}
 
 std::string baseName(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -111,11 +150,18 @@ std::string symbolFor(const std::string& file) {
   return symbol;
 }
 
+// "07_window.js" -> "window": the order number goes.
+std::string partName(const std::string& file) {
+  const std::string stem = file.substr(0, file.size() - 3);
+  const auto digits = stem.find_first_not_of("0123456789");
+  return digits > 0 && digits != std::string::npos && stem[digits] == '_' ? stem.substr(digits + 1) : stem;
+}
+
 // Identifier values go inside string literals of the scripts: they must need
 // no escaping there.
 bool isPlainText(std::string_view value) {
   for (const char c : value)
-    if (c < 0x20 || c > 0x7e || c == '\'' || c == '"' || c == '\\' || c == '`') return false;
+    if (c < 0x20 || c > 0x7e || c == '\'' || c == '"' || c == '\\' || c == '`' || c == '@') return false;
   return true;
 }
 
@@ -123,56 +169,6 @@ int lineOf(std::string_view text, std::size_t offset) {
   int line = 1;
   for (std::size_t i = 0; i < offset && i < text.size(); ++i) line += text[i] == '\n' ? 1 : 0;
   return line;
-}
-
-// Writes the identifiers in and cuts the text at its slots; "" on success.
-std::string process(const std::string& source, Script& script) {
-  std::string text;
-  std::string piece;
-  std::size_t at = 0;
-  while (true) {
-    const std::size_t mark = source.find("@@", at);
-    if (mark == std::string::npos) {
-      piece += source.substr(at);
-      break;
-    }
-    const std::size_t end = source.find("@@", mark + 2);
-    const std::string where = script.file + ":" + std::to_string(lineOf(source, mark));
-    if (end == std::string::npos) return where + ": unterminated placeholder";
-    const std::string_view name(source.data() + mark + 2, end - mark - 2);
-
-    if (name.starts_with("SLOT:")) {
-      const std::string_view slot = name.substr(5);
-      const bool quoted = mark > 0 && source[mark - 1] == '"' && end + 2 < source.size() && source[end + 2] == '"';
-      if (!quoted) return where + ": a slot must be a whole double-quoted literal " + std::string(kSlotOpen);
-      bool known = false;
-      for (const auto candidate : kSlots) known = known || candidate == slot;
-      if (!known) return where + ": unknown slot " + std::string(slot);
-      piece += source.substr(at, mark - 1 - at);
-      script.pieces.push_back(piece);
-      script.slots.emplace_back(slot);
-      piece.clear();
-      at = end + kSlotClose.size();
-      continue;
-    }
-
-    const Identifier* found = nullptr;
-    for (const auto& identifier : kIdentifiers)
-      if (identifier.placeholder == name) found = &identifier;
-    if (found == nullptr) return where + ": unknown placeholder @@" + std::string(name) + "@@";
-    piece += source.substr(at, mark - at);
-    piece += found->value;
-    at = end + 2;
-  }
-  if (piece.empty() || piece.back() != '\n') piece += '\n';
-  // Names the file in the page's stack traces (the shell's user scripts
-  // have no source name of their own).
-  piece += "//# sourceURL=scripts/" + script.file + "\n";
-  script.pieces.push_back(piece);
-  for (const auto& p : script.pieces)
-    if (p.find(std::string(")") + std::string(kRawDelimiter) + "\"") != std::string::npos)
-      return script.file + ": contains the raw string delimiter";
-  return "";
 }
 
 bool readFile(const std::string& path, std::string& text) {
@@ -184,33 +180,215 @@ bool readFile(const std::string& path, std::string& text) {
   return true;
 }
 
-// The parts joined inside one function, without comment lines,
-// indentation or blank lines; "" and a message in `failure` on error.
-std::string joinBundle(const Bundle& bundle, std::string& failure) {
-  std::string text = "(function () {\n'use strict';\n";
-  for (const auto& part : bundle.parts) {
-    std::string source;
-    if (!readFile(part, source)) {
-      failure = "cannot read " + part;
-      return "";
+const Identifier* identifierNamed(std::string_view name) {
+  for (const auto& identifier : kIdentifiers)
+    if (identifier.placeholder == name) return &identifier;
+  return nullptr;
+}
+
+bool isPlaceholderName(std::string_view name) {
+  if (name.empty()) return false;
+  for (const char c : name)
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+// Checks the placeholders of one literal token; "" when they are sound.
+std::string checkPlaceholders(const Token& token, bool slotsAllowed) {
+  const std::string& text = token.text;
+  const std::string where = std::to_string(token.line) + ": ";
+  for (auto mark = text.find("@@"); mark != std::string::npos;) {
+    const auto end = text.find("@@", mark + 2);
+    const std::string name = end == std::string::npos ? "" : text.substr(mark + 2, end - mark - 2);
+    if (!isPlaceholderName(name)) return where + "\"@@\" that starts no placeholder @@NAME@@";
+    if (contains(kSlots, name)) {
+      if (!slotsAllowed) return where + "the run-time value @@" + name + "@@ cannot be used in a bundle part";
+      const bool whole = token.kind == Token::Kind::String && mark == 1 && end + 3 == text.size();
+      if (!whole) return where + "the run-time value @@" + name + "@@ must be a whole string literal";
+    } else if (identifierNamed(name) == nullptr) {
+      return where + "unknown placeholder @@" + name + "@@";
     }
-    std::istringstream lines(source);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-      const auto first = line.find_first_not_of(" \t");
-      if (first == std::string::npos || line.compare(first, 2, "//") == 0) continue;
-      std::size_t backticks = 0;
-      for (const char c : line) backticks += c == '`' ? 1 : 0;
-      if (backticks % 2 != 0) {
-        failure = baseName(part) + ":" + std::to_string(number) + ": a template literal spans lines";
-        return "";
+    mark = text.find("@@", end + 2);
+  }
+  return "";
+}
+
+// What a part takes from the parts before it and what it gives.
+struct PartLinks {
+  std::vector<std::pair<std::string, std::vector<std::string>>> imports;  // part, names
+  bool exports = false;
+  std::vector<std::string> exported;
+};
+
+// `const { a, b } = parts.X;` or `parts.X = { a, b };` at `at`: the names
+// and X, and `at` moved past the line; false if the tokens are not one.
+bool nameList(const std::vector<Token>& t, std::size_t& at, std::vector<std::string>& names) {
+  if (t[at].text != "{") return false;
+  for (++at; t[at].kind == Token::Kind::Name; ++at) {
+    names.push_back(t[at].text);
+    if (t[at + 1].text == ",") ++at;
+  }
+  return t[at++].text == "}";
+}
+
+bool partRef(const std::vector<Token>& t, std::size_t& at, std::string& part) {
+  if (t[at].text != kParts || t[at + 1].text != "." || t[at + 2].kind != Token::Kind::Name) return false;
+  part = t[at + 2].text;
+  at += 3;
+  return true;
+}
+
+// Reads the import and export lines of a part; "" when they are sound.
+std::string readLinks(const std::vector<Token>& t, const std::string& self, PartLinks& links) {
+  int depth = 0;
+  for (std::size_t i = 0; t[i].kind != Token::Kind::End; ++i) {
+    const Token& token = t[i];
+    const std::string where = std::to_string(token.line) + ": ";
+    if (depth == 0 && token.kind == Token::Kind::Name && token.text == "const") {
+      std::size_t at = i + 1;
+      std::vector<std::string> names;
+      std::string part;
+      if (nameList(t, at, names) && t[at].text == "=" && partRef(t, ++at, part)) {
+        if (t[at].text != ";") return where + "an import line ends with ';'";
+        links.imports.emplace_back(part, std::move(names));
+        i = at;
+        continue;
       }
-      if (line.find("'use strict'") == first) continue;
-      text += line.substr(first);
-      text += '\n';
+    }
+    if (depth == 0 && token.kind == Token::Kind::Name && token.text == kParts &&
+        (i == 0 || t[i - 1].text == ";" || t[i - 1].text == "}")) {
+      std::size_t at = i;
+      std::string part;
+      if (partRef(t, at, part) && t[at].text == "=" && nameList(t, ++at, links.exported) && t[at].text == ";") {
+        if (part != self) return where + "the part " + self + " exports as " + std::string(kParts) + "." + self;
+        if (links.exports) return where + "a second export line";
+        links.exports = true;
+        i = at;
+        continue;
+      }
+      return where + "an export line lists names only: " + std::string(kParts) + "." + self + " = { a, b };";
+    }
+    if (token.kind == Token::Kind::Name && token.text == kParts &&
+        (i == 0 || (t[i - 1].text != "." && t[i - 1].text != "?.")))
+      return where + std::string(kParts) + " is used only in import lines (const { a } = " + std::string(kParts) +
+             ".core;) and in the export line";
+    if (token.kind == Token::Kind::Punct) {
+      if (token.text == "{" || token.text == "(" || token.text == "[" || token.text == "${") ++depth;
+      if (token.text == "}" || token.text == ")" || token.text == "]" || token.text == "}$") --depth;
     }
   }
-  return text + "})();\n";
+  return "";
+}
+
+struct Source {
+  std::string path;
+  std::string file;
+  std::string text;
+  trellune::script_names::Reading reading;
+};
+
+// Reads one source file and checks its placeholders and the names it uses
+// (`extra` are allowed besides the globals); "" when it is sound.
+std::string readSource(const std::string& path, bool slotsAllowed, std::initializer_list<std::string_view> extra,
+                       Source& source) {
+  source.path = path;
+  source.file = baseName(path);
+  if (!readFile(path, source.text)) return "cannot read " + path;
+  source.reading = trellune::script_names::read(source.text);
+  if (!source.reading.error.empty()) return source.file + ":" + source.reading.error;
+  for (const auto& token : source.reading.tokens) {
+    if (token.kind != Token::Kind::String && token.kind != Token::Kind::Template) continue;
+    if (auto failure = checkPlaceholders(token, slotsAllowed); !failure.empty()) return source.file + ":" + failure;
+  }
+  for (const auto& use : source.reading.free) {
+    if (contains(kGlobals, use.name) || contains(extra, use.name)) continue;
+    return source.file + ":" + std::to_string(use.line) + ": " + use.name +
+           " is declared nowhere in this file and is no global a page script may use" +
+           (contains(extra, kParts) ? " (take it from the part that exports it: const { " + use.name +
+                                          " } = " + std::string(kParts) + ".<part>;)"
+                                    : "");
+  }
+  return "";
+}
+
+// The text with the identifiers written in; run-time placeholders stay, and
+// so does any other "@@" (in a comment, say), which `substitute` reports.
+std::string substitute(const Source& source, std::string& failure) {
+  const std::string& text = source.text;
+  std::string out;
+  std::size_t at = 0;
+  for (auto mark = text.find("@@"); mark != std::string::npos; mark = text.find("@@", at)) {
+    const auto end = text.find("@@", mark + 2);
+    const std::string name = end == std::string::npos ? "" : text.substr(mark + 2, end - mark - 2);
+    const Identifier* identifier = identifierNamed(name);
+    const bool slot = contains(kSlots, name) && mark > 0 && (text[mark - 1] == '\'' || text[mark - 1] == '"');
+    if (identifier == nullptr && !slot) {
+      failure = source.file + ":" + std::to_string(lineOf(text, mark)) + ": leftover placeholder or stray \"@@\"";
+      return "";
+    }
+    out += text.substr(at, mark - at);
+    out += identifier != nullptr ? std::string(identifier->value) : text.substr(mark, end + 2 - mark);
+    at = end + 2;
+  }
+  out += text.substr(at);
+  return out;
+}
+
+// Cuts the finished text at its run-time placeholders, each a whole string
+// literal; any other "@@" left is an error naming the line.
+std::string cut(const std::string& text, const std::string& file, Script& script) {
+  std::string piece;
+  std::size_t at = 0;
+  for (auto mark = text.find("@@"); mark != std::string::npos; mark = text.find("@@", at)) {
+    const auto end = text.find("@@", mark + 2);
+    const std::string name = end == std::string::npos ? "" : text.substr(mark + 2, end - mark - 2);
+    if (!contains(kSlots, name)) return file + ":" + std::to_string(lineOf(text, mark)) + ": leftover placeholder";
+    piece += text.substr(at, mark - 1 - at);
+    script.pieces.push_back(piece);
+    script.slots.push_back(name);
+    piece.clear();
+    at = end + 3;
+  }
+  piece += text.substr(at);
+  if (piece.empty() || piece.back() != '\n') piece += '\n';
+  // Names the file in the page's stack traces (the shell's user scripts
+  // have no source name of their own).
+  piece += "//# sourceURL=scripts/" + script.file + "\n";
+  script.pieces.push_back(piece);
+  for (const auto& p : script.pieces)
+    if (p.find(")" + std::string(kRawDelimiter) + "\"") != std::string::npos)
+      return script.file + ": contains the raw string delimiter";
+  return "";
+}
+
+// The parts of a bundle, checked and joined inside one function, each in a
+// block; "" and the text in `out` on success.
+std::string joinBundle(const std::vector<std::string>& paths, std::string& out) {
+  out = "(function () {\n'use strict';\nconst " + std::string(kParts) + " = {};\n";
+  std::vector<std::pair<std::string, std::vector<std::string>>> earlier;  // part, exported names
+  for (const auto& path : paths) {
+    Source source;
+    if (auto failure = readSource(path, false, {kParts}, source); !failure.empty()) return failure;
+    const std::string self = partName(source.file);
+    PartLinks links;
+    if (auto failure = readLinks(source.reading.tokens, self, links); !failure.empty())
+      return source.file + ":" + failure;
+    for (const auto& [part, names] : links.imports) {
+      const auto from = std::find_if(earlier.begin(), earlier.end(), [&](const auto& e) { return e.first == part; });
+      if (from == earlier.end()) return source.file + ": imports from " + part + ", which is no earlier part";
+      for (const auto& name : names)
+        if (!contains(from->second, name))
+          return source.file + ": imports " + name + ", which " + part + " does not export";
+    }
+    earlier.emplace_back(self, links.exported);
+    std::string failure;
+    std::string text = substitute(source, failure);
+    if (!failure.empty()) return failure;
+    if (text.empty() || text.back() != '\n') text += '\n';
+    out += "{  // " + source.file + "\n" + text + "}\n";
+  }
+  out += "})();\n";
+  return "";
 }
 
 std::string rawLiteral(const std::string& text) {
@@ -276,7 +454,8 @@ std::string checkText(const Script& script) {
 
 int main(int argc, char** argv) {
   if (argc < 5)
-    return failWith("usage: embed_scripts OUTPUT.hpp OUTPUT.cpp CHECK_DIR [--bundle NAME.js COUNT PART.js...]... SCRIPT.js...");
+    return failWith(
+        "usage: embed_scripts OUTPUT.hpp OUTPUT.cpp CHECK_DIR [--bundle NAME.js COUNT PART.js...]... SCRIPT.js...");
   for (const auto& identifier : kIdentifiers)
     if (!isPlainText(identifier.value))
       return failWith("identifier " + std::string(identifier.placeholder) + " needs escaping");
@@ -284,31 +463,33 @@ int main(int argc, char** argv) {
   std::vector<Script> scripts;
   for (int i = 4; i < argc; ++i) {
     const std::string arg = argv[i];
-    std::string source;
-    std::string path = arg;
+    std::string text;
+    std::string file;
     std::size_t partCount = 0;
     if (arg == "--bundle") {
       if (i + 2 >= argc) return failWith("--bundle needs a name and a count");
-      Bundle bundle{argv[i + 1], {}};
+      file = argv[i + 1];
       const int count = std::atoi(argv[i + 2]);
-      if (count <= 0 || i + 2 + count >= argc) return failWith("--bundle " + bundle.file + ": bad part count");
-      for (int k = 0; k < count; ++k) bundle.parts.emplace_back(argv[i + 3 + k]);
+      if (count <= 0 || i + 2 + count >= argc) return failWith("--bundle " + file + ": bad part count");
+      const std::vector<std::string> parts(argv + i + 3, argv + i + 3 + count);
       i += 2 + count;
+      if (auto failure = joinBundle(parts, text); !failure.empty()) return failWith(failure);
+      partCount = parts.size();
+    } else {
+      Source source;
+      if (auto failure = readSource(arg, true, {}, source); !failure.empty()) return failWith(failure);
       std::string failure;
-      source = joinBundle(bundle, failure);
+      text = substitute(source, failure);
       if (!failure.empty()) return failWith(failure);
-      path = bundle.file;
-      partCount = bundle.parts.size();
-    } else if (!readFile(path, source)) {
-      return failWith("cannot read " + path);
+      file = source.file;
     }
 
     Script script;
-    script.file = baseName(path);
-    if (!script.file.ends_with(".js")) return failWith(path + ": not a .js file");
+    script.file = baseName(file);
+    if (!script.file.ends_with(".js")) return failWith(file + ": not a .js file");
     script.symbol = symbolFor(script.file);
     script.module = script.file.ends_with("_module.js");
-    if (const auto failure = process(source, script); !failure.empty()) return failWith(failure);
+    if (auto failure = cut(text, script.file, script); !failure.empty()) return failWith(failure);
     if (partCount > 0) {
       std::size_t size = 0;
       for (const auto& piece : script.pieces) size += piece.size();
@@ -321,7 +502,9 @@ int main(int argc, char** argv) {
   for (const auto& script : scripts)
     if (!trellune::codegen::writeOutput(checkDir + "/" + script.file, checkText(script)))
       return failWith("cannot write " + checkDir + "/" + script.file);
-  if (!trellune::codegen::writeOutput(argv[1], headerText(scripts))) return failWith(std::string("cannot write ") + argv[1]);
-  if (!trellune::codegen::writeOutput(argv[2], sourceText(scripts))) return failWith(std::string("cannot write ") + argv[2]);
+  if (!trellune::codegen::writeOutput(argv[1], headerText(scripts)))
+    return failWith(std::string("cannot write ") + argv[1]);
+  if (!trellune::codegen::writeOutput(argv[2], sourceText(scripts)))
+    return failWith(std::string("cannot write ") + argv[2]);
   return 0;
 }

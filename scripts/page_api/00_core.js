@@ -7,7 +7,6 @@
 const internals = window['@@INTERNALS@@'];
 const CHANNEL_PREFIX = '@@CHANNEL_ARG_PREFIX@@';
 const TO_IPC = '@@TO_IPC_KEY@@';
-const EVENT_PREFIX = '@@EVENT_PREFIX@@';
 
 const shellHooks = Object.freeze({
   invoke: (cmd, args, options) => internals.invoke(cmd, args, options),
@@ -141,3 +140,5 @@ const core = {
   SERIALIZE_TO_IPC_FN: TO_IPC,
   ['@@PRESENCE_TEST@@']: () => window['@@PRESENCE_FLAG@@'] === true,
 };
+
+parts.core = { internals, shellHooks, hooks, invoke, transformCallback, snakeCase, serialisedAs, Channel, Resource, addPluginListener, core };

@@ -1,5 +1,7 @@
 // `dpi`: sizes and positions in logical or physical pixels.
 
+const { serialisedAs } = parts.core;
+
 // The two fields from (a, b), from an object holding them, or from an object
 // whose member named by the kind holds them.
 function readPair(target, kind, [first, second], args) {
@@ -67,3 +69,5 @@ const asSize = (value) => (value && !(value instanceof Size) ? new Size(value) :
 const asPosition = (value) => (value && !(value instanceof Position) ? new Position(value) : value);
 
 const dpi = { LogicalSize, PhysicalSize, LogicalPosition, PhysicalPosition, Size, Position };
+
+parts.dpi = { PhysicalSize, PhysicalPosition, asSize, asPosition, dpi };

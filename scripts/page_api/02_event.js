@@ -1,5 +1,9 @@
 // `event`: listening to and emitting events through the shell.
 
+const { internals, invoke, transformCallback } = parts.core;
+
+const EVENT_PREFIX = '@@EVENT_PREFIX@@';
+
 const EVENT_SUFFIXES = {
   WINDOW_RESIZED: 'resize',
   WINDOW_MOVED: 'move',
@@ -60,3 +64,5 @@ async function emitTo(target, event, payload) {
 }
 
 const eventModule = { listen, once, emit, emitTo, TrelluneEvent };
+
+parts.event = { EVENT_PREFIX, TrelluneEvent, listen, once, emit, emitTo, eventModule };

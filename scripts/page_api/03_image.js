@@ -1,5 +1,7 @@
 // `image`: shell-side images.
 
+const { invoke, Resource } = parts.core;
+
 class Image extends Resource {
   static async new(rgba, width, height) {
     return new Image(await invoke('plugin:image|new', { rgba, width, height }));
@@ -29,3 +31,5 @@ function transformImage(image) {
 }
 
 const image = { Image, transformImage };
+
+parts.image = { Image, transformImage, image };

@@ -1,5 +1,9 @@
 // `menu`: menus and menu items made by the shell.
 
+const { invoke, Channel, Resource } = parts.core;
+const { asPosition } = parts.dpi;
+const { transformImage } = parts.image;
+
 // An item inside `items`: an existing object travels as its resource id and
 // kind, a new one as its options.
 function itemArgument(item) {
@@ -158,3 +162,5 @@ const NativeIcon = Object.freeze(Object.fromEntries((
 const menu = {
   Menu, Submenu, MenuItem, CheckMenuItem, IconMenuItem, PredefinedMenuItem, NativeIcon, itemFromKind,
 };
+
+parts.menu = { labelOf, menu };

@@ -1,5 +1,7 @@
 // `path`: base directories and path arithmetic, computed by the shell.
 
+const { internals, invoke } = parts.core;
+
 const BASE_DIRECTORIES = [
   'Audio', 'Cache', 'Config', 'Data', 'LocalData', 'Document', 'Download', 'Picture', 'Public', 'Video',
   'Resource', 'Temp', 'AppConfig', 'AppData', 'AppLocalData', 'AppCache', 'AppLog', 'Desktop',
@@ -30,3 +32,5 @@ for (const name of BASE_DIRECTORIES) {
   const member = name[0].toLowerCase() + name.slice(1) + 'Dir';
   path[member] = () => pathCall('resolve_directory', { directory: BaseDirectory[name] });
 }
+
+parts.path = { path };

@@ -1,6 +1,9 @@
 // `tray`: tray icons. This shell has none; every call fails as the shell
 // answers.
 
+const { invoke, Channel, Resource } = parts.core;
+const { transformImage } = parts.image;
+
 const trayMenu = (menu) => (menu ? [menu.rid, menu.kind] : null);
 
 class TrayIcon extends Resource {
@@ -49,3 +52,5 @@ class TrayIcon extends Resource {
 }
 
 const tray = { TrayIcon };
+
+parts.tray = { tray };

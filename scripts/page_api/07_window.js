@@ -2,6 +2,11 @@
 // `webviewWindow`: the event methods of objects that name an event target,
 // and the table-driven command methods.
 
+const { hooks, invoke, snakeCase } = parts.core;
+const { PhysicalSize, PhysicalPosition, asSize, asPosition, dpi } = parts.dpi;
+const { EVENT_PREFIX, TrelluneEvent, listen, once, emit, emitTo } = parts.event;
+const { transformImage } = parts.image;
+
 const TARGET_KIND = Symbol('target kind');
 // Names that an object delivers to its own listeners, without the shell.
 const LOCAL_EVENTS = [EVENT_PREFIX + 'created', EVENT_PREFIX + 'error'];
@@ -231,3 +236,5 @@ const windowModule = {
     'underPageBackground mica blur acrylic tabbed tabbedDark tabbedLight'),
   EffectState: namedEnum('followsWindowActiveState active inactive'),
 };
+
+parts.window = { EventTargetObject, TARGET_KIND, Window, announceCreation, defineCommands, getCurrentWindow, windowModule };

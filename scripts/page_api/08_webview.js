@@ -1,6 +1,11 @@
 // `webview` and `webviewWindow`: web views, and windows seen together with
 // their web view.
 
+const { hooks, invoke } = parts.core;
+const { PhysicalSize, PhysicalPosition, asSize, asPosition } = parts.dpi;
+const { labelOf } = parts.menu;
+const { EventTargetObject, TARGET_KIND, Window, announceCreation, defineCommands, getCurrentWindow } = parts.window;
+
 class Webview extends EventTargetObject {
   static [TARGET_KIND] = 'Webview';
 
@@ -93,3 +98,5 @@ async function getAllWebviewWindows() {
 }
 
 const webviewWindow = { WebviewWindow, getCurrentWebviewWindow, getAllWebviewWindows };
+
+parts.webview = { webview, webviewWindow };

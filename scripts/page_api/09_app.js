@@ -1,6 +1,9 @@
 // `app`: the application's identity; the other members send commands that
 // this shell refuses.
 
+const { invoke, addPluginListener } = parts.core;
+const { Image } = parts.image;
+
 const appCall = (name, args) => invoke('plugin:app|' + name, args);
 
 const app = {
@@ -24,3 +27,5 @@ const app = {
   onBackButtonPress: (handler) => addPluginListener('app', 'back-button', handler),
   BundleType: Object.freeze({ Nsis: 'nsis', Msi: 'msi', Deb: 'deb', Rpm: 'rpm', AppImage: 'appimage', App: 'app' }),
 };
+
+parts.app = { app };

@@ -1,6 +1,8 @@
 // `mocks`: replaces, inside the page, what the page API asks of the shell;
 // `clearMocks` brings the shell back. Nothing here reaches the shell.
 
+const { internals, shellHooks, hooks } = parts.core;
+
 const mocked = { handler: null, events: null, windows: null };
 
 // Listeners of mocked events: event name -> Map(event id -> callback id).
@@ -70,3 +72,5 @@ const mocks = {
     Object.assign(hooks, shellHooks);
   },
 };
+
+parts.mocks = { mocks };

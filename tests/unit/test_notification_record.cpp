@@ -195,9 +195,8 @@ TEST_F(NotificationModuleTest, BadOptionsGiveTheInvalidArgumentsTextAndDeliverNo
   EXPECT_TRUE(sent_.empty());
 }
 
-TEST_F(NotificationModuleTest, ScriptHasItsPlaceholderReplaced) {
-  EXPECT_EQ(module_.script.find("__TEMPLATE_windows__"), std::string::npos);
-  EXPECT_NE(module_.script.find("!false"), std::string::npos);
+TEST_F(NotificationModuleTest, ScriptAsksForThePermissionAtStart) {
+  EXPECT_EQ(module_.script.find("@@"), std::string::npos);
   EXPECT_NE(module_.script.find("plugin:notification|is_permission_granted"), std::string::npos);
 }
 

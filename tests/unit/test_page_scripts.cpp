@@ -81,7 +81,7 @@ TEST(PageScripts, InvokeKeyIsOneEscapedLiteralInTheTransport) {
        "c",
        R"("a\nb\u2028c")"},
       {"invalid UTF-8", "a\xFF", R"("a\ufffd")"},
-      {"looks like a slot", "\"@@SLOT:INVOKE_KEY@@\"", R"("\"@@SLOT:INVOKE_KEY@@\"")"},
+      {"looks like a placeholder", "'@@INVOKE_KEY@@'", R"("'@@INVOKE_KEY@@'")"},
   };
   for (const auto& c : cases) {
     const std::string text = transport(c.key);

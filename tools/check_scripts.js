@@ -81,6 +81,11 @@ function lineAt(text, offset) {
   return text.slice(0, offset).split('\n').length;
 }
 
+// Whether `literal` is a string literal holding `placeholder` (at `mark`) alone.
+function isWholeString(literal, mark, placeholder) {
+  return literal.type === 'Literal' && literal.start === mark - 1 && literal.end === mark + placeholder.length + 1;
+}
+
 // Each "@@" must stand inside a string or template literal, and a run-time
 // value must be the whole of a string literal.
 function checkPlaceholders(script) {
@@ -92,8 +97,7 @@ function checkPlaceholders(script) {
     const placeholder = /^@@([A-Z0-9_]+)@@/.exec(script.text.slice(mark));
     if (!literal) {
       fault(script.file, line, '"@@" outside a string or template literal');
-    } else if (placeholder && kSlots.has(placeholder[1]) &&
-        !(literal.type === 'Literal' && literal.start === mark - 1 && literal.end === mark + placeholder[0].length + 1)) {
+    } else if (placeholder && kSlots.has(placeholder[1]) && !isWholeString(literal, mark, placeholder[0])) {
       fault(script.file, line, `the run-time value ${placeholder[0]} must be a whole string literal`);
     }
     if (placeholder) mark += placeholder[0].length - 2;
@@ -107,12 +111,14 @@ function checkNames(script, allowed) {
   for (const reference of top.through) {
     const { name, loc } = reference.identifier;
     if (top.set.has(name) || kGlobals.has(name) || allowed.has(name)) continue;
-    const hint = allowed.has(kParts) ? ` (take it from the part that exports it: const { ${name} } = ${kParts}.<part>;)` : '';
-    fault(script.file, loc.start.line, `${name} is declared nowhere in this file and is no global a page script may use${hint}`);
+    const hint = allowed.has(kParts)
+      ? ` (take it from the part that exports it: const { ${name} } = ${kParts}.<part>;)` : '';
+    fault(script.file, loc.start.line,
+      `${name} is declared nowhere in this file and is no global a page script may use${hint}`);
   }
 }
 
-// `parts.X` as written in an import or export line: X, or null.
+// `parts.X`: X, or null.
 function partOf(node) {
   return node && node.type === 'MemberExpression' && !node.computed && !node.optional &&
     node.object.type === 'Identifier' && node.object.name === kParts ? node.property.name : null;
@@ -121,56 +127,69 @@ function partOf(node) {
 // `{ a, b }` as a pattern or an object: the names, or null if it holds
 // anything else.
 function namesOf(node) {
-  const plain = (property) => property.type === 'Property' && property.shorthand && property.value.type === 'Identifier';
+  const plain = (property) =>
+    property.type === 'Property' && property.shorthand && property.value.type === 'Identifier';
   if ((node.type !== 'ObjectPattern' && node.type !== 'ObjectExpression') || !node.properties.every(plain)) return null;
   return node.properties.map((property) => property.key.name);
+}
+
+// `const { a, b } = parts.X;`: its declarator, or null.
+function importOf(statement) {
+  if (statement.type !== 'VariableDeclaration' || statement.kind !== 'const') return null;
+  const [declarator, ...more] = statement.declarations;
+  return more.length === 0 && partOf(declarator.init) && namesOf(declarator.id) ? declarator : null;
+}
+
+// `parts.X = ...;`: the assignment, or null.
+function exportOf(statement) {
+  const expression = statement.type === 'ExpressionStatement' ? statement.expression : null;
+  return expression && expression.type === 'AssignmentExpression' && expression.operator === '=' &&
+    partOf(expression.left) ? expression : null;
 }
 
 // Checks the import and export lines of a part against the parts before it
 // (`earlier`: part name -> exported names, null for a part that did not
 // parse); gives the names the part exports.
 function checkLinks(script, self, earlier) {
-  const lines = new Set();  // the `parts` of the import and export lines
+  const fail = (line, what) => fault(script.file, line, what);
+  const linked = new Set();  // the `parts` of the import and export lines
   let exported = null;
   for (const statement of script.ast.body) {
     const line = statement.loc.start.line;
-    const declarator = statement.type === 'VariableDeclaration' && statement.kind === 'const' &&
-      statement.declarations.length === 1 ? statement.declarations[0] : null;
-    const assignment = statement.type === 'ExpressionStatement' && statement.expression.type === 'AssignmentExpression' &&
-      statement.expression.operator === '=' ? statement.expression : null;
-    if (declarator && partOf(declarator.init) && namesOf(declarator.id)) {
+    const declarator = importOf(statement);
+    const assignment = exportOf(statement);
+    if (declarator) {
       const from = partOf(declarator.init);
-      lines.add(declarator.init.object);
+      linked.add(declarator.init.object);
       if (!earlier.has(from)) {
-        fault(script.file, line, `imports from ${from}, which is no earlier part`);
+        fail(line, `imports from ${from}, which is no earlier part`);
       } else if (earlier.get(from)) {
         for (const name of namesOf(declarator.id))
-          if (!earlier.get(from).includes(name)) fault(script.file, line, `imports ${name}, which ${from} does not export`);
+          if (!earlier.get(from).includes(name)) fail(line, `imports ${name}, which ${from} does not export`);
       }
-    } else if (assignment && partOf(assignment.left)) {
-      lines.add(assignment.left.object);
+    } else if (assignment) {
+      linked.add(assignment.left.object);
       if (!namesOf(assignment.right)) {
-        fault(script.file, line, `an export line lists names only: ${kParts}.${self} = { a, b };`);
+        fail(line, `an export line lists names only: ${kParts}.${self} = { a, b };`);
       } else if (partOf(assignment.left) !== self) {
-        fault(script.file, line, `the part ${self} exports as ${kParts}.${self}`);
+        fail(line, `the part ${self} exports as ${kParts}.${self}`);
       } else if (exported) {
-        fault(script.file, line, 'a second export line');
+        fail(line, 'a second export line');
       } else {
         exported = namesOf(assignment.right);
       }
-    } else {
-      continue;
     }
-    if (script.text[statement.end - 1] !== ';') fault(script.file, line, 'an import or export line ends with \';\'');
+    if ((declarator || assignment) && script.text[statement.end - 1] !== ';')
+      fail(line, 'an import or export line ends with \';\'');
   }
-  for (const reference of script.scopes.globalScope.through) {
-    if (reference.identifier.name !== kParts || lines.has(reference.identifier)) continue;
-    fault(script.file, reference.identifier.loc.start.line,
-      `${kParts} is used only in import lines (const { a } = ${kParts}.core;) and in the export line`);
+  for (const { identifier } of script.scopes.globalScope.through) {
+    if (identifier.name === kParts && !linked.has(identifier))
+      fail(identifier.loc.start.line,
+        `${kParts} is used only in import lines (const { a } = ${kParts}.core;) and in the export line`);
   }
   for (const scope of script.scopes.scopes) {
     const own = scope.set.get(kParts);
-    if (own) fault(script.file, own.identifiers[0].loc.start.line, `${kParts} is the parts' shared object; declare no other`);
+    if (own) fail(own.identifiers[0].loc.start.line, `${kParts} is the parts' shared object; declare no other`);
   }
   return exported || [];
 }

@@ -1,12 +1,15 @@
 # Page scripts with the identifiers substituted, embedded into trellune_bridge.
 #
 # embed_scripts reads scripts/*.js and the page API files (scripts/page_api/),
-# checks the names each uses and its placeholders (the build stops on a name
-# used but neither declared nor imported, or on a bad placeholder, naming file
-# and line), writes the values of config/identifiers.hpp into them and emits
+# writes the values of config/identifiers.hpp into their placeholders (the
+# build stops on an unknown or malformed one, naming file and line) and emits
 # page_scripts_embedded.{hpp,cpp}. It also writes each finished script, as a
-# page runs it, into scripts-check/; when node is available those copies get a
-# syntax check on every build.
+# page runs it, into scripts-check/. When node is available those copies get a
+# syntax check on every build, and when Debian's JavaScript parser and scope
+# analyser are installed too (node-acorn, node-eslint-scope),
+# tools/check_scripts.js reads the sources: the build stops on a name used but
+# neither declared nor imported, on a bad import or export line of a page API
+# file, and on a placeholder outside a string literal, naming file and line.
 
 add_executable(trellune_embed_scripts tools/embed_scripts.cpp)
 target_include_directories(trellune_embed_scripts PRIVATE ${CMAKE_SOURCE_DIR})
@@ -43,6 +46,15 @@ add_custom_command(
 target_sources(trellune_bridge PRIVATE ${TRELLUNE_SCRIPTS_HEADER} ${TRELLUNE_SCRIPTS_SOURCE})
 
 find_program(TRELLUNE_NODE node)
+# Where Debian installs the node libraries; the name check needs two of them.
+set(TRELLUNE_NODE_PATH /usr/share/nodejs)
+set(TRELLUNE_SCRIPT_NAMES_CHECK OFF)
+if(TRELLUNE_NODE AND EXISTS ${TRELLUNE_NODE_PATH}/acorn AND EXISTS ${TRELLUNE_NODE_PATH}/eslint-scope)
+  set(TRELLUNE_SCRIPT_NAMES_CHECK ON)
+elseif(TRELLUNE_NODE)
+  message(STATUS "Page script name check off: node-acorn or node-eslint-scope is not installed")
+endif()
+
 if(TRELLUNE_NODE)
   set(TRELLUNE_SCRIPTS_CHECK_STAMP ${TRELLUNE_SCRIPTS_CHECK_DIR}/checked.stamp)
   set(check_commands "")
@@ -56,6 +68,20 @@ if(TRELLUNE_NODE)
     DEPENDS ${TRELLUNE_SCRIPTS_CHECK_FILES}
     COMMENT "Checking the syntax of the page scripts"
     VERBATIM)
-  add_custom_target(trellune_scripts_check DEPENDS ${TRELLUNE_SCRIPTS_CHECK_STAMP})
+  set(TRELLUNE_SCRIPTS_CHECK_STAMPS ${TRELLUNE_SCRIPTS_CHECK_STAMP})
+  if(TRELLUNE_SCRIPT_NAMES_CHECK)
+    set(TRELLUNE_SCRIPT_NAMES_STAMP ${TRELLUNE_SCRIPTS_CHECK_DIR}/names.stamp)
+    add_custom_command(
+      OUTPUT ${TRELLUNE_SCRIPT_NAMES_STAMP}
+      COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${TRELLUNE_NODE_PATH}
+              ${TRELLUNE_NODE} ${CMAKE_SOURCE_DIR}/tools/check_scripts.js
+              --bundle core_api.js ${TRELLUNE_PAGE_API_COUNT} ${TRELLUNE_PAGE_API_FILES} ${TRELLUNE_SCRIPT_FILES}
+      COMMAND ${CMAKE_COMMAND} -E touch ${TRELLUNE_SCRIPT_NAMES_STAMP}
+      DEPENDS ${CMAKE_SOURCE_DIR}/tools/check_scripts.js ${TRELLUNE_SCRIPT_FILES} ${TRELLUNE_PAGE_API_FILES}
+      COMMENT "Checking the names and placeholders of the page scripts"
+      VERBATIM)
+    list(APPEND TRELLUNE_SCRIPTS_CHECK_STAMPS ${TRELLUNE_SCRIPT_NAMES_STAMP})
+  endif()
+  add_custom_target(trellune_scripts_check DEPENDS ${TRELLUNE_SCRIPTS_CHECK_STAMPS})
   add_dependencies(trellune_bridge trellune_scripts_check)
 endif()

@@ -26,11 +26,13 @@ include(${CMAKE_SOURCE_DIR}/cmake/e2e.cmake OPTIONAL)
 add_executable(startup_failure_probe ${CMAKE_SOURCE_DIR}/tests/probe/startup_failure_probe.cpp)
 target_link_libraries(startup_failure_probe PRIVATE trellune_startup)
 
-# The build's checks of the page scripts: names used but not imported or
-# declared, unknown and leftover placeholders, each named with file and line.
+# The build's checks of the page scripts (tools/embed_scripts.cpp and
+# tools/check_scripts.js): names used but not imported or declared, bad import
+# lines, unknown and misplaced placeholders, each named with file and line.
 add_test(NAME script_checks
          COMMAND sh ${CMAKE_SOURCE_DIR}/tests/scripts/check.sh $<TARGET_FILE:trellune_embed_scripts>
-                 ${CMAKE_BINARY_DIR}/script-checks)
+                 ${TRELLUNE_NODE} ${CMAKE_SOURCE_DIR}/tools/check_scripts.js ${CMAKE_BINARY_DIR}/script-checks)
+set_tests_properties(script_checks PROPERTIES ENVIRONMENT NODE_PATH=${TRELLUNE_NODE_PATH})
 
 # The page API declarations (types/) compiled against a usage file that
 # touches every member, and wrong uses refused; TypeScript comes from the npm

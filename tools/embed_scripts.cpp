@@ -1,6 +1,5 @@
-// Build-time tool: reads the page scripts, checks them, writes the bridge
-// identifiers into them and emits a C++ header and source that embed the
-// finished texts.
+// Build-time tool: reads the page scripts, writes the bridge identifiers into
+// them and emits a C++ header and source that embed the finished texts.
 //
 //   embed_scripts OUTPUT.hpp OUTPUT.cpp CHECK_DIR [--bundle NAME.js COUNT PART.js...]... SCRIPT.js...
 //
@@ -9,26 +8,19 @@
 // name (kSlots) must be a whole string literal, '@@INVOKE_KEY@@': the text is
 // cut there, and the shell writes the value as a JSON string literal between
 // the pieces, so a value can never be taken for a placeholder. An unknown
-// name, a "@@" that starts no placeholder, a placeholder outside a string
-// literal and one left in a finished text stop the build, naming file and
-// line.
-//
-// Every name a script uses must be declared in it or be one of the page's
-// globals (kGlobals); tools/script_names.hpp reads the scripts for that.
+// name, a "@@" that starts no placeholder, a run-time name without the same
+// quote just before and after it, and one left in a finished text stop the
+// build, naming file and line. The build runs tools/check_scripts.js on the
+// same files besides: it parses them and checks that each placeholder stands
+// inside a literal and that every name a script uses is declared, imported
+// or a page global.
 //
 // A bundle is one script made of several parts (the page API, one file per
 // module), joined in the given order inside one function, each part in a
-// block of its own. A part takes what it uses from the parts before it by
-// name, in import lines at its top, and gives what the parts after it may
-// take in one export line ("07_window.js" is the part "window"):
-//
-//   const { invoke, Resource } = parts.core;
-//   ...
-//   parts.image = { Image, transformImage, image };
-//
-// Both lines list names only. `parts` appears nowhere else, an import names
-// an earlier part and names it exports, and any other name that a part uses
-// without declaring it fails the build. The build prints each bundle's size.
+// block of its own. A part takes what it uses from the parts before it in
+// import lines (`const { invoke } = parts.core;`) and gives what the parts
+// after it may take in one export line (`parts.image = { Image };`); the
+// function declares `parts`. The build prints each bundle's size.
 //
 // Scripts whose file name ends in "_module.js" are module scripts, which the
 // shell wraps in a function; the copies written to CHECK_DIR are wrapped the
@@ -38,7 +30,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -48,7 +39,6 @@
 
 #include "config/identifiers.hpp"
 #include "tools/codegen.hpp"
-#include "tools/script_names.hpp"
 
 namespace {
 
@@ -93,27 +83,10 @@ constexpr Identifier kIdentifiers[] = {
 // The run-time values the shell knows how to fill in.
 constexpr std::string_view kSlots[] = {"INVOKE_KEY", "WINDOW_LABEL", "WEBVIEW_LABEL"};
 
-// The globals a page script may use: the language's own and the few of the
-// page that the bridge needs. Any other name must be declared in the script,
-// so that a page-provided global (or `event`, `name`, `close`) is never used
-// by mistake.
-constexpr std::string_view kGlobals[] = {
-    // the language
-    "Array", "ArrayBuffer", "BigInt", "Boolean", "DataView", "Date", "Error", "Float32Array", "Float64Array",
-    "Infinity", "Int16Array", "Int32Array", "Int8Array", "JSON", "Map", "Math", "NaN", "Number", "Object", "Promise",
-    "Proxy", "RangeError", "Reflect", "RegExp", "Set", "String", "Symbol", "TypeError", "Uint16Array", "Uint32Array",
-    "Uint8Array", "WeakMap", "WeakRef", "WeakSet", "decodeURIComponent", "encodeURIComponent", "globalThis", "isFinite",
-    "isNaN", "parseFloat", "parseInt", "undefined",
-    // the page
-    "Element", "Headers", "Response", "clearInterval", "clearTimeout", "console", "crypto", "queueMicrotask",
-    "setInterval", "setTimeout", "window"};
-
 // The name through which the parts of a bundle share what they export.
 constexpr std::string_view kParts = "parts";
 
 constexpr std::string_view kRawDelimiter = "trellune_js";
-
-using trellune::script_names::Token;
 
 struct Script {
   std::string file;     // file name, e.g. "transport.js"
@@ -148,13 +121,6 @@ std::string symbolFor(const std::string& file) {
     }
   }
   return symbol;
-}
-
-// "07_window.js" -> "window": the order number goes.
-std::string partName(const std::string& file) {
-  const std::string stem = file.substr(0, file.size() - 3);
-  const auto digits = stem.find_first_not_of("0123456789");
-  return digits > 0 && digits != std::string::npos && stem[digits] == '_' ? stem.substr(digits + 1) : stem;
 }
 
 // Identifier values go inside string literals of the scripts: they must need
@@ -193,142 +159,41 @@ bool isPlaceholderName(std::string_view name) {
   return true;
 }
 
-// Checks the placeholders of one literal token; "" when they are sound.
-std::string checkPlaceholders(const Token& token, bool slotsAllowed) {
-  const std::string& text = token.text;
-  const std::string where = std::to_string(token.line) + ": ";
-  for (auto mark = text.find("@@"); mark != std::string::npos;) {
-    const auto end = text.find("@@", mark + 2);
-    const std::string name = end == std::string::npos ? "" : text.substr(mark + 2, end - mark - 2);
-    if (!isPlaceholderName(name)) return where + "\"@@\" that starts no placeholder @@NAME@@";
-    if (contains(kSlots, name)) {
-      if (!slotsAllowed) return where + "the run-time value @@" + name + "@@ cannot be used in a bundle part";
-      const bool whole = token.kind == Token::Kind::String && mark == 1 && end + 3 == text.size();
-      if (!whole) return where + "the run-time value @@" + name + "@@ must be a whole string literal";
-    } else if (identifierNamed(name) == nullptr) {
-      return where + "unknown placeholder @@" + name + "@@";
-    }
-    mark = text.find("@@", end + 2);
-  }
-  return "";
-}
-
-// What a part takes from the parts before it and what it gives.
-struct PartLinks {
-  std::vector<std::pair<std::string, std::vector<std::string>>> imports;  // part, names
-  bool exports = false;
-  std::vector<std::string> exported;
-};
-
-// `const { a, b } = parts.X;` or `parts.X = { a, b };` at `at`: the names
-// and X, and `at` moved past the line; false if the tokens are not one.
-bool nameList(const std::vector<Token>& t, std::size_t& at, std::vector<std::string>& names) {
-  if (t[at].text != "{") return false;
-  for (++at; t[at].kind == Token::Kind::Name; ++at) {
-    names.push_back(t[at].text);
-    if (t[at + 1].text == ",") ++at;
-  }
-  return t[at++].text == "}";
-}
-
-bool partRef(const std::vector<Token>& t, std::size_t& at, std::string& part) {
-  if (t[at].text != kParts || t[at + 1].text != "." || t[at + 2].kind != Token::Kind::Name) return false;
-  part = t[at + 2].text;
-  at += 3;
-  return true;
-}
-
-// Reads the import and export lines of a part; "" when they are sound.
-std::string readLinks(const std::vector<Token>& t, const std::string& self, PartLinks& links) {
-  int depth = 0;
-  for (std::size_t i = 0; t[i].kind != Token::Kind::End; ++i) {
-    const Token& token = t[i];
-    const std::string where = std::to_string(token.line) + ": ";
-    if (depth == 0 && token.kind == Token::Kind::Name && token.text == "const") {
-      std::size_t at = i + 1;
-      std::vector<std::string> names;
-      std::string part;
-      if (nameList(t, at, names) && t[at].text == "=" && partRef(t, ++at, part)) {
-        if (t[at].text != ";") return where + "an import line ends with ';'";
-        links.imports.emplace_back(part, std::move(names));
-        i = at;
-        continue;
-      }
-    }
-    if (depth == 0 && token.kind == Token::Kind::Name && token.text == kParts &&
-        (i == 0 || t[i - 1].text == ";" || t[i - 1].text == "}")) {
-      std::size_t at = i;
-      std::string part;
-      if (partRef(t, at, part) && t[at].text == "=" && nameList(t, ++at, links.exported) && t[at].text == ";") {
-        if (part != self) return where + "the part " + self + " exports as " + std::string(kParts) + "." + self;
-        if (links.exports) return where + "a second export line";
-        links.exports = true;
-        i = at;
-        continue;
-      }
-      return where + "an export line lists names only: " + std::string(kParts) + "." + self + " = { a, b };";
-    }
-    if (token.kind == Token::Kind::Name && token.text == kParts &&
-        (i == 0 || (t[i - 1].text != "." && t[i - 1].text != "?.")))
-      return where + std::string(kParts) + " is used only in import lines (const { a } = " + std::string(kParts) +
-             ".core;) and in the export line";
-    if (token.kind == Token::Kind::Punct) {
-      if (token.text == "{" || token.text == "(" || token.text == "[" || token.text == "${") ++depth;
-      if (token.text == "}" || token.text == ")" || token.text == "]" || token.text == "}$") --depth;
-    }
-  }
-  return "";
-}
-
-struct Source {
-  std::string path;
-  std::string file;
-  std::string text;
-  trellune::script_names::Reading reading;
-};
-
-// Reads one source file and checks its placeholders and the names it uses
-// (`extra` are allowed besides the globals); "" when it is sound.
-std::string readSource(const std::string& path, bool slotsAllowed, std::initializer_list<std::string_view> extra,
-                       Source& source) {
-  source.path = path;
-  source.file = baseName(path);
-  if (!readFile(path, source.text)) return "cannot read " + path;
-  source.reading = trellune::script_names::read(source.text);
-  if (!source.reading.error.empty()) return source.file + ":" + source.reading.error;
-  for (const auto& token : source.reading.tokens) {
-    if (token.kind != Token::Kind::String && token.kind != Token::Kind::Template) continue;
-    if (auto failure = checkPlaceholders(token, slotsAllowed); !failure.empty()) return source.file + ":" + failure;
-  }
-  for (const auto& use : source.reading.free) {
-    if (contains(kGlobals, use.name) || contains(extra, use.name)) continue;
-    return source.file + ":" + std::to_string(use.line) + ": " + use.name +
-           " is declared nowhere in this file and is no global a page script may use" +
-           (contains(extra, kParts) ? " (take it from the part that exports it: const { " + use.name +
-                                          " } = " + std::string(kParts) + ".<part>;)"
-                                    : "");
-  }
-  return "";
-}
-
-// The text with the identifiers written in; run-time placeholders stay, and
-// so does any other "@@" (in a comment, say), which `substitute` reports.
-std::string substitute(const Source& source, std::string& failure) {
-  const std::string& text = source.text;
+// The text with the identifiers written in; run-time placeholders stay for
+// `cut`. "" and `failure` (naming file and line) on a "@@" that starts no
+// placeholder, an unknown name, or a run-time one that is no whole string
+// literal or stands in a bundle part.
+std::string substitute(const std::string& file, const std::string& text, bool slotsAllowed, std::string& failure) {
   std::string out;
   std::size_t at = 0;
   for (auto mark = text.find("@@"); mark != std::string::npos; mark = text.find("@@", at)) {
     const auto end = text.find("@@", mark + 2);
     const std::string name = end == std::string::npos ? "" : text.substr(mark + 2, end - mark - 2);
-    const Identifier* identifier = identifierNamed(name);
-    const bool slot = contains(kSlots, name) && mark > 0 && (text[mark - 1] == '\'' || text[mark - 1] == '"');
-    if (identifier == nullptr && !slot) {
-      failure = source.file + ":" + std::to_string(lineOf(text, mark)) + ": leftover placeholder or stray \"@@\"";
+    const std::string where = file + ":" + std::to_string(lineOf(text, mark)) + ": ";
+    if (!isPlaceholderName(name)) {
+      failure = where + "\"@@\" that starts no placeholder @@NAME@@";
       return "";
     }
     out += text.substr(at, mark - at);
-    out += identifier != nullptr ? std::string(identifier->value) : text.substr(mark, end + 2 - mark);
     at = end + 2;
+    if (const Identifier* identifier = identifierNamed(name)) {
+      out += identifier->value;
+      continue;
+    }
+    if (!contains(kSlots, name)) {
+      failure = where + "unknown placeholder @@" + name + "@@";
+      return "";
+    }
+    if (!slotsAllowed) {
+      failure = where + "the run-time value @@" + name + "@@ cannot be used in a bundle part";
+      return "";
+    }
+    const char quote = mark > 0 ? text[mark - 1] : '\0';
+    if ((quote != '\'' && quote != '"') || at >= text.size() || text[at] != quote) {
+      failure = where + "the run-time value @@" + name + "@@ must be a whole string literal";
+      return "";
+    }
+    out += text.substr(mark, at - mark);
   }
   out += text.substr(at);
   return out;
@@ -361,31 +226,25 @@ std::string cut(const std::string& text, const std::string& file, Script& script
   return "";
 }
 
-// The parts of a bundle, checked and joined inside one function, each in a
-// block; "" and the text in `out` on success.
+// Reads one source file and writes the identifiers in; "" and the text in
+// `out` on success.
+std::string readSubstituted(const std::string& path, bool slotsAllowed, std::string& out) {
+  std::string text;
+  if (!readFile(path, text)) return "cannot read " + path;
+  std::string failure;
+  out = substitute(baseName(path), text, slotsAllowed, failure);
+  return failure;
+}
+
+// The parts of a bundle joined inside one function, each in a block; "" and
+// the text in `out` on success.
 std::string joinBundle(const std::vector<std::string>& paths, std::string& out) {
   out = "(function () {\n'use strict';\nconst " + std::string(kParts) + " = {};\n";
-  std::vector<std::pair<std::string, std::vector<std::string>>> earlier;  // part, exported names
   for (const auto& path : paths) {
-    Source source;
-    if (auto failure = readSource(path, false, {kParts}, source); !failure.empty()) return failure;
-    const std::string self = partName(source.file);
-    PartLinks links;
-    if (auto failure = readLinks(source.reading.tokens, self, links); !failure.empty())
-      return source.file + ":" + failure;
-    for (const auto& [part, names] : links.imports) {
-      const auto from = std::find_if(earlier.begin(), earlier.end(), [&](const auto& e) { return e.first == part; });
-      if (from == earlier.end()) return source.file + ": imports from " + part + ", which is no earlier part";
-      for (const auto& name : names)
-        if (!contains(from->second, name))
-          return source.file + ": imports " + name + ", which " + part + " does not export";
-    }
-    earlier.emplace_back(self, links.exported);
-    std::string failure;
-    std::string text = substitute(source, failure);
-    if (!failure.empty()) return failure;
+    std::string text;
+    if (auto failure = readSubstituted(path, false, text); !failure.empty()) return failure;
     if (text.empty() || text.back() != '\n') text += '\n';
-    out += "{  // " + source.file + "\n" + text + "}\n";
+    out += "{  // " + baseName(path) + "\n" + text + "}\n";
   }
   out += "})();\n";
   return "";
@@ -476,12 +335,8 @@ int main(int argc, char** argv) {
       if (auto failure = joinBundle(parts, text); !failure.empty()) return failWith(failure);
       partCount = parts.size();
     } else {
-      Source source;
-      if (auto failure = readSource(arg, true, {}, source); !failure.empty()) return failWith(failure);
-      std::string failure;
-      text = substitute(source, failure);
-      if (!failure.empty()) return failWith(failure);
-      file = source.file;
+      if (auto failure = readSubstituted(arg, true, text); !failure.empty()) return failWith(failure);
+      file = arg;
     }
 
     Script script;

@@ -7,8 +7,11 @@ set(TRELLUNE_E2E_PYTHON /usr/bin/python3)
 file(GLOB TRELLUNE_E2E_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py)
 foreach(e2e_file ${TRELLUNE_E2E_FILES})
   get_filename_component(e2e_name ${e2e_file} NAME_WE)
+  # A test still running after five minutes is stuck: every thread's stack
+  # is written to the output (the test goes on), so the log of a file that
+  # runs into its timeout says where it was waiting.
   add_test(NAME e2e_${e2e_name}
-           COMMAND ${TRELLUNE_E2E_PYTHON} -m pytest -q -p no:cacheprovider ${e2e_file}
+           COMMAND ${TRELLUNE_E2E_PYTHON} -m pytest -q -p no:cacheprovider -o faulthandler_timeout=300 ${e2e_file}
                    --shell $<TARGET_FILE:trellune>
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
   # The start-up failure tests look for startup_failure_probe beside the shell.

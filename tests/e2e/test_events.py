@@ -523,12 +523,17 @@ def test_close_with_a_listener_keeps_the_window_until_the_page_reloads(page):
 def test_a_page_back_from_the_page_cache_keeps_its_close_listener(page):
     listen(page, "trellune://close-requested", {"kind": "Window", "label": "main"})
     listen(page, "probe")
+    hosted = page.current_url
     # Only a page restored from the page cache still has this mark.
     page.execute_script("window.__mark = 'kept'; location.href = '/fixtures/plain.html'")
     wait_for(lambda: page.current_url.endswith("/fixtures/plain.html") and page.execute_script(
         "return document.readyState === 'complete' && window.__mark === undefined"), "the next page")
     page.execute_script("history.back()")
-    wait_for(lambda: page.execute_script("return window.__mark === 'kept'"), "the page back from the page cache")
+    # No script goes to the page until the restored one is current: a script
+    # sent to the document that is going into the page cache is never
+    # answered by the driver.
+    wait_for(lambda: page.current_url == hosted and page.execute_script("return window.__mark === 'kept'"),
+             "the page back from the page cache")
 
     # Its listeners are the shell's again: an event reaches them...
     def probe_heard():

@@ -86,6 +86,18 @@ class XWindow:
             d.sync()
         self._with_window(send)
 
+    def pixels(self, x: int, y: int, width: int, height: int = 1) -> list[tuple[int, int, int]]:
+        """The red, green and blue of each pixel of a rectangle of this
+        window's area as the screen shows it (whatever lies on top included),
+        row by row."""
+        def read(d, w):
+            root = d.screen().root
+            origin = w.translate_coords(root, 0, 0)
+            data = root.get_image(x - origin.x, y - origin.y, width, height, X.ZPixmap, 0xFFFFFFFF).data
+            # 32 bits a pixel: blue, green, red, unused.
+            return [(data[i + 2], data[i + 1], data[i]) for i in range(0, len(data), 4)]
+        return self._with_window(read)
+
     def focus(self):
         subprocess.run(["xdotool", "windowfocus", "--sync", str(self.id)],
                        env={"DISPLAY": self.display_name}, check=True, timeout=10)

@@ -593,7 +593,8 @@ def set_scheme(portal, scheme: int):
 
 
 # A page whose colour no theme has, so a pixel of it is never taken for the find bar's.
-THEME_PAGE = "<!doctype html><title>Theme</title><style>html, body { margin: 0; height: 100%; background: #f0f; }</style>"
+THEME_PAGE = ("<!doctype html><title>Theme</title>"
+              "<style>html, body { margin: 0; height: 100%; background: #f0f; }</style>")
 PAGE_COLOUR = (0xFF, 0x00, 0xFF)
 
 

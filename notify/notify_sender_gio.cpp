@@ -128,8 +128,8 @@ struct Delivery {
   CancellablePtr cancellable{g_cancellable_new()};
   SourcePtr deadline;
   ConnectionPtr connection;
-  gint64 endsAt = 0;    // monotonic, microseconds
-  bool asks = false;    // asks the service's capabilities before Notify
+  gint64 endsAt = 0;  // monotonic, microseconds
+  bool asks = false;  // asks the service's capabilities before Notify
 
   ~Delivery() {
     if (asks) state->asked(nullptr);

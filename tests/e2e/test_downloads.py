@@ -2,7 +2,12 @@
 written only where the user says in the desktop's save dialog, under a name
 chosen there, never executable, and nowhere when the user cancels. A saved
 download that arrives or fails is told in one desktop notification; one that
-comes while a save dialog is open waits for its own.
+comes while a save dialog is open waits for its own. The notice shows the
+file's name as it is, escaped for a notification service that reads markup.
+The dialog names the site of a file that another site's frame offers, ends
+with the page that offered the file, and cannot hold the window: one close
+request ends a page that offers a file every 150 ms, and after three cancels
+in a row the page gets no dialog until the user clicks in it.
 
 The save dialog is the desktop portal's (the shell runs with GTK_USE_PORTAL=1),
 answered by a test implementation of the portal's file chooser on the
@@ -19,6 +24,7 @@ from pathlib import Path
 import pytest
 from selenium.common.exceptions import WebDriverException
 
+from browser_pages import OFFERS_FILE
 from conftest import BOTH_BACKENDS, HOSTED_URL, wait_for
 from sandbox.site import Response
 from test_notifications import Recorder
@@ -259,6 +265,33 @@ def test_closing_the_window_during_a_download_leaves_nothing(driver, portal, rec
     assert recorder.calls() == [], "a download the user ended by closing the window is not announced"
 
 
+# A hosted page that offers a file of its own every 150 ms and signals each
+# offer.
+STREAM = """<!doctype html><html lang="en"><body><p>A file every 150 ms</p><script>
+let n = 0;
+setInterval(() => {
+  n += 1;
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob(['stream ' + n]));
+  link.download = 'stream-' + n + '.txt';
+  document.body.append(link);
+  link.click();
+  link.remove();
+  fetch('/api/beacon?name=offered&n=' + n, {keepalive: true});
+}, 150);
+</script></body></html>"""
+
+REFUSED = "are cancelled until the user clicks or types in it"
+
+
+def start_stream(launch_shell, fixture_server, home: Path, extra: dict | None = None):
+    fixture_server.route("/", STREAM)
+    shell = launch_shell.launch(extra={"GTK_USE_PORTAL": "1", "HOME": str(home),
+                                       "XDG_CONFIG_HOME": str(home / ".config"), **(extra or {})})
+    shell.wait_window()
+    return shell
+
+
 @pytest.mark.parametrize("capabilities, body", [
     pytest.param(["body", "body-markup"], "Q&amp;A report&amp;#x202E;fdp&#39;s.txt was saved in {folder}.",
                  id="markup"),
@@ -280,7 +313,7 @@ def test_the_download_notice_shows_the_files_real_name(driver, portal, sandbox, 
 
 
 def test_the_save_dialog_names_the_origin_of_a_file_from_another_site(driver, portal, fixture_server):
-    fixture_server.route("/offers", OFFERS_IN_FRAME, host="other.webapps.example")
+    fixture_server.route("/offers", OFFERS_FILE, host="other.webapps.example")
     offer_until_asked(driver, portal, "blob", "hosted.txt", 1)
     portal.answer("cancel")
     settle(driver)
@@ -288,7 +321,7 @@ def test_the_save_dialog_names_the_origin_of_a_file_from_another_site(driver, po
                           "f.src = 'https://other.webapps.example/offers'; document.body.append(f);")
     calls = portal.wait_calls(2)
     assert [(c["current_name"], c["title"]) for c in calls] == [
-        ("hosted.txt", "Save File"), ("framed.txt", "Save File from https://other.webapps.example")]
+        ("hosted.txt", "Save File"), ("note.txt", "Save File from https://other.webapps.example")]
     portal.answer("cancel")
 
 
@@ -302,41 +335,6 @@ def test_an_answer_that_comes_after_its_page_went_writes_nothing(driver, portal,
     offer_until_asked(driver, portal, "blob", "second.txt", 2)
     wait_file(chosen / "second.txt", SCRIPT)
     assert files_under(chosen) == {"second.txt"}, "the first dialog went with its page"
-
-
-# A hosted page that offers a file of its own every 150 ms and signals each
-# offer; the one of another site that offers one when it loads (in a frame).
-STREAM = """<!doctype html><html lang="en"><body><p>A file every 150 ms</p><script>
-let n = 0;
-setInterval(() => {
-  n += 1;
-  const link = document.createElement('a');
-  link.href = URL.createObjectURL(new Blob(['stream ' + n]));
-  link.download = 'stream-' + n + '.txt';
-  document.body.append(link);
-  link.click();
-  link.remove();
-  fetch('/api/beacon?name=offered&n=' + n, {keepalive: true});
-}, 150);
-</script></body></html>"""
-
-OFFERS_IN_FRAME = """<!doctype html><html lang="en"><body><script>
-const link = document.createElement('a');
-link.href = URL.createObjectURL(new Blob(['from a frame']));
-link.download = 'framed.txt';
-document.body.append(link);
-link.click();
-</script></body></html>"""
-
-REFUSED = "are cancelled until the user clicks or types in it"
-
-
-def start_stream(launch_shell, fixture_server, home: Path, extra: dict | None = None):
-    fixture_server.route("/", STREAM)
-    shell = launch_shell.launch(extra={"GTK_USE_PORTAL": "1", "HOME": str(home),
-                                       "XDG_CONFIG_HOME": str(home / ".config"), **(extra or {})})
-    shell.wait_window()
-    return shell
 
 
 def test_one_close_request_ends_a_stream_of_downloads(launch_shell, fixture_server, portal, home):

@@ -350,8 +350,9 @@ def test_one_close_request_ends_a_stream_of_downloads(launch_shell, fixture_serv
     assert "CRITICAL" not in shell.stderr()
 
 
-def test_after_three_cancels_a_page_gets_no_dialog_until_the_user_clicks_in_it(launch_shell, fixture_server,
-                                                                                portal, home):
+@pytest.mark.parametrize("act", ["click", "key"])
+def test_after_three_cancels_a_page_gets_no_dialog_until_the_user_acts_in_it(launch_shell, fixture_server, portal,
+                                                                              home, act):
     for _ in range(3):
         portal.answer("cancel")
     shell = start_stream(launch_shell, fixture_server, home)
@@ -364,9 +365,12 @@ def test_after_three_cancels_a_page_gets_no_dialog_until_the_user_clicks_in_it(l
     assert shell.stderr().count(REFUSED) == 1, f"one line for what the page asked meanwhile: {shell.stderr()}"
 
     window = shell.wait_window()
-    geometry = window.xwininfo()
-    subprocess.run(["xdotool", "mousemove", str(geometry.x + 200), str(geometry.y + 200), "click", "1"],
-                   env={"DISPLAY": window.display_name}, check=True, timeout=10)
+    if act == "click":
+        geometry = window.xwininfo()
+        subprocess.run(["xdotool", "mousemove", str(geometry.x + 200), str(geometry.y + 200), "click", "1"],
+                       env={"DISPLAY": window.display_name}, check=True, timeout=10)
+    else:
+        window.key("Tab")
     calls = portal.wait_calls(4)
     assert calls[3]["current_name"].startswith("stream-"), calls
     portal.answer("cancel")

@@ -51,6 +51,8 @@ sandbox          (session) the `Sandbox`: .display, .bus_address, .site, .workdi
                  address refuses connections), .env(home=..., backend=...),
                  .wayland_display() (the compositor's socket, started on first use).
 backend          "x11", or the backend of this run of a `backends`-marked test.
+compositor       under Wayland, the compositor of the test's shells: "weston", or
+                 "sway" for a test marked `user_input` (as `@INPUT_BACKENDS` does).
 shell_binary     (session) Path of the shell under test.
 fixture_server   the `FixtureSite`; routes and the request log are reset after
                  each test. Main calls:

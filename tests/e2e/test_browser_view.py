@@ -92,7 +92,8 @@ def test_ctrl_r_reloads_a_page_stuck_in_a_loop_of_its_own_timers(launch_shell, f
 @INPUT_BACKENDS
 def test_ctrl_p_opens_the_print_dialog_and_f11_enters_and_leaves_full_screen(
         managed, launch_shell, fixture_server, a11y_bus):
-    shell, user = start(launch_shell, fixture_server, PLAIN, extra=accessibility.shell_env(a11y_bus))
+    shell, user = start(launch_shell, fixture_server, PLAIN,
+                        extra={"LANG": "C.UTF-8", "LANGUAGE": "", "LC_ALL": "", **accessibility.shell_env(a11y_bus)})
     app = accessibility.application(shell.pid)
     wait_for(lambda: fullscreen_changes(fixture_server) == ["false"], "the page's first reading of full screen")
 

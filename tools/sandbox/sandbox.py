@@ -20,6 +20,7 @@ from __future__ import annotations
 
 import ctypes
 import os
+import select
 import shutil
 import signal
 import socket
@@ -159,6 +160,9 @@ def start_sway(group: "ProcessGroup", runtime: Path, log: Path, size: tuple[int,
     one output of `size`; unlike it, its seat takes zwp_virtual_keyboard
     (wtype) and zwlr_virtual_pointer clients and its IPC moves and clicks
     the seat's pointer (`swaymsg seat seat0 cursor ...`)."""
+    for tool in ("sway", "wtype", "swaymsg", "setpriv"):
+        if shutil.which(tool) is None:
+            raise SandboxError(f"{tool} is missing: install the packages of tools/packages-test.txt")
     runtime.mkdir(mode=0o700, parents=True, exist_ok=True)
     config = runtime.parent / "sway.conf"
     config.write_text(SWAY_CONFIG.format(width=size[0], height=size[1]))
@@ -171,6 +175,7 @@ def start_sway(group: "ProcessGroup", runtime: Path, log: Path, size: tuple[int,
              "--inh-caps=+dac_override", "--ambient-caps=+dac_override", "sway", "-c", str(config)],
             env=env, stdout=out, stderr=subprocess.STDOUT)
     deadline = time.monotonic() + timeout
+
     def first(pattern: str) -> Optional[Path]:
         return next((p for p in sorted(runtime.glob(pattern)) if not p.name.endswith(".lock")), None)
 
@@ -184,8 +189,10 @@ def start_sway(group: "ProcessGroup", runtime: Path, log: Path, size: tuple[int,
                   "SWAYSOCK": str(ipc)}
     seat = group.spawn([sys.executable, str(Path(__file__).with_name("virtual_seat.py"))], env=client_env,
                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    ready = seat.stdout.readline().strip()
+    answered, _, _ = select.select([seat.stdout], [], [], max(deadline - time.monotonic(), 1.0))
+    ready = seat.stdout.readline().strip() if answered else "(no answer)"
     if ready != "ready":
+        seat.kill()
         proc.kill()
         raise SandboxError(f"the virtual seat did not start on sway: {ready} {seat.stdout.read()}")
     return proc, seat, client_env

@@ -1,7 +1,7 @@
 // What a window's browser view does with a key or a mouse button: the few
 // keys every browser tab has (reload, find, print, full screen, back and
-// forward) and the find bar's own keys. Keys are X keysym values, which the toolkit's key values
-// are; nothing else of the toolkit is needed here.
+// forward) and the find bar's own keys. Keys are X keysym values, which the
+// toolkit's key values are; nothing else of the toolkit is needed here.
 #pragma once
 
 #include <cstddef>

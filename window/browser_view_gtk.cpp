@@ -99,8 +99,8 @@ void BrowserView::act(ViewAction action) {
 // this view is touched once the dialog has closed: the window may have gone
 // meanwhile.
 void BrowserView::print() {
-  const GObjectPtr<WebKitPrintOperation> operation = GObjectPtr<WebKitPrintOperation>::adopt(
-      webkit_print_operation_new(view_));
+  const GObjectPtr<WebKitPrintOperation> operation =
+      GObjectPtr<WebKitPrintOperation>::adopt(webkit_print_operation_new(view_));
   webkit_print_operation_run_dialog(operation.get(), window_);
 }
 

@@ -8,7 +8,8 @@ file that points the test names at 127.0.0.1, a throw-away CA whose
 certificate is added to the system bundle, the fixture site on 443, 80 and
 8443, and a private D-Bus session bus. A headless Wayland compositor starts
 the first time a process asks for the Wayland backend, and stays for the rest
-of the run. Everything it changes lives in the namespaces and ends with the
+of the run (weston, or sway with a virtual keyboard and pointer for the tests
+that type and click). Everything it changes lives in the namespaces and ends with the
 process; nothing on the host is touched apart from a scratch folder under
 /tmp, removed at the end even if the process dies.
 

@@ -98,6 +98,18 @@ class XWindow:
             return [(data[i + 2], data[i + 1], data[i]) for i in range(0, len(data), 4)]
         return self._with_window(read)
 
+    def set_fullscreen(self, on: bool):
+        """Asks the window manager to put the window in or out of full screen,
+        as its own controls (a pager, a key of its own) do: the EWMH request."""
+        def send(d, w):
+            state = d.intern_atom("_NET_WM_STATE")
+            fullscreen = d.intern_atom("_NET_WM_STATE_FULLSCREEN")
+            event = protocol.event.ClientMessage(window=w, client_type=state,
+                                                 data=(32, [1 if on else 0, fullscreen, 0, 1, 0]))
+            d.screen().root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+            d.sync()
+        self._with_window(send)
+
     def focus(self):
         subprocess.run(["xdotool", "windowfocus", "--sync", str(self.id)],
                        env={"DISPLAY": self.display_name}, check=True, timeout=10)

@@ -41,6 +41,15 @@ add_test(NAME typings
          COMMAND sh ${CMAKE_SOURCE_DIR}/tests/typings/check.sh ${CMAKE_BINARY_DIR}/typings)
 set_tests_properties(typings PROPERTIES TIMEOUT 600 LABELS typings)
 
+# The page API package (build/page-api) packed into its tarball and installed
+# in a fresh project: the global and the testing module typed there, and the
+# testing module run on a jsdom window by node's test runner.
+add_test(NAME page_api_package
+         COMMAND sh ${CMAKE_SOURCE_DIR}/tests/page_api_package/check.sh ${CMAKE_BINARY_DIR}
+                 ${CMAKE_BINARY_DIR}/page-api-check)
+set_tests_properties(page_api_package PROPERTIES TIMEOUT 600 LABELS typings
+                     ENVIRONMENT NODE_PATH=${TRELLUNE_NODE_PATH})
+
 # The HTML API reference of the same declarations, built with the
 # documentation generator from the npm registry; it fails on any member
 # without documentation (tools/api_reference.sh). The pages are left in

@@ -27,8 +27,8 @@ import functools
 import http.server
 import json
 import os
+import queue
 import re
-import select
 import shutil
 import signal
 import socket
@@ -93,11 +93,8 @@ def node_env():
 def project(request):
     """The guide's project: the tarball, every block with a path written, the run blocks run."""
     build, work = request.config.build_dir, request.config.work_dir
-    tools = work / "tools"
-    if not (tools / "node_modules" / ".bin" / "tsc").exists():
-        result = run(["npm", "install", "--prefix", str(tools), "--no-audit", "--no-fund", "--loglevel=error",
-                      "typescript@5"], cwd=work if work.exists() else None)
-        assert result.returncode == 0, output_of(result)
+    typescript = run(["sh", str(ROOT / "tools" / "typescript.sh"), str(work / "tools")], cwd=ROOT)
+    assert typescript.returncode == 0, output_of(typescript)
     folder = work / "project"
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir(parents=True)
@@ -113,7 +110,7 @@ def project(request):
     for block in BLOCKS:
         if block.kind == "run":
             outcomes[block.line] = run(["sh", "-eu", "-c", block.text], cwd=folder, env=node_env())
-    return {"folder": folder, "tsc": tools / "node_modules" / ".bin" / "tsc", "runs": outcomes}
+    return {"folder": folder, "tsc": typescript.stdout.strip(), "runs": outcomes}
 
 
 def free_port():
@@ -131,32 +128,41 @@ def kit_command(block, port=None):
 
 
 def kit_env():
-    env = {key: value for key, value in os.environ.items() if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    return env
+    """No display: the kit's own X server, and a screenshot for the forms without --webdriver."""
+    return {key: value for key, value in os.environ.items() if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
 
 
 class KitProcess:
-    """One kit run in its own process group, its standard output read line by line."""
+    """One kit run in its own process group; a thread reads its output line by line."""
 
     def __init__(self, command, cwd):
         self.lines = []
-        self.process = subprocess.Popen(["sh", "-c", command], cwd=cwd, env=kit_env(), stdout=subprocess.PIPE,
-                                        stderr=subprocess.STDOUT, text=True, start_new_session=True)
+        self.queue = queue.Queue()
+        # exec: the status is the kit's own, not that of a shell taken down by the SIGINT.
+        self.process = subprocess.Popen(["sh", "-c", "exec " + command], cwd=cwd, env=kit_env(),
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                        start_new_session=True)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.queue.put(line)
+        self.queue.put(None)
 
     def wait_for_line(self, pattern, timeout):
         """The first line matching `pattern`, or None when the kit ends or the time is up first."""
         deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            ready, _, _ = select.select([self.process.stdout], [], [], max(0.0, deadline - time.monotonic()))
-            if not ready:
-                continue
-            line = self.process.stdout.readline()
-            if line == "":
+        while True:
+            try:
+                line = self.queue.get(timeout=max(0.0, deadline - time.monotonic()))
+            except queue.Empty:
+                return None
+            if line is None:
                 return None
             self.lines.append(line)
             if re.search(pattern, line):
                 return line
-        return None
 
     def stop(self):
         """SIGINT, as Ctrl+C; the exit status, after the group is gone."""
@@ -167,7 +173,11 @@ class KitProcess:
         except subprocess.TimeoutExpired:
             os.killpg(self.process.pid, signal.SIGKILL)
             status = self.process.wait()
-        self.lines.extend(self.process.stdout.readlines())
+        self.reader.join(timeout=10)
+        while not self.queue.empty():
+            line = self.queue.get()
+            if line is not None:
+                self.lines.append(line)
         return status
 
     def transcript(self):

@@ -3,8 +3,8 @@
 # tools/pack_page_api.sh from the build, installed from the tarball into a
 # fresh project, then
 #   - tsc compiles a usage file against it (the global and the testing
-#     module typed, with the module resolution of bundlers and of plain node),
-#     and refuses the files of wrong/ with the error code each names;
+#     module typed, with the module resolution of bundlers and of plain node;
+#     tests/typings/wrong/ holds the wrong uses);
 #   - node's test runner runs testing.test.js, which installs the page API on
 #     a jsdom window with the testing module.
 #
@@ -20,11 +20,7 @@ build=$1
 work=$2
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
-
-if [ ! -x "$work/tools/node_modules/.bin/tsc" ]; then
-  npm install --prefix "$work/tools" --no-audit --no-fund --loglevel=error typescript@5 >/dev/null
-fi
-tsc="$work/tools/node_modules/.bin/tsc"
+tsc=$(sh "$root/tools/typescript.sh" "$work/tools")
 
 project="$work/project"
 rm -rf "$project" "$work/packed"
@@ -49,22 +45,6 @@ for resolution in bundler node; do
   else
     echo "FAIL: usage.ts does not compile (moduleResolution $resolution)" >&2
     failures=$((failures + 1))
-  fi
-done
-for wrong in "$here"/wrong/*.ts; do
-  name=$(basename "$wrong")
-  expected=$(sed -n '1s/.*expect \(TS[0-9]*\).*/\1/p' "$wrong")
-  cp "$wrong" "$name"
-  tsconfig bundler "$name"
-  if output=$("$tsc" -p tsconfig.json 2>&1); then
-    echo "FAIL: wrong/$name compiled" >&2
-    failures=$((failures + 1))
-  elif ! printf '%s\n' "$output" | grep -q "error $expected:"; then
-    echo "FAIL: wrong/$name failed without $expected:" >&2
-    printf '%s\n' "$output" >&2
-    failures=$((failures + 1))
-  else
-    echo "ok: wrong/$name is refused ($expected)"
   fi
 done
 

@@ -432,12 +432,21 @@ def run(options, say: Output) -> int:
                 config["screenshot"] = screenshot
         config["display"] = display
         config["bus"] = host_bus(lambda text: say(text, note=True))
+        if config["bus"] and os.geteuid() != 0:
+            # The bus checks that the user a client names is the one it sees:
+            # the shell runs as the developer's own user id, not as the
+            # namespace's root.
+            config["as_user"] = [os.getuid(), os.getgid()]
         if options.mode == "serve":
             say(f"serving {config['dir']} at {HOSTED_URL}")
         else:
             say(f"forwarding {HOSTED_URL} to {options.url}")
             forwarder.probe()
         return inside_run(config, scratch, outside, say, options)
+    except BaseException:
+        if config.get("screenshot"):
+            Path(config["screenshot"]).unlink(missing_ok=True)
+        raise
     finally:
         for part in (front, forwarder):
             if part:
@@ -498,6 +507,9 @@ def main(argv: list[str]) -> int:
     except KitError as error:
         print(f"{prog}: error: {error}", file=sys.stderr)
         return error.status
+    # Ctrl+C and SIGTERM end the run cleanly, also where the kit was started
+    # in the background of a script (which starts it with SIGINT ignored).
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     signal.signal(signal.SIGTERM, signal.default_int_handler)
     try:
         return run(options, Output(prog))
@@ -657,9 +669,11 @@ def inside(config_path: str, report_fd: str) -> int:
         data_home = Path(config["data"]) if config.get("data") else sandbox.new_home("data")
         screen = {"display": None, "extra": display["env"]} if not display["x11"] else \
             {"display": display["x11"], "extra": {}}
+        as_user = ("unshare", "--user", f"--map-user={config['as_user'][0]}",
+                   f"--map-group={config['as_user'][1]}", "--") if config.get("as_user") else ()
         if config["webdriver"]:
             env = sandbox.env(home=sandbox.new_home(), data_home=data_home, automation=True, **screen)
-            _, port = start_webdriver(sandbox, group, env=env, logdir=sandbox.workdir / "logs")
+            _, port = start_webdriver(sandbox, group, env=env, logdir=sandbox.workdir / "logs", prefix=as_user)
             relay = Relay(unix_listener(Path(config["webdriver_socket"])),
                           lambda: socket.create_connection(("127.0.0.1", port)), name="webdriver")
             report({"say": "ready"})
@@ -667,7 +681,11 @@ def inside(config_path: str, report_fd: str) -> int:
             report({"exit": 0})
             return 0
         launcher = ShellLauncher(sandbox, group, Path(config["shell"]), sandbox.workdir / "logs", data_home)
-        shell = launcher.launch(**screen)
+        if as_user:  # unshare without --fork: the same process, then the shell
+            shell = launcher.launch(binary=Path(shutil.which("unshare")), args=[*as_user[1:], config["shell"]],
+                                    **screen)
+        else:
+            shell = launcher.launch(**screen)
         window = shell.wait_window(60) if display["x11"] else None
         if config.get("screenshot"):
             deadline = time.monotonic() + 30

@@ -47,6 +47,19 @@ from typing import Optional
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
+# Python modules the harness imports, by the Debian package that has them:
+# checked before the import, so a missing one is one line, not a traceback.
+NEEDED_MODULES = {"Xlib": "python3-xlib"}
+_MISSING_MODULES = [(name, package) for name, package in NEEDED_MODULES.items()
+                    if importlib.util.find_spec(name) is None]
+if _MISSING_MODULES and sys.argv[1:2] != ["--inside"]:
+    _prog = sys.argv[sys.argv.index("--prog") + 1] if "--prog" in sys.argv[:-1] else "devkit.py"
+    _hint = f"sudo apt-get install --no-install-recommends {' '.join(p for _, p in _MISSING_MODULES)}" \
+        if "--installed" in sys.argv else "sudo tools/run.sh"
+    print(f"{_prog}: error: missing the Python module {', '.join(n for n, _ in _MISSING_MODULES)}: "
+          f"install with `{_hint}`", file=sys.stderr)
+    sys.exit(1)
+
 from sandbox import HOSTED_URL, ProcessGroup, SandboxError, painted  # noqa: E402
 from sandbox.relay import Relay, tcp_listener, unix_connection, unix_listener  # noqa: E402
 from sandbox.site import HEADERS_FILE, FixtureSite, Request, Response  # noqa: E402
@@ -65,7 +78,6 @@ NEEDED = {"unshare": "util-linux", "mount": "mount", "ip": "iproute2", "openssl"
 NEEDED_WITHOUT_DISPLAY = {"Xvfb": "xvfb", "import": "imagemagick", "convert": "imagemagick"}
 NEEDED_FOR_DISPLAY = {"xdpyinfo": "x11-utils"}
 NEEDED_FOR_WEBDRIVER = {"WebKitWebDriver": "webkit2gtk-driver"}
-NEEDED_MODULES = {"Xlib": "python3-xlib"}
 
 
 class KitError(Exception):
@@ -140,10 +152,7 @@ def missing_tools(options) -> list[tuple[str, str]]:
     needed.update(NEEDED_FOR_WEBDRIVER if options.webdriver else {})
     needed.update(NEEDED_FOR_DISPLAY if os.environ.get("DISPLAY") else {})
     needed.update(NEEDED_WITHOUT_DISPLAY)
-    missing = [(name, package) for name, package in needed.items() if not shutil.which(name)]
-    missing += [(name, package) for name, package in NEEDED_MODULES.items()
-                if importlib.util.find_spec(name) is None]
-    return missing
+    return [(name, package) for name, package in needed.items() if not shutil.which(name)]
 
 
 def install_hint(options, packages: list[str]) -> str:

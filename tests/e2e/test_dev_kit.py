@@ -17,6 +17,7 @@ import os
 import shutil
 import signal
 import socket
+import ssl
 import subprocess
 import sys
 import tempfile
@@ -244,7 +245,7 @@ window.echo = new Promise((resolve, reject) => {
 });
 </script></body></html>"""
 
-    def __init__(self, port: int):
+    def __init__(self, port: int, tls: ssl.SSLContext | None = None):
         server = self
         self.hosts: list[str] = []
 
@@ -286,6 +287,8 @@ window.echo = new Promise((resolve, reject) => {
 
         self.server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
         self.server.daemon_threads = True
+        if tls:
+            self.server.socket = tls.wrap_socket(self.server.socket, server_side=True)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def close(self):
@@ -293,12 +296,23 @@ window.echo = new Promise((resolve, reject) => {
         self.server.server_close()
 
 
+def self_signed(folder: Path) -> ssl.SSLContext:
+    """A dev server's own certificate, which nothing trusts (as a dev server's usually is)."""
+    key, crt = folder / "dev.key", folder / "dev.crt"
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                    "-nodes", "-keyout", str(key), "-out", str(crt), "-days", "1", "-subj", "/CN=localhost"],
+                   check=True, capture_output=True)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(str(crt), str(key))
+    return context
+
+
 @pytest.fixture
 def dev_servers():
     servers: list[DevServer] = []
 
-    def start(port: int) -> DevServer:
-        servers.append(DevServer(port))
+    def start(port: int, tls: ssl.SSLContext | None = None) -> DevServer:
+        servers.append(DevServer(port, tls))
         return servers[-1]
 
     yield start
@@ -311,12 +325,14 @@ def echo(driver):
         "window.echo.then(arguments[0], (error) => arguments[0]('error: ' + error))")
 
 
-def test_proxy_forwards_pages_and_websockets_on_the_hosted_origin(start_kit, dev_servers):
+@pytest.mark.parametrize("scheme", ["http", "https"])
+def test_proxy_forwards_pages_and_websockets_on_the_hosted_origin(start_kit, dev_servers, tmp_path, scheme):
     dev_port, port = free_port(), free_port()
-    server = dev_servers(dev_port)
-    kit = start_kit("proxy", f"http://localhost:{dev_port}", "--webdriver", str(port))
+    server = dev_servers(dev_port, self_signed(tmp_path) if scheme == "https" else None)
+    url = f"{scheme}://localhost:{dev_port}"
+    kit = start_kit("proxy", url, "--webdriver", str(port))
     kit.wait_line(": ready")
-    assert kit.lines[0] == f"tools/dev.sh: forwarding {HOSTED_URL} to http://localhost:{dev_port}"
+    assert kit.lines[0] == f"tools/dev.sh: forwarding {HOSTED_URL} to {url}"
     driver = remote(port)
     try:
         wait_for(lambda: driver.execute_script("return !!window.echo"), "the dev server's page", 60)
@@ -376,6 +392,25 @@ def test_on_the_developers_display_closing_the_window_ends_the_kit(start_kit, sa
     window.request_close()
     assert kit.proc.wait(30) == 0, kit.stderr()
     wait_for(lambda: not running(tree), lambda: f"left running: {running(tree)}", timeout=30)
+
+
+def test_on_a_wayland_display(start_kit, kit_env, sandbox):
+    socket_name = sandbox.wayland_display()
+    env = {k: v for k, v in kit_env.items() if k != "DISPLAY"}
+    env.update(WAYLAND_DISPLAY=socket_name, XDG_RUNTIME_DIR=str(sandbox.wayland_runtime))
+    port = free_port()
+    kit = start_kit("serve", str(APP), "--webdriver", str(port), env=env)
+    kit.wait_line(": ready")
+    driver = remote(port)
+    try:
+        assert page_report(driver)["name"] == "Trellune"
+        programs = {Path(f"/proc/{pid}/exe").resolve().name for pid in running(kit.tree())}
+        assert "Xvfb" not in programs, programs
+        shell = [pid for pid in running(kit.tree()) if Path(f"/proc/{pid}/exe").resolve().name == "trellune"]
+        environment = Path(f"/proc/{shell[0]}/environ").read_bytes().split(b"\0")
+        assert b"GDK_BACKEND=wayland" in environment and not any(v.startswith(b"DISPLAY=") for v in environment)
+    finally:
+        driver.quit()
 
 
 def test_without_a_display_it_saves_a_screenshot(start_kit, kit_env):

@@ -47,6 +47,19 @@ from typing import Optional
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
+# Python modules the harness imports, by the Debian package that has them:
+# checked before the import, so a missing one is one line, not a traceback.
+NEEDED_MODULES = {"Xlib": "python3-xlib"}
+_MISSING_MODULES = [(name, package) for name, package in NEEDED_MODULES.items()
+                    if importlib.util.find_spec(name) is None]
+if _MISSING_MODULES and sys.argv[1:2] != ["--inside"]:
+    _prog = sys.argv[sys.argv.index("--prog") + 1] if "--prog" in sys.argv[:-1] else "devkit.py"
+    _hint = f"sudo apt-get install --no-install-recommends {' '.join(p for _, p in _MISSING_MODULES)}" \
+        if "--installed" in sys.argv else "sudo tools/run.sh"
+    print(f"{_prog}: error: missing the Python module {', '.join(n for n, _ in _MISSING_MODULES)}: "
+          f"install with `{_hint}`", file=sys.stderr)
+    sys.exit(1)
+
 from sandbox import HOSTED_URL, ProcessGroup, SandboxError, painted  # noqa: E402
 from sandbox.relay import Relay, tcp_listener, unix_connection, unix_listener  # noqa: E402
 from sandbox.site import HEADERS_FILE, FixtureSite, Request, Response  # noqa: E402
@@ -65,7 +78,6 @@ NEEDED = {"unshare": "util-linux", "mount": "mount", "ip": "iproute2", "openssl"
 NEEDED_WITHOUT_DISPLAY = {"Xvfb": "xvfb", "import": "imagemagick", "convert": "imagemagick"}
 NEEDED_FOR_DISPLAY = {"xdpyinfo": "x11-utils"}
 NEEDED_FOR_WEBDRIVER = {"WebKitWebDriver": "webkit2gtk-driver"}
-NEEDED_MODULES = {"Xlib": "python3-xlib"}
 
 
 class KitError(Exception):
@@ -140,10 +152,7 @@ def missing_tools(options) -> list[tuple[str, str]]:
     needed.update(NEEDED_FOR_WEBDRIVER if options.webdriver else {})
     needed.update(NEEDED_FOR_DISPLAY if os.environ.get("DISPLAY") else {})
     needed.update(NEEDED_WITHOUT_DISPLAY)
-    missing = [(name, package) for name, package in needed.items() if not shutil.which(name)]
-    missing += [(name, package) for name, package in NEEDED_MODULES.items()
-                if importlib.util.find_spec(name) is None]
-    return missing
+    return [(name, package) for name, package in needed.items() if not shutil.which(name)]
 
 
 def install_hint(options, packages: list[str]) -> str:
@@ -432,12 +441,21 @@ def run(options, say: Output) -> int:
                 config["screenshot"] = screenshot
         config["display"] = display
         config["bus"] = host_bus(lambda text: say(text, note=True))
+        if config["bus"] and os.geteuid() != 0:
+            # The bus checks that the user a client names is the one it sees:
+            # the shell runs as the developer's own user id, not as the
+            # namespace's root.
+            config["as_user"] = [os.getuid(), os.getgid()]
         if options.mode == "serve":
             say(f"serving {config['dir']} at {HOSTED_URL}")
         else:
             say(f"forwarding {HOSTED_URL} to {options.url}")
             forwarder.probe()
         return inside_run(config, scratch, outside, say, options)
+    except BaseException:
+        if config.get("screenshot"):
+            Path(config["screenshot"]).unlink(missing_ok=True)
+        raise
     finally:
         for part in (front, forwarder):
             if part:
@@ -498,6 +516,9 @@ def main(argv: list[str]) -> int:
     except KitError as error:
         print(f"{prog}: error: {error}", file=sys.stderr)
         return error.status
+    # Ctrl+C and SIGTERM end the run cleanly, also where the kit was started
+    # in the background of a script (which starts it with SIGINT ignored).
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     signal.signal(signal.SIGTERM, signal.default_int_handler)
     try:
         return run(options, Output(prog))
@@ -657,9 +678,11 @@ def inside(config_path: str, report_fd: str) -> int:
         data_home = Path(config["data"]) if config.get("data") else sandbox.new_home("data")
         screen = {"display": None, "extra": display["env"]} if not display["x11"] else \
             {"display": display["x11"], "extra": {}}
+        as_user = ("unshare", "--user", f"--map-user={config['as_user'][0]}",
+                   f"--map-group={config['as_user'][1]}", "--") if config.get("as_user") else ()
         if config["webdriver"]:
             env = sandbox.env(home=sandbox.new_home(), data_home=data_home, automation=True, **screen)
-            _, port = start_webdriver(sandbox, group, env=env, logdir=sandbox.workdir / "logs")
+            _, port = start_webdriver(sandbox, group, env=env, logdir=sandbox.workdir / "logs", prefix=as_user)
             relay = Relay(unix_listener(Path(config["webdriver_socket"])),
                           lambda: socket.create_connection(("127.0.0.1", port)), name="webdriver")
             report({"say": "ready"})
@@ -667,7 +690,11 @@ def inside(config_path: str, report_fd: str) -> int:
             report({"exit": 0})
             return 0
         launcher = ShellLauncher(sandbox, group, Path(config["shell"]), sandbox.workdir / "logs", data_home)
-        shell = launcher.launch(**screen)
+        if as_user:  # unshare without --fork: the same process, then the shell
+            shell = launcher.launch(binary=Path(shutil.which("unshare")), args=[*as_user[1:], config["shell"]],
+                                    **screen)
+        else:
+            shell = launcher.launch(**screen)
         window = shell.wait_window(60) if display["x11"] else None
         if config.get("screenshot"):
             deadline = time.monotonic() + 30

@@ -119,12 +119,13 @@ class ShellLauncher:
 
 
 def start_webdriver(sandbox: Sandbox, group: ProcessGroup, *, env: dict,
-                    logdir: Path) -> tuple[subprocess.Popen, int]:
-    """Starts WebKitWebDriver in the group; returns (process, port)."""
+                    logdir: Path, prefix: tuple[str, ...] = ()) -> tuple[subprocess.Popen, int]:
+    """Starts WebKitWebDriver in the group (after the command `prefix`, when
+    given); returns (process, port)."""
     port = free_port()
     logdir.mkdir(parents=True, exist_ok=True)
     log = open(logdir / f"webdriver-{port}.log", "wb")
-    proc = group.spawn(["WebKitWebDriver", f"--port={port}"], env=env, stdout=log, stderr=log)
+    proc = group.spawn([*prefix, "WebKitWebDriver", f"--port={port}"], env=env, stdout=log, stderr=log)
     wait_port(port)
     return proc, port
 

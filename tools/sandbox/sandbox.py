@@ -202,9 +202,18 @@ def start_sway(group: "ProcessGroup", runtime: Path, log: Path, size: tuple[int,
 class Sandbox:
     """The namespaces, display, name resolution, certificates, site and bus of one run."""
 
-    def __init__(self, *, display: Optional[str] = None, roots: Optional[list[Path]] = None):
+    def __init__(self, *, display: Optional[str] = None, roots: Optional[list[Path]] = None,
+                 site=None, session_bus: Optional[str] = None, namespaces_ready: bool = False):
+        """`site` serves the hosted address instead of a `FixtureSite` of `roots`
+        (anything with listen(port, tls) and close()); `session_bus` is the
+        address of a bus to use instead of a private one; `namespaces_ready`:
+        the process already runs in namespaces of its own (made by the caller),
+        which `enter()` then does not make."""
         self.requested_display = display
         self.roots = roots or [WEBAPP]
+        self._own_site = site
+        self._given_bus = session_bus
+        self._namespaces_ready = namespaces_ready
         self.display: str = ""
         self.services: Optional[ProcessGroup] = None  # Xvfb, the bus and the compositor
         self.xvfb: Optional[subprocess.Popen] = None
@@ -231,7 +240,8 @@ class Sandbox:
             self.display = self.requested_display
         else:
             self.xvfb, self.display = start_xvfb(self.services)
-        self._unshare()
+        if not self._namespaces_ready:
+            self._unshare()
         self._network()
         self._hosts()
         self._certificates()
@@ -296,7 +306,7 @@ class Sandbox:
         self.tls.load_cert_chain(str(crt), str(key))
 
     def _serve(self):
-        self.site = FixtureSite(self.roots)
+        self.site = self._own_site or FixtureSite(self.roots)
         self.site.listen(HTTPS_PORT, self.tls)
         self.site.listen(HTTP_PORT, None)
         self.site.listen(ALT_HTTPS_PORT, self.tls)
@@ -305,6 +315,9 @@ class Sandbox:
         # A bus that starts no service by itself: the desktop services
         # installed on the host (portals, notification servers, ...) stay
         # out, and each test starts the services it wants.
+        if self._given_bus:
+            self.bus_address = self._given_bus
+            return
         config = Path(self.workdir) / "session-bus.conf"
         config.write_text(
             '<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"\n'

@@ -168,3 +168,17 @@ def screenshot(display_name: str, path: str):
     """Saves the whole screen as an image (ImageMagick's import)."""
     subprocess.run(["import", "-display", display_name, "-window", "root", path],
                    check=True, timeout=30, capture_output=True)
+
+
+def painted(window_id: int, display: str) -> bool:
+    """Whether the window shows more than one flat colour."""
+    grab = subprocess.run(["import", "-display", display, "-window", str(window_id), "png:-"],
+                          capture_output=True)
+    if grab.returncode != 0:
+        return False
+    spread = subprocess.run(["convert", "png:-", "-format", "%[fx:standard_deviation]", "info:"],
+                            input=grab.stdout, capture_output=True)
+    try:
+        return float(spread.stdout.decode().strip() or 0) > 0.02
+    except ValueError:
+        return False

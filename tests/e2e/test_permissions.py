@@ -9,6 +9,7 @@ import pytest
 from Xlib import X, display as xdisplay, error as xerror
 
 from conftest import HOSTED_URL, wait_for
+from test_recovery import listening_page
 
 ORIGIN = HOSTED_URL.rstrip("/")
 TITLE = f"Request from {ORIGIN}"
@@ -180,22 +181,9 @@ def test_a_frame_reads_and_gets_the_answer_given_to_the_page(driver, fixture_ser
 # A page whose close listener asks for the location and then never returns:
 # the question is open when the shell, past its deadline for the page's
 # answer, closes the window.
-HANGING_ASKER = """<!doctype html><meta charset="utf-8"><title>Asking</title>
-<script>
-function beacon(name) {
-  const request = new XMLHttpRequest();
-  request.open('GET', '/api/beacon?name=' + encodeURIComponent(name), false);
-  request.send();
-}
-addEventListener('load', async () => {
-  await window.__TRELLUNE__.window.getCurrentWindow().onCloseRequested(() => {
-    navigator.geolocation.getCurrentPosition(() => {}, () => {});
-    beacon('asked');
-    for (;;) {}
-  });
-  beacon('listening');
-});
-</script>"""
+HANGING_ASKER = listening_page(
+    "navigator.geolocation.getCurrentPosition(() => {}, () => {}); beacon('asked'); for (;;) {}",
+    "beacon('listening')")
 
 
 def test_a_hung_pages_window_closes_with_its_question_open(launch_shell, fixture_server):

@@ -2,12 +2,16 @@
 // it. It is move-only and may travel to other threads, but calling it from
 // another thread ends the process with a report, as touching the main
 // thread's objects from elsewhere would. Calling it a second time, or
-// dropping it without calling it, is a programming error that debug builds
-// report on stderr (and a second call does nothing).
+// dropping it without calling it, is a programming error: the checked build
+// (TRELLUNE_CHECK_COMPLETIONS, on in the sanitizer build) ends the process
+// with a report, other debug builds report it on stderr, and a second call
+// does nothing. A handler dropped while an exception unwinds the stack is
+// no error: whoever catches the exception answers.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -15,6 +19,13 @@
 #include "base/unique_function.hpp"
 
 namespace trellune {
+
+// Whether a second call or a dropped handler ends the process.
+#ifdef TRELLUNE_CHECK_COMPLETIONS
+inline constexpr bool kCompletionsChecked = true;
+#else
+inline constexpr bool kCompletionsChecked = false;
+#endif
 
 template <class T>
 class Completion {
@@ -45,7 +56,11 @@ class Completion {
   }
   Completion(const Completion&) = delete;
   Completion& operator=(const Completion&) = delete;
-  ~Completion() { complainIfPending(); }
+  // Dropped by an exception on its way up, it owes nothing: whoever
+  // catches the exception answers.
+  ~Completion() {
+    if (std::uncaught_exceptions() == 0) complainIfPending();
+  }
 
   void operator()(T value) {
     if (std::this_thread::get_id() != thread_) {
@@ -77,9 +92,10 @@ class Completion {
     if (pending()) complain("dropped without being called");
   }
   static void complain([[maybe_unused]] const char* what) {
-#ifndef NDEBUG
+#if defined(TRELLUNE_CHECK_COMPLETIONS) || !defined(NDEBUG)
     std::fprintf(stderr, "trellune: a completion handler was %s\n", what);
 #endif
+    if constexpr (kCompletionsChecked) std::abort();
   }
 
   UniqueFunction<void(T)> fn_;

@@ -40,7 +40,9 @@ class DispatchTest : public ::testing::Test {
                             })});
     app.commands.push_back({"identifier", [](const CommandCall&, Responder respond) {
                               respond(CommandReply::ok(1));
-                              respond(CommandReply::ok(2));  // a second answer is ignored
+                              // A second answer is ignored; the checked build ends the process on
+                              // it instead (test_completion.cpp).
+                              if constexpr (!kCompletionsChecked) respond(CommandReply::ok(2));
                             }});
     app.commands.push_back({"bundle_type", syncHandler([](const CommandCall&) {
                               return CommandReply::ok(std::string("\xFF"));  // not serialisable

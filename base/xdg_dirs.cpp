@@ -63,7 +63,7 @@ constexpr std::array<BaseDirRule, 23> kRules{{
     {BaseDirectory::Template, Source::UserFolder, "TEMPLATES", "", false, ""},
 }};
 
-constexpr std::size_t kMaxUserDirsFile = 64 * 1024;
+constexpr std::size_t kMaxUserDirsFile = std::size_t{64} * 1024;
 
 bool isAbsolute(const std::optional<std::string>& path) { return path && !path->empty() && path->front() == '/'; }
 

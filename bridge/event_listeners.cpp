@@ -78,8 +78,8 @@ void EventListenerTable::parkWebview(std::string_view webviewLabel) {
     it = listeners_.erase(it);
   }
   std::size_t kept = 0;
-  for (auto it = parked_.rbegin(); it != parked_.rend(); ++it)
-    if (it->webviewLabel == webviewLabel) ++kept;
+  for (const auto& parked : parked_)
+    if (parked.webviewLabel == webviewLabel) ++kept;
   for (auto it = parked_.begin(); kept > kParkedPerWebview && it != parked_.end();) {
     if (it->webviewLabel != webviewLabel) {
       ++it;

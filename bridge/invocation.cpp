@@ -20,6 +20,7 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 // order. The library's own ordered map looks every key up on insertion,
 // which makes an object of n keys cost n^2; here members are appended and
 // repeated keys are found once per object, by sorting.
+// NOLINTNEXTLINE(bugprone-exception-escape): its implicit constructor makes a null Json, which cannot throw
 class OrderedBuilder {
  public:
   using Json = nlohmann::ordered_json;

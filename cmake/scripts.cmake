@@ -4,12 +4,14 @@
 # writes the values of config/identifiers.hpp into their placeholders (the
 # build stops on an unknown or malformed one, naming file and line) and emits
 # page_scripts_embedded.{hpp,cpp}. It also writes each finished script, as a
-# page runs it, into scripts-check/. When node is available those copies get a
-# syntax check on every build, and when Debian's JavaScript parser and scope
-# analyser are installed too (node-acorn, node-eslint-scope),
-# tools/check_scripts.js reads the sources: the build stops on a name used but
-# neither declared nor imported, on a bad import or export line of a page API
-# file, and on a placeholder outside a string literal, naming file and line.
+# page runs it, into scripts-check/. Those copies get a syntax check by node
+# on every build, and tools/check_scripts.js reads the sources with Debian's
+# JavaScript parser and scope analyser (node-acorn, node-eslint-scope): the
+# build stops on a name used but neither declared nor imported, on a bad
+# import or export line of a page API file, and on a placeholder outside a
+# string literal, naming file and line. With the tests on (TRELLUNE_TESTS),
+# a missing node or parser stops the configuration; a build without the
+# tests skips the checks it cannot run, saying so in one line.
 
 add_executable(trellune_embed_scripts tools/embed_scripts.cpp)
 target_include_directories(trellune_embed_scripts PRIVATE ${CMAKE_SOURCE_DIR})
@@ -55,11 +57,29 @@ target_sources(trellune_bridge PRIVATE ${TRELLUNE_SCRIPTS_HEADER} ${TRELLUNE_SCR
 find_program(TRELLUNE_NODE node)
 # Where Debian installs the node libraries; the name check needs two of them.
 set(TRELLUNE_NODE_PATH /usr/share/nodejs)
+set(missing_script_tools)
+if(NOT TRELLUNE_NODE)
+  list(APPEND missing_script_tools nodejs)
+endif()
+foreach(library acorn eslint-scope)
+  if(NOT EXISTS ${TRELLUNE_NODE_PATH}/${library})
+    list(APPEND missing_script_tools node-${library})
+  endif()
+endforeach()
+# With the tests on, the checks cannot be skipped: a missing tool stops the
+# configuration. A build without the tests (tools/run.sh) goes on with one
+# line.
 set(TRELLUNE_SCRIPT_NAMES_CHECK OFF)
-if(TRELLUNE_NODE AND EXISTS ${TRELLUNE_NODE_PATH}/acorn AND EXISTS ${TRELLUNE_NODE_PATH}/eslint-scope)
+if(NOT missing_script_tools)
   set(TRELLUNE_SCRIPT_NAMES_CHECK ON)
+elseif(TRELLUNE_TESTS)
+  list(JOIN missing_script_tools ", " missing_script_tools)
+  message(FATAL_ERROR "The page script checks need ${missing_script_tools} (tools/packages-test.txt): "
+                      "install them, or configure with -DTRELLUNE_TESTS=OFF")
 elseif(TRELLUNE_NODE)
   message(STATUS "Page script name check off: node-acorn or node-eslint-scope is not installed")
+else()
+  message(STATUS "Page script checks off: node is not installed")
 endif()
 
 if(TRELLUNE_NODE)

@@ -20,7 +20,7 @@ bool BridgeEndpoint::dispatchFrom(const std::string& webviewLabel, std::uint64_t
   const WebviewRecord* record = webviews.find(webviewLabel);
   // Copies: a handler may change the set of web views while it runs.
   const std::string windowLabel = record != nullptr ? record->windowLabel : std::string();
-  const std::string viewLabel = webviewLabel;
+  const std::string viewLabel = webviewLabel;  // NOLINT(performance-unnecessary-copy-initialization): as above
   DispatchContext context{invokeKey, access, modules, runtime, windowLabel, viewLabel, document};
   return dispatch(invocation, context, std::move(onMainReply));
 }

@@ -15,6 +15,7 @@ const std::vector<std::string> kEnglish{"en_US", "en_GB", "en"};
 std::vector<std::string> useLanguages(WebKitWebContext* context, const std::vector<std::string>& languages) {
   if (languages.empty()) return {};
   std::vector<const gchar*> names;
+  names.reserve(languages.size() + 1);
   for (const auto& language : languages) names.push_back(language.c_str());
   names.push_back(nullptr);
   webkit_web_context_set_spell_checking_languages(context, names.data());

@@ -85,6 +85,7 @@ struct NestedItem {
   std::shared_ptr<const ItemOptions> created;
 };
 
+// NOLINTNEXTLINE(bugprone-exception-escape): its implicit constructor makes a null Json, which cannot throw
 struct ItemOptions {
   MenuKind kind = MenuKind::MenuItem;
   std::optional<std::string> id;

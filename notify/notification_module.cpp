@@ -17,7 +17,7 @@ constexpr std::string_view kExecutableFallback = "trellune";
 }  // namespace
 
 Module notificationModule(NotificationSink deliver) {
-  if (!deliver) deliver = [](DesktopNotification) {};
+  if (!deliver) deliver = [](const DesktopNotification&) {};
   const std::string executable = executableFileName(kExecutableFallback);
 
   Module module;

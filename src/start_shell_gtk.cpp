@@ -34,7 +34,7 @@
 namespace trellune {
 namespace {
 
-constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
+constexpr std::size_t kContextStackSize = std::size_t{8} * 1024 * 1024;
 constexpr const char* kContextThreadName = "context-creator";
 constexpr int kStartupFailure = 101;
 

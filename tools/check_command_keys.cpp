@@ -65,6 +65,7 @@ std::vector<std::string> strays(const std::string& path, const std::string& text
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-exception-escape): an exception stops the build with its message, as it should
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fputs("usage: check_command_keys OUTPUT.txt FILE...\n", stderr);
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   registered.push_back(notificationModule());
   registered.push_back(channelModule());
   std::vector<const Module*> modules;
+  modules.reserve(registered.size());
   for (const auto& module : registered) modules.push_back(&module);
 
   if (auto status = checkCommandManifest(modules, moduleCommandTables(), unregisteredCatalogueModules()); !status) {

@@ -74,7 +74,9 @@ build_all() {
 
 # Builds the unit tests (and the fuzz corpus replays) once more with
 # AddressSanitizer and UndefinedBehaviorSanitizer in $TRELLUNE_SANITIZE_BUILD
-# and runs them; the end-to-end tests are not part of this build.
+# and runs them, with the exactly-once check of completion handlers on
+# (TRELLUNE_CHECK_COMPLETIONS); the end-to-end tests and the style checks,
+# which the default build ran, are not part of this build.
 sanitized_unit_tests() {
   local build=${TRELLUNE_SANITIZE_BUILD:-$TRELLUNE_ROOT/build-sanitize} jobs
   jobs=$(nproc 2>/dev/null || echo 2)
@@ -82,5 +84,5 @@ sanitized_unit_tests() {
   cmake --build "$build" -j"$jobs" --target unit_tests
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1} \
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-    ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE 'e2e|packaging'
+    ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE 'e2e|packaging|style'
 }

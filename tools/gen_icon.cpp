@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   rgba.reserve(static_cast<std::size_t>(width) * height * 4);
   for (int y = 0; y < height; ++y) {
     const guchar* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-    rgba.insert(rgba.end(), row, row + width * 4);
+    rgba.insert(rgba.end(), row, row + static_cast<std::ptrdiff_t>(width) * 4);
   }
   trellune::codegen::writeBytes(out, rgba);
   out << "\n};\n\n}  // namespace\n\n"

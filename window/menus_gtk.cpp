@@ -43,6 +43,7 @@ constexpr const char* kAccelsKey = "trellune-menu-accels";
 constexpr int kIconSize = 16;
 
 void tag(GtkWidget* widget, MenuHandle handle) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): object data keeps the handle as a pointer-sized integer
   g_object_set_data(G_OBJECT(widget), kHandleKey, reinterpret_cast<gpointer>(static_cast<guintptr>(handle)));
 }
 

@@ -24,6 +24,7 @@ std::vector<Module> registeredModules() {
 
 std::vector<const Module*> pointers(const std::vector<Module>& modules) {
   std::vector<const Module*> out;
+  out.reserve(modules.size());
   for (const auto& module : modules) out.push_back(&module);
   return out;
 }
@@ -43,7 +44,7 @@ TEST(CommandCatalogue, EveryKindOfGapIsRefusedNamingTheCommand) {
   }};
   constexpr std::array<std::string_view, 1> kGhostAbsent = {"ghost"};
   auto handler = syncHandler([](const CommandCall&) { return CommandReply::ok(nullptr); });
-  auto thing = [&](std::vector<std::string> implemented, std::vector<std::string> notHere) {
+  auto thing = [&](const std::vector<std::string>& implemented, std::vector<std::string> notHere) {
     Module module;
     module.name = "thing";
     for (auto& name : implemented) module.commands.push_back({name, handler});

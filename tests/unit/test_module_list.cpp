@@ -6,7 +6,7 @@ using namespace trellune;
 
 namespace {
 
-Module makeModule(std::string name, std::vector<std::string>* setupLog, bool setupFails = false) {
+Module makeModule(const std::string& name, std::vector<std::string>* setupLog, bool setupFails = false) {
   Module m;
   m.name = name;
   m.setup = [name, setupLog, setupFails](const nlohmann::json& config) -> Status {

@@ -364,7 +364,7 @@ TEST_F(MenuModule, InsertRemoveAndGetFollowPositions) {
                                                        {"text": "Sub", "items": [{"id": "deep", "text": "Deep"}]}]})"));
   const MenuHandle root = rootOf(shell);
   const Json self = {{"rid", menu}, {"kind", "Menu"}};
-  auto with = [&](Json extra) {
+  auto with = [&](const Json& extra) {
     Json args = self;
     args.update(extra);
     return args;

@@ -35,7 +35,7 @@ class WindowModules : public ::testing::Test {
   }
 
   // The reply's JSON text, or "error:<text>".
-  std::string call(const Module& module, std::string_view command, Json args = Json::object()) {
+  std::string call(const Module& module, std::string_view command, const Json& args = Json::object()) {
     const CommandReply reply = testing::callCommand(module, command, args, runtime);
     return reply.failed() ? "error:" + Json::parse(reply.json).get<std::string>() : reply.json;
   }

@@ -65,7 +65,7 @@ TEST(SchemeRequest, EachFailureInParseOrder) {
   };
   auto noHeaders = validRequest();
   noHeaders.headers = {{"Content-Type", "application/json"}};
-  auto withBody = [](std::string type, std::string body) {
+  auto withBody = [](std::string type, const std::string& body) {
     auto r = withHeader("Content-Type", std::move(type));
     r.body = bytesOf(body);
     return r;

@@ -33,7 +33,7 @@ TEST(DefaultWindowIcon, IsOpaqueOnANavyBackdrop) {
   const WindowIcon& icon = defaultWindowIcon();
   ASSERT_EQ(icon.rgba.size(), 4096U);
   std::map<std::uint32_t, int> counts;
-  for (std::size_t pixel = 0; pixel < 32 * 32; ++pixel) {
+  for (std::size_t pixel = 0; pixel < std::size_t{32} * 32; ++pixel) {
     EXPECT_EQ(icon.rgba[pixel * 4 + 3], 255) << "pixel " << pixel << " is not fully opaque";
     ++counts[rgbAt(icon, pixel)];
   }

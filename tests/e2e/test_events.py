@@ -486,7 +486,6 @@ def test_a_dropped_file_reaches_the_page_and_the_page_stays(page, tmp_path):
         assert drag.pump(5, until=lambda: drag.finished), "the drop was not finished"
         (got,) = wait_events(page, "trellune://drag-drop")
         assert got["payload"] == {"paths": [str(dropped)], "position": {"x": 200.0, "y": 220.0}}
-        time.sleep(0.5)
         flush_events(page)
         assert events(page, "trellune://drag-leave") == []
 

@@ -8,7 +8,6 @@ from __future__ import annotations
 
 import json
 import subprocess
-import time
 
 from Xlib import X, display as xdisplay, error as xerror
 
@@ -44,8 +43,37 @@ def events(driver):
     return driver.execute_script("return window.__menuEvents || []")
 
 
+def flush_deliveries(driver):
+    """Returns once everything the shell has sent the page so far has arrived:
+    the shell delivers channel messages and events in the order it sends
+    them, so once an event emitted now arrives, every earlier message has."""
+    assert run(driver, """
+      let arrived;
+      const seen = new Promise((resolve) => { arrived = resolve; });
+      const handler = internals.transformCallback(() => arrived());
+      await internals.invoke('plugin:event|listen', {event: 'menu-flush', target: {kind: 'Any'}, handler});
+      await internals.invoke('plugin:event|emit', {event: 'menu-flush', payload: null});
+      await seen;
+      return 'flushed';""") == "flushed"
+
+
 def xdotool(display: str, *args: str):
     subprocess.run(["xdotool", *args], env={"DISPLAY": display}, check=True, timeout=10)
+
+
+def keyboard_grabbed(display_name: str) -> bool:
+    """Whether another client holds the keyboard, as an open menu does once it
+    takes the keys: a grab of our own is refused then (and let go at once
+    when it is not)."""
+    d = xdisplay.Display(display_name)
+    try:
+        status = d.screen().root.grab_keyboard(False, X.GrabModeAsync, X.GrabModeAsync, X.CurrentTime)
+        if status == X.GrabSuccess:
+            d.ungrab_keyboard(X.CurrentTime)
+            d.sync()
+        return status == X.AlreadyGrabbed
+    finally:
+        d.close()
 
 
 def override_redirect_windows(display_name: str):
@@ -171,7 +199,7 @@ def test_popup_at_a_position_and_a_check_item_toggled_by_the_user_and_by_the_pag
     assert height > 20
 
     # The first item, chosen with the keyboard: the check item turns on.
-    time.sleep(0.3)
+    wait_for(lambda: keyboard_grabbed(driver.shell.display), "the menu to take the keyboard")
     xdotool(driver.shell.display, "key", "Down", "Return")
     wait_for(lambda: not override_redirect_windows(driver.shell.display), "the menu to close")
     assert wait_for(lambda: events(driver), "the activation") == [["wrap", {"message": "wrap", "index": 0}]]
@@ -180,7 +208,7 @@ def test_popup_at_a_position_and_a_check_item_toggled_by_the_user_and_by_the_pag
     # The page's own change is no activation.
     assert invoke(driver, "plugin:menu|set_checked", {"rid": wrap[0], "checked": False}) == ["ok", None]
     assert invoke(driver, "plugin:menu|is_checked", {"rid": wrap[0]}) == ["ok", False]
-    time.sleep(0.5)
+    flush_deliveries(driver)
     assert len(events(driver)) == 1
     assert invoke(driver, "plugin:menu|is_checked", {"rid": rid}) == \
         ["error", f"`is_checked` applies to Check, but the resource id {rid} is a Menu"]
@@ -199,7 +227,7 @@ def test_remove_at_answers_the_item_and_a_closed_menu_is_an_invalid_resource(dri
 
     # The page lets go of item "a"; the menu still holds it until it goes too.
     assert invoke(driver, "plugin:resources|close", {"rid": items[0][0]}) == ["ok", None]
-    time.sleep(0.3)
+    flush_deliveries(driver)
     assert events(driver) == []
     assert invoke(driver, "plugin:resources|close", {"rid": rid}) == ["ok", None]
     assert wait_for(lambda: events(driver), "the item channel's end") == [["a", {"end": True, "index": 0}]]
@@ -223,7 +251,7 @@ def test_predefined_select_all_acts_on_the_web_view_only_when_chosen(driver):
     assert invoke(driver, "plugin:menu|popup", {"rid": rid, "kind": "Menu", "window": None,
                                                 "at": {"Physical": {"x": 100, "y": 100}}}) == ["ok", None]
     wait_for(lambda: override_redirect_windows(driver.shell.display), "the context menu")
-    time.sleep(0.3)
+    wait_for(lambda: keyboard_grabbed(driver.shell.display), "the menu to take the keyboard")
     xdotool(driver.shell.display, "key", "Down", "Return")
     selected = wait_for(lambda: driver.execute_script("return getSelection().toString()"), "the selection")
     assert "Some words to select" in selected

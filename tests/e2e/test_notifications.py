@@ -13,12 +13,14 @@ from pathlib import Path
 
 import pytest
 
-from conftest import BOTH_BACKENDS, HOSTED_URL
+from conftest import BOTH_BACKENDS, HOSTED_URL, wait_for
 
 SERVICE = Path(__file__).resolve().parent / "notification_service.py"
 ACL = "Command {} not allowed by ACL"
 # Deliveries that the shell lets talk to the bus at once.
 IN_FLIGHT_CAP = 32
+# The summary of the notification sent after the others, as a barrier.
+MARKER = "marker"
 
 
 class Recorder:
@@ -40,6 +42,19 @@ class Recorder:
         if not self.log.exists():
             return []
         return [json.loads(line) for line in self.log.read_text().splitlines() if line]
+
+    def calls_before_marker(self, driver) -> list:
+        """Sends the page's next notification, a marker, and hands back the
+        calls that came before it: the shell hands the service the page's
+        notifications in the order it sent them, so once the marker has
+        arrived every earlier one has too."""
+        assert invoke(driver, "plugin:notification|notify", {"options": {"title": MARKER}}) == ["ok", None]
+        def arrived():
+            calls = self.calls()
+            return calls if any(call[3] == MARKER for call in calls) else None
+
+        calls = wait_for(arrived, lambda: f"the marker notification did not arrive: {self.calls()}")
+        return calls[:[call[3] for call in calls].index(MARKER)]
 
     def wait(self, count: int, timeout: float = 10.0) -> list:
         deadline = time.monotonic() + timeout
@@ -102,11 +117,8 @@ def test_constructed_notification_arrives_with_the_eight_arguments(driver, recor
       catch (error) { second = error.constructor.name; }
       return [options.title, Object.isFrozen(options), Object.keys(made).length, second];""")
     assert result == ["Build done", True, 0, "TypeError"]
-    calls = recorder.wait(1)
-    time.sleep(0.5)
-    assert recorder.calls() == [expected_call(shell_binary.name, "Build done", "All green")], \
+    assert recorder.calls_before_marker(driver) == [expected_call(shell_binary.name, "Build done", "All green")], \
         "exactly one Notify with the title as summary and the body as body"
-    assert invoke(driver, "plugin:notification|notify", {"options": {"title": "x"}}) == ["ok", None]
 
 
 @pytest.mark.parametrize("send, summary, body, icon, hints", [
@@ -160,8 +172,7 @@ def test_bad_records_reject_and_show_nothing(driver, recorder):
       await new Promise((resolve) => setTimeout(resolve, 500));
       return reasons;""")
     assert len(surfaced) == 1 and surfaced[0].startswith(prefix), surfaced
-    time.sleep(0.5)
-    assert recorder.calls() == []
+    assert recorder.calls_before_marker(driver) == []
 
 
 PERMISSION_PAGE = """<!doctype html><html><head><script>

@@ -12,7 +12,7 @@ import time
 
 import pytest
 
-from conftest import BOTH_BACKENDS, HOSTED_URL
+from conftest import BOTH_BACKENDS, HOSTED_URL, wait_for
 from sandbox.xdnd import FileDrag
 
 ACL = "Command {} not allowed by ACL"
@@ -494,6 +494,8 @@ def test_drag_drop_event_delivers_the_four_kinds(driver, tmp_path):
 def test_close_requested_keeps_the_window_open(driver):
     ok(driver, """
         window.__closeRequests = [];
+        window.__consoleErrors = [];
+        console.error = (...args) => window.__consoleErrors.push(args.map(String).join(' '));
         await T.window.getCurrentWindow().onCloseRequested((e) => {
           window.__closeRequests.push([e instanceof T.window.CloseRequestedEvent, e.event, e.isPreventDefault()]);
         });
@@ -506,7 +508,10 @@ def test_close_requested_keeps_the_window_open(driver):
         requests = driver.execute_script("return window.__closeRequests")
         time.sleep(0.1)
     assert requests == [[True, "trellune://close-requested", False]]
-    time.sleep(0.5)
+    # Nothing prevented the request, so the listener destroys the window; the
+    # grant refuses that, and once the refusal is back nothing else closes it.
+    refused = wait_for(lambda: driver.execute_script("return window.__consoleErrors"), "the refused destroy")
+    assert refused == ["Command plugin:window|destroy not allowed by ACL"]
     assert driver.shell.windows(), "the window closed"
     assert driver.execute_script("return 1 + 1") == 2
 

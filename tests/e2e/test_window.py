@@ -68,8 +68,13 @@ def test_hosted_page_sees_inner_size_1360_by_860(driver):
 def test_document_title_change_leaves_window_title(driver):
     window = driver.shell.window()
     driver.execute_script("document.title = 'Renamed by the page'")
-    time.sleep(0.5)  # the engine reports title changes asynchronously
+    # The engine reports the new title ahead of the next script's answer, on
+    # the same channel: once that has answered, the shell has had the report.
     assert driver.execute_script("return document.title") == "Renamed by the page"
+    assert driver.execute_async_script("""
+        const done = arguments[0];
+        window.__TRELLUNE_INTERNALS__.invoke('plugin:window|title').then(done, (error) => done(String(error)));
+    """) == "Trellune"
     assert window.title() == "Trellune"
 
 
@@ -123,11 +128,12 @@ def test_unreachable_hosted_address_shows_engine_error_page(sandbox, shell_binar
         text = _wait_for_error_page(session)
         assert "trellune.webapps.example" in text, f"expected the engine's error page, got {text!r}"
         assert session.find_elements("css selector", ".board") == [], "the hosted page loaded"
-        time.sleep(1.0)
+        # A round trip through the shell after the failure: whatever the
+        # failure set off in the shell has run by its answer.
+        assert session.execute_script("return 1 + 1") == 2, "the shell stopped answering"
         assert os.path.exists(f"/proc/{shell_pid}") and \
             "Z" not in open(f"/proc/{shell_pid}/stat").read().rsplit(")", 1)[1].split()[0], \
             "the shell ended"
-        assert session.execute_script("return 1 + 1") == 2, "the shell stopped answering"
 
 
 def _wait_for_error_page(session, timeout: float = 20.0) -> str:

@@ -31,7 +31,8 @@ target_link_libraries(startup_failure_probe PRIVATE trellune_startup)
 # lines, unknown and misplaced placeholders, each named with file and line.
 add_test(NAME script_checks
          COMMAND sh ${CMAKE_SOURCE_DIR}/tests/scripts/check.sh $<TARGET_FILE:trellune_embed_scripts>
-                 ${TRELLUNE_NODE} ${CMAKE_SOURCE_DIR}/tools/check_scripts.js ${CMAKE_BINARY_DIR}/script-checks)
+                 ${TRELLUNE_NODE} ${CMAKE_SOURCE_DIR}/tools/check_scripts.js ${CMAKE_BINARY_DIR}/script-checks
+                 $<TARGET_FILE:trellune_gen_command_tables> $<TARGET_FILE:trellune_check_command_keys>)
 set_tests_properties(script_checks PROPERTIES ENVIRONMENT NODE_PATH=${TRELLUNE_NODE_PATH})
 
 # The page API declarations (types/) compiled against a usage file that

@@ -1,5 +1,6 @@
-// The check that the modules' command rows and the permission catalogue name
-// the same commands, so that a command is named once, in its module's row.
+// The start-up check that the modules' command rows and the permission
+// catalogue (generated from the declarations of config/commands/) name the
+// same commands; the build checks the declarations themselves the same way.
 #pragma once
 
 #include <span>

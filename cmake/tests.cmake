@@ -17,6 +17,8 @@ foreach(test_source ${TRELLUNE_UNIT_TESTS})
   add_dependencies(unit_tests ${test_name})
   gtest_discover_tests(${test_name} DISCOVERY_MODE PRE_TEST)
 endforeach()
+# The worked example of docs/adding-a-command.md reads the page beside itself.
+target_compile_definitions(test_example_command PRIVATE TRELLUNE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 # End-to-end tests: the built shell in a private sandbox (tests/e2e).
 include(${CMAKE_SOURCE_DIR}/cmake/e2e.cmake OPTIONAL)

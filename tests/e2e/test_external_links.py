@@ -1,0 +1,266 @@
+"""Links to addresses of other programs (mail, phone, a program's own
+scheme): the page keeps its document and what the user typed in it, and the
+address goes to the desktop's handler for its scheme (a program the test's
+own data folders name, which writes down what it was given, or a recording
+desktop portal), only when the user's action made the navigation, once per
+action; an unknown scheme asks first. X11 only: the user's keys and clicks
+are typed with xdotool."""
+
+from __future__ import annotations
+
+import json
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+from Xlib import error as xerror
+
+from conftest import HOSTED_URL, wait_for
+from sandbox import screenshot
+
+HERE = Path(__file__).resolve().parent
+PORTAL = HERE / "open_uri_portal.py"
+QUESTION_TITLE = "Link to another program"
+PROGRAM = "Recorder"
+# A scheme that neither the engine nor the desktop knows, but the test's
+# recording program claims.
+APP_SCHEME = "trellune-test-app"
+SCHEMES = ("mailto", "tel", APP_SCHEME)
+
+# The hosted page: a text field, the link `{link}` (or one inside a frame),
+# and, every 200 ms, a report of its document (n counts its loads) and of the
+# field's text. `{script}` runs once it has loaded.
+PAGE = """<!doctype html><html lang="en"><body style="margin: 0">
+<input id="text" autofocus style="font: 20px monospace; width: 300px; margin: 10px">
+<a id="link" href="{link}" {attributes}
+   style="display: block; font: 30px sans-serif; margin: 10px; width: 300px">the link</a>
+{frame}
+<script>
+const n = Number(sessionStorage.n || 0) + 1;
+sessionStorage.n = n;
+const beacon = (name, extra = {{}}) =>
+  fetch('/api/beacon?' + new URLSearchParams({{name, n, ...extra}}), {{keepalive: true}});
+const text = document.getElementById('text');
+const target = document.getElementById('frame') || document.getElementById('link');
+const box = target.getBoundingClientRect();
+beacon('load', {{x: Math.round(box.left + 20), y: Math.round(box.top + 20)}});
+setInterval(() => beacon('state', {{value: text.value, href: location.href}}), 200);
+text.focus();
+{script}
+</script></body></html>"""
+
+FRAME = """<iframe id="frame" style="width: 400px; height: 120px; border: 0" srcdoc="<body style='margin: 0'>
+<a href='{link}' style='display: block; font: 30px sans-serif; padding: 10px'>in a frame</a></body>"></iframe>"""
+
+
+def page(link: str = "about:blank", *, attributes: str = "", in_frame: bool = False, script: str = "") -> str:
+    frame = FRAME.format(link=link) if in_frame else ""
+    return PAGE.format(link=link, attributes=attributes, frame=frame, script=script)
+
+
+class Handlers:
+    """The desktop's programs for the schemes: one recording program named
+    in the test's own data folders, and, on demand, a recording portal."""
+
+    def __init__(self, root: Path):
+        self.opened = root / "opened.txt"
+        self.portal_log = root / "portal.jsonl"
+        share = root / "share"
+        applications = share / "applications"
+        applications.mkdir(parents=True)
+        program = root / "record.sh"
+        program.write_text(f'#!/bin/sh\nprintf "%s\\n" "$1" >> {self.opened}\n')
+        program.chmod(0o755)
+        types = "".join(f"x-scheme-handler/{scheme};" for scheme in SCHEMES)
+        (applications / "trellune-recorder.desktop").write_text(
+            f"[Desktop Entry]\nType=Application\nName={PROGRAM}\nExec={program} %u\n"
+            f"MimeType={types}\nNoDisplay=true\n")
+        (applications / "mimeapps.list").write_text(
+            "[Default Applications]\n"
+            + "".join(f"x-scheme-handler/{scheme}=trellune-recorder.desktop\n" for scheme in SCHEMES))
+        self.env = {"XDG_DATA_DIRS": f"{share}:/usr/local/share:/usr/share"}
+
+    def opened_uris(self) -> list[str]:
+        return self.opened.read_text().splitlines() if self.opened.exists() else []
+
+    def portal_uris(self) -> list[str]:
+        if not self.portal_log.exists():
+            return []
+        return [json.loads(line)["uri"] for line in self.portal_log.read_text().splitlines() if line]
+
+    def start_portal(self, group, env: dict):
+        proc = group.spawn([sys.executable, str(PORTAL), str(self.portal_log)], env=env,
+                           stdout=subprocess.PIPE, stderr=None)
+        line = proc.stdout.readline().decode().strip()
+        assert line == "ready", f"the OpenURI portal did not start ({line!r})"
+
+
+@pytest.fixture
+def handlers(tmp_path) -> Handlers:
+    return Handlers(tmp_path)
+
+
+def xdotool(display: str, *args: str):
+    subprocess.run(["xdotool", *args], env={"DISPLAY": display}, check=True, timeout=10)
+
+
+def beacons(site, name: str) -> list[dict]:
+    return [r.query for r in site.requests("/api/beacon") if r.query.get("name") == name]
+
+
+def page_state_after(site, count_before: int) -> dict:
+    """The page's report once it has reported twice more: the document that
+    is shown now, whatever happened meanwhile."""
+    return wait_for(lambda: len(found := beacons(site, "state")) >= count_before + 2 and found[-1],
+                    "the page to go on reporting: it was replaced or stopped", 10)
+
+
+def start(launch_shell, fixture_server, html: str, handlers: Handlers, extra: dict | None = None):
+    fixture_server.route("/", html)
+    shell = launch_shell.launch(extra={**handlers.env, **(extra or {})})
+    window = shell.wait_window()
+    loaded = wait_for(lambda: beacons(fixture_server, "load"), "the hosted page", 20)[0]
+    window.focus()
+    return shell, window, loaded
+
+
+def type_text(window, site, text: str):
+    """Types `text` into the page's field and waits for the page to have it."""
+    xdotool(window.display_name, "type", "--delay", "30", text)
+    wait_for(lambda: any(state["value"] == text for state in beacons(site, "state")),
+             f"the page to report the typed text {text!r}")
+
+
+def click(window, loaded: dict):
+    geometry = window.xwininfo()
+    xdotool(window.display_name, "mousemove", str(geometry.x + int(loaded["x"])),
+            str(geometry.y + int(loaded["y"])), "click", "1")
+
+
+def stderr_lines(shell, text: str) -> list[str]:
+    return [line for line in shell.stderr().splitlines() if text in line]
+
+
+def assert_page_kept(fixture_server, typed: str):
+    state = page_state_after(fixture_server, len(beacons(fixture_server, "state")))
+    assert state["n"] == "1" and state["href"] == HOSTED_URL, f"the page was replaced: {state}"
+    assert state["value"] == typed, f"the typed text is gone: {state}"
+
+
+MAIL = "mailto:ann@example.org?subject=hi"
+PHONE = "tel:+33123456789"
+
+
+@pytest.mark.parametrize("link, in_frame, how, through", [
+    pytest.param(MAIL, False, "key", "program", id="mailto-key"),
+    pytest.param(PHONE, False, "click", "portal", id="tel-click-portal"),
+    pytest.param(MAIL, True, "click", "program", id="mailto-in-a-frame"),
+])
+def test_a_followed_mail_or_phone_link_reaches_its_handler_and_the_page_stays(
+        launch_shell, fixture_server, handlers, process_group, sandbox, link, in_frame, how, through):
+    if through == "portal":
+        handlers.start_portal(process_group, sandbox.env(home=sandbox.new_home()))
+    shell, window, loaded = start(launch_shell, fixture_server, page(link, in_frame=in_frame), handlers)
+    typed = "half typed"
+    type_text(window, fixture_server, typed)
+    if how == "key":
+        window.key("Tab", "Return")
+    else:
+        click(window, loaded)
+    wait_for(lambda: link in (handlers.portal_uris() if through == "portal" else handlers.opened_uris()),
+             lambda: f"{link} handed to the {through}; it got {handlers.portal_uris() or handlers.opened_uris()}")
+    assert_page_kept(fixture_server, typed)
+    if through == "portal":
+        assert handlers.opened_uris() == [], "the portal opened it, and the program was started as well"
+
+
+# A navigation on a timer, with no action of the user.
+TIMER = "setTimeout(() => { location = 'mailto:timer@example.org'; }, 100);"
+# Each click on the link starts five navigations, one every 50 ms; the
+# engine counts each as the user's, since the click started it.
+STREAM = """
+document.getElementById('link').addEventListener('click', (event) => {
+  event.preventDefault();
+  for (let i = 0; i < 5; i++) setTimeout(() => { location = 'mailto:s' + i + '@example.org'; }, i * 50);
+});"""
+
+
+@pytest.mark.parametrize("script, clicks, opened, dropped", [
+    pytest.param(TIMER, 0, [], ["a mailto: link was not opened: it was not made by the user's action"],
+                 id="a-timer"),
+    pytest.param(STREAM, 2, ["mailto:s0@example.org"] * 2,
+                 ["a mailto: link was not opened: the user's action already opened a link"] * 8,
+                 id="a-stream-from-each-click"),
+])
+def test_a_navigation_the_user_did_not_make_opens_nothing_and_the_page_stays(
+        launch_shell, fixture_server, handlers, script, clicks, opened, dropped):
+    shell, window, loaded = start(launch_shell, fixture_server, page("about:blank", script=script), handlers)
+    typed = "kept"
+    type_text(window, fixture_server, typed)
+    for index in range(clicks):
+        click(window, loaded)
+        wait_for(lambda: len(handlers.opened_uris()) > index,
+                 lambda: f"the click's first link to open; stderr:\n{shell.stderr()}")
+    wait_for(lambda: len(stderr_lines(shell, "link was not opened")) >= len(dropped),
+             lambda: f"{len(dropped)} links refused; stderr:\n{shell.stderr()}")
+    assert stderr_lines(shell, "link was not opened") == [f"trellune: {line}" for line in dropped]
+    assert handlers.opened_uris() == opened
+    assert_page_kept(fixture_server, typed)
+
+
+def question_dialogs(shell) -> list:
+    def is_question(window) -> bool:
+        try:
+            return window.title() == QUESTION_TITLE
+        except xerror.XError:
+            return False  # closed while we looked
+    return [w for w in shell.windows() if is_question(w)]
+
+
+APP_LINK = f"{APP_SCHEME}:join?meeting=42"
+
+
+@pytest.mark.parametrize("answer, opened, second", [
+    pytest.param("alt+c", [], "declined", id="cancel"),
+    pytest.param("alt+o", [APP_LINK] * 2, "opened", id="open"),
+    pytest.param(None, [], "asked", id="closed-unanswered"),
+])
+def test_an_unknown_scheme_asks_first_and_an_answer_holds_for_the_scheme(
+        launch_shell, fixture_server, handlers, sandbox, logdir, answer, opened, second):
+    # A toolkit critical (a dialog destroyed twice, say) ends the shell.
+    shell, window, loaded = start(launch_shell, fixture_server, page(APP_LINK), handlers,
+                                  extra={"G_DEBUG": "fatal-criticals"})
+    typed = "kept"
+    type_text(window, fixture_server, typed)
+    click(window, loaded)
+    [dialog] = wait_for(lambda: question_dialogs(shell), "the question about the link")
+    screenshot(sandbox.display, str(logdir / "external-scheme.png"))
+    assert handlers.opened_uris() == [], "the link opened before the user answered"
+    if answer:
+        dialog.key(answer)
+    else:
+        dialog.request_close()
+    wait_for(lambda: not question_dialogs(shell), "the question to close")
+    if opened:
+        wait_for(lambda: handlers.opened_uris() == opened[:1], lambda: f"the link to open: {handlers.opened_uris()}")
+
+    # The same scheme again: an answer stands, and nothing asks; a question
+    # closed without one asks again.
+    window.focus()
+    click(window, loaded)
+    if second == "opened":
+        wait_for(lambda: handlers.opened_uris() == opened, lambda: f"the second link: {handlers.opened_uris()}")
+    elif second == "declined":
+        wait_for(lambda: stderr_lines(shell, "the user declined links of this kind"),
+                 lambda: f"the second link refused; stderr:\n{shell.stderr()}")
+    else:
+        [dialog] = wait_for(lambda: question_dialogs(shell), "the question again")
+        dialog.key("Return")  # Cancel is the default
+        wait_for(lambda: not question_dialogs(shell), "the second question to close")
+    assert question_dialogs(shell) == [], "a question is still open"
+    assert handlers.opened_uris() == opened
+    assert_page_kept(fixture_server, typed)
+
+    window.request_close()
+    assert shell.wait_exit(20) == 0, f"the shell did not end cleanly; stderr:\n{shell.stderr()}"

@@ -54,7 +54,12 @@ ExternalLinkQuestion externalLinkQuestion(std::string_view scheme, std::string_v
   };
 }
 
-void ExternalLinks::userActed(const std::string& view) { ++views_[view].action; }
+void ExternalLinks::userActed(const std::string& view, std::uint32_t time) {
+  View& state = views_[view];
+  if (time != 0 && time == state.lastPress) return;
+  state.lastPress = time;
+  ++state.action;
+}
 
 LinkDecision ExternalLinks::decide(const std::string& view, const LinkNavigation& navigation) {
   const auto scheme = uriScheme(navigation.uri);

@@ -62,8 +62,11 @@ ExternalLinkQuestion externalLinkQuestion(std::string_view scheme, std::string_v
 // The decisions of every web view of the shell, by web view label.
 class ExternalLinks {
  public:
-  // A key or a button pressed in the view: the user's next action begins.
-  void userActed(const std::string& view);
+  // A key or a button pressed in the view at `time` (the event's time, in
+  // milliseconds; 0 when it has none): the user's next action begins. A
+  // press with the same time as the last one is that same press again (the
+  // view hands a key that the page let go back to the window as a copy).
+  void userActed(const std::string& view, std::uint32_t time);
   // What becomes of `navigation`. An Open or an Ask uses up the user's
   // action: until the next one, nothing else of the view is opened.
   LinkDecision decide(const std::string& view, const LinkNavigation& navigation);
@@ -77,8 +80,9 @@ class ExternalLinks {
 
  private:
   struct View {
-    std::uint64_t action = 0;                  // counts the user's presses
-    std::optional<std::uint64_t> usedAction;   // the one that last opened or asked
+    std::uint64_t action = 0;                 // counts the user's presses
+    std::uint32_t lastPress = 0;              // the time of the last one
+    std::optional<std::uint64_t> usedAction;  // the one that last opened or asked
     bool asking = false;
   };
 

@@ -155,18 +155,14 @@ void DesktopLinks::watch(WebKitWebView* view, const std::string& label) {
         view, connectSignalOwning(view, signal, std::make_unique<Call>(Call{this, label}), fn)));
   };
   // A press in the view begins the user's next action.
-  connect("button-press-event", [](Call& call, GtkWidget*, GdkEvent*) -> gboolean {
-    call.self->links_.userActed(call.label);
+  auto pressed = [](Call& call, GtkWidget*, GdkEvent* event) -> gboolean {
+    if (event->type != GDK_TOUCH_UPDATE && event->type != GDK_TOUCH_END && event->type != GDK_TOUCH_CANCEL)
+      call.self->links_.userActed(call.label, gdk_event_get_time(event));
     return FALSE;
-  });
-  connect("key-press-event", [](Call& call, GtkWidget*, GdkEvent*) -> gboolean {
-    call.self->links_.userActed(call.label);
-    return FALSE;
-  });
-  connect("touch-event", [](Call& call, GtkWidget*, GdkEvent* event) -> gboolean {
-    if (event->type == GDK_TOUCH_BEGIN) call.self->links_.userActed(call.label);
-    return FALSE;
-  });
+  };
+  connect("button-press-event", pressed);
+  connect("key-press-event", pressed);
+  connect("touch-event", pressed);
   connect("decide-policy",
           [](Call& call, WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) -> gboolean {
             return call.self->decide(call.label, decision, type);

@@ -164,12 +164,15 @@ def test_a_followed_mail_or_phone_link_reaches_its_handler_and_the_page_stays(
     shell, window, loaded = start(launch_shell, fixture_server, page(link, in_frame=in_frame), handlers)
     typed = "half typed"
     type_text(window, fixture_server, typed)
-    if how == "key":
-        window.key("Tab", "Return")
-    else:
-        click(window, loaded)
-    wait_for(lambda: link in (handlers.portal_uris() if through == "portal" else handlers.opened_uris()),
-             lambda: f"{link} handed to the {through}; it got {handlers.portal_uris() or handlers.opened_uris()}")
+    # Followed twice: each of the user's actions opens it once.
+    for followed in (1, 2):
+        if how == "key":
+            window.key(*(("Tab", "Return") if followed == 1 else ("Return",)))
+        else:
+            click(window, loaded)
+        wait_for(lambda: (handlers.portal_uris() if through == "portal" else handlers.opened_uris()) == [link] * followed,
+                 lambda: f"{link} handed to the {through} {followed} times; it got "
+                         f"{handlers.portal_uris() or handlers.opened_uris()}")
     assert_page_kept(fixture_server, typed)
     if through == "portal":
         assert handlers.opened_uris() == [], "the portal opened it, and the program was started as well"

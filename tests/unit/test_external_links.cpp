@@ -50,17 +50,19 @@ TEST(ExternalLinks, SchemesAreReadAndSortedByWhoShowsThem) {
 struct Step {
   enum Kind { Press, Navigate, Answer, QuestionClosed } kind;
   std::string uri;  // Navigate; the scheme for Answer
+  std::uint32_t time = 0;  // Press
   bool gesture = true;
   bool redirect = false;
   bool open = false;  // Answer
   LinkOutcome expected = LinkOutcome::Show;
 };
 
-Step press() { return {Step::Press}; }
+// Each press at its own time, unless one is given.
+Step press(std::uint32_t time = 0) { return {.kind = Step::Press, .time = time}; }
 Step go(std::string uri, LinkOutcome expected, bool gesture = true, bool redirect = false) {
-  return {Step::Navigate, std::move(uri), gesture, redirect, false, expected};
+  return {.kind = Step::Navigate, .uri = std::move(uri), .gesture = gesture, .redirect = redirect, .expected = expected};
 }
-Step answer(std::string scheme, bool open) { return {Step::Answer, std::move(scheme), true, false, open}; }
+Step answer(std::string scheme, bool open) { return {.kind = Step::Answer, .uri = std::move(scheme), .open = open}; }
 Step closed() { return {Step::QuestionClosed}; }
 
 TEST(ExternalLinks, TheUsersActionOpensOneLinkAndAnUnknownSchemeAsksFirst) {
@@ -80,6 +82,10 @@ TEST(ExternalLinks, TheUsersActionOpensOneLinkAndAnUnknownSchemeAsksFirst) {
       {"one link per action, the next action opens the next",
        {press(), go("mailto:a@x", O::Open), go("mailto:b@x", O::Dropped), go("tel:1", O::Dropped), press(),
         go("tel:1", O::Open)}},
+      {"a key handed back to the window is the same press",
+       {press(500), go("mailto:a@x", O::Open), press(500), go("mailto:b@x", O::Dropped), press(501),
+        go("mailto:b@x", O::Open)}},
+      {"presses without a time each count", {press(), go("tel:1", O::Open), press(), go("tel:1", O::Open)}},
       {"a web address in between does not renew the action",
        {press(), go("sms:1", O::Open), go("https://trellune.webapps.example/", O::Show), go("sms:1", O::Dropped)}},
       {"an unknown scheme asks, and nothing else opens meanwhile",
@@ -102,7 +108,7 @@ TEST(ExternalLinks, TheUsersActionOpensOneLinkAndAnUnknownSchemeAsksFirst) {
       ++index;
       switch (step.kind) {
         case Step::Press:
-          links.userActed("main");
+          links.userActed("main", step.time);
           break;
         case Step::Answer:
           links.answered(step.uri, step.open);
@@ -126,18 +132,18 @@ TEST(ExternalLinks, TheUsersActionOpensOneLinkAndAnUnknownSchemeAsksFirst) {
 
 TEST(ExternalLinks, ViewsHaveTheirOwnActionsButShareTheAnswers) {
   ExternalLinks links;
-  links.userActed("main");
+  links.userActed("main", 0);
   EXPECT_EQ(links.decide("main", {.uri = "steam:run", .userGesture = true}).outcome, LinkOutcome::Ask);
   // Another view's question and action are its own.
-  links.userActed("other");
+  links.userActed("other", 0);
   EXPECT_EQ(links.decide("other", {.uri = "mailto:a@x", .userGesture = true}).outcome, LinkOutcome::Open);
   links.answered("steam", true);
   links.questionClosed("main");
-  links.userActed("other");
+  links.userActed("other", 0);
   EXPECT_EQ(links.decide("other", {.uri = "steam:run", .userGesture = true}).outcome, LinkOutcome::Open);
   // A view made again under a gone one's label starts afresh.
   links.forget("main");
-  links.userActed("main");
+  links.userActed("main", 0);
   EXPECT_EQ(links.decide("main", {.uri = "steam:run", .userGesture = true}).outcome, LinkOutcome::Open);
 }
 

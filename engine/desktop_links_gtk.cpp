@@ -6,6 +6,7 @@
 #include "base/gobject_ptr.hpp"
 #include "base/main_thread.hpp"
 #include "base/signal.hpp"
+#include "engine/client_area_gtk.hpp"
 
 namespace trellune {
 namespace {
@@ -106,11 +107,6 @@ void handOver(std::string scheme, std::string uri, GAppInfo* app) {
   g_bus_get(G_BUS_TYPE_SESSION, nullptr, ready.ready, ready.data);
 }
 
-GtkWindow* windowOf(WebKitWebView* view) {
-  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  return gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
-}
-
 // Handed to GLib callbacks: the links and a web view's label.
 struct Call {
   DesktopLinks* self;
@@ -206,7 +202,7 @@ gboolean DesktopLinks::decide(const std::string& label, WebKitPolicyDecision* de
 void DesktopLinks::ask(const std::string& label, const LinkDecision& decision, const std::string& uri, GAppInfo* app) {
   main_thread::require("DesktopLinks::ask");
   const auto watched = watched_.find(label);
-  GtkWindow* window = watched != watched_.end() ? windowOf(watched->second->view) : nullptr;
+  GtkWindow* window = watched != watched_.end() ? topLevelWindowOf(GTK_WIDGET(watched->second->view)) : nullptr;
   if (window == nullptr) {
     links_.questionClosed(label);
     return tellNotOpened(decision.scheme, "the web view has no window to ask in");

@@ -22,7 +22,7 @@ gi.require_version("Gio", "2.0")
 from gi.repository import GLib  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bus_service import connect, export  # noqa: E402
+from bus_service import connect, serve  # noqa: E402
 
 NAME = "org.freedesktop.portal.Desktop"
 PATH = "/org/freedesktop/portal/desktop"
@@ -52,11 +52,7 @@ def main() -> int:
     def get_property(connection, sender, path, interface, name):
         return GLib.Variant("u", 4) if name == "version" else None
 
-    if not export(connection, XML, PATH, on_call, NAME, get_property):
-        return 1
-    print("ready", flush=True)
-    GLib.MainLoop().run()
-    return 0
+    return serve(connection, XML, PATH, on_call, NAME, get_property)
 
 
 if __name__ == "__main__":

@@ -11,8 +11,8 @@ namespace {
 
 // The schemes the engine shows: the web's own, and the shell's bridge and
 // local assets.
-constexpr std::array<std::string_view, 7> kShown{"http", "https", "about", "data", "blob",
-                                                 ids::kIpcScheme, ids::kAssetScheme};
+constexpr std::array<std::string_view, 7> kShown{"http", "https",         "about",          "data",
+                                                 "blob", ids::kIpcScheme, ids::kAssetScheme};
 // Addresses that every desktop opens with the same kind of program.
 constexpr std::array<std::string_view, 4> kDirect{"mailto", "tel", "sms", "callto"};
 
@@ -82,7 +82,9 @@ LinkDecision ExternalLinks::decide(const std::string& view, const LinkNavigation
   return {LinkOutcome::Ask, *scheme, {}};
 }
 
-void ExternalLinks::answered(std::string_view scheme, bool open) { answers_.insert_or_assign(std::string(scheme), open); }
+void ExternalLinks::answered(std::string_view scheme, bool open) {
+  answers_.insert_or_assign(std::string(scheme), open);
+}
 
 void ExternalLinks::questionClosed(const std::string& view) {
   if (auto it = views_.find(view); it != views_.end()) it->second.asking = false;

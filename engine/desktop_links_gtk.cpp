@@ -96,14 +96,14 @@ void handOver(std::string scheme, std::string uri, GAppInfo* app) {
       .launch = GObjectPtr<GAppLaunchContext>::adopt(
           display != nullptr ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)) : nullptr),
   });
-  const AsyncReady ready = asyncReady(std::move(handOff), [](std::unique_ptr<HandOff> waiting, GObject*,
-                                                             GAsyncResult* result) {
-    const GObjectPtr<GDBusConnection> bus = GObjectPtr<GDBusConnection>::adopt(g_bus_get_finish(result, nullptr));
-    if (bus)
-      callPortal(std::move(waiting), bus.get());
-    else
-      launchHandler(std::move(waiting));
-  });
+  const AsyncReady ready =
+      asyncReady(std::move(handOff), [](std::unique_ptr<HandOff> waiting, GObject*, GAsyncResult* result) {
+        const GObjectPtr<GDBusConnection> bus = GObjectPtr<GDBusConnection>::adopt(g_bus_get_finish(result, nullptr));
+        if (bus)
+          callPortal(std::move(waiting), bus.get());
+        else
+          launchHandler(std::move(waiting));
+      });
   g_bus_get(G_BUS_TYPE_SESSION, nullptr, ready.ready, ready.data);
 }
 
@@ -175,11 +175,12 @@ gboolean DesktopLinks::decide(const std::string& label, WebKitPolicyDecision* de
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (uri == nullptr) return FALSE;
-  const LinkDecision decided = links_.decide(label, LinkNavigation{
-                                                        .uri = uri,
-                                                        .userGesture = webkit_navigation_action_is_user_gesture(action) != FALSE,
-                                                        .redirect = webkit_navigation_action_is_redirect(action) != FALSE,
-                                                    });
+  const LinkDecision decided =
+      links_.decide(label, LinkNavigation{
+                               .uri = uri,
+                               .userGesture = webkit_navigation_action_is_user_gesture(action) != FALSE,
+                               .redirect = webkit_navigation_action_is_redirect(action) != FALSE,
+                           });
   if (decided.outcome == LinkOutcome::Show) return FALSE;
   webkit_policy_decision_ignore(decision);
   if (decided.outcome == LinkOutcome::Dropped) {
@@ -222,8 +223,9 @@ void DesktopLinks::ask(const std::string& label, const LinkDecision& decision, c
   question->uri = uri;
   question->app = GObjectPtr<GAppInfo>::retain(app);
   question->response = std::make_unique<SignalConnection>(
-      dialog, connectSignalOwning(dialog, "response", std::make_unique<Call>(Call{this, label}),
-                                  [](Call& call, GtkDialog*, gint response) { call.self->answered(call.label, response); }));
+      dialog,
+      connectSignalOwning(dialog, "response", std::make_unique<Call>(Call{this, label}),
+                          [](Call& call, GtkDialog*, gint response) { call.self->answered(call.label, response); }));
   question->destroyed = std::make_unique<SignalConnection>(
       dialog, connectSignalOwning(dialog, "destroy", std::make_unique<Call>(Call{this, label}),
                                   [](Call& call, GtkWidget*) { call.self->dialogGone(call.label); }));

@@ -45,7 +45,7 @@ class DesktopLinks {
   std::unique_ptr<Question> takeQuestion(const std::string& label);
 
   ExternalLinks links_;
-  std::map<std::string, std::unique_ptr<Watched>> watched_;    // by web view label
+  std::map<std::string, std::unique_ptr<Watched>> watched_;     // by web view label
   std::map<std::string, std::unique_ptr<Question>> questions_;  // by web view label; one at a time
 };
 

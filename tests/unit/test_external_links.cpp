@@ -49,7 +49,7 @@ TEST(ExternalLinks, SchemesAreReadAndSortedByWhoShowsThem) {
 // answer to the question. Each navigation's outcome is checked in order.
 struct Step {
   enum Kind { Press, Navigate, Answer, QuestionClosed } kind;
-  std::string uri;  // Navigate; the scheme for Answer
+  std::string uri;         // Navigate; the scheme for Answer
   std::uint32_t time = 0;  // Press
   bool gesture = true;
   bool redirect = false;
@@ -60,7 +60,8 @@ struct Step {
 // Each press at its own time, unless one is given.
 Step press(std::uint32_t time = 0) { return {.kind = Step::Press, .time = time}; }
 Step go(std::string uri, LinkOutcome expected, bool gesture = true, bool redirect = false) {
-  return {.kind = Step::Navigate, .uri = std::move(uri), .gesture = gesture, .redirect = redirect, .expected = expected};
+  return {
+      .kind = Step::Navigate, .uri = std::move(uri), .gesture = gesture, .redirect = redirect, .expected = expected};
 }
 Step answer(std::string scheme, bool open) { return {.kind = Step::Answer, .uri = std::move(scheme), .open = open}; }
 Step closed() { return {Step::QuestionClosed}; }

@@ -189,25 +189,30 @@ document.getElementById('link').addEventListener('click', (event) => {
 });"""
 
 
-@pytest.mark.parametrize("script, clicks, opened, dropped", [
-    pytest.param(TIMER, 0, [], ["a mailto: link was not opened: it was not made by the user's action"],
-                 id="a-timer"),
-    pytest.param(STREAM, 2, ["mailto:s0@example.org"] * 2,
+@pytest.mark.parametrize("link, script, clicks, opened, dropped", [
+    pytest.param("about:blank", TIMER, 0, [],
+                 ["a mailto: link was not opened: it was not made by the user's action"], id="a-timer"),
+    pytest.param("about:blank", STREAM, 2, ["mailto:s0@example.org"] * 2,
                  ["a mailto: link was not opened: the user's action already opened a link"] * 8,
                  id="a-stream-from-each-click"),
+    pytest.param("trellune-unclaimed:x", "", 1, [],
+                 ["a trellune-unclaimed: link was not opened: no program opens links of this kind"],
+                 id="no-program-for-the-scheme"),
 ])
-def test_a_navigation_the_user_did_not_make_opens_nothing_and_the_page_stays(
-        launch_shell, fixture_server, handlers, script, clicks, opened, dropped):
-    shell, window, loaded = start(launch_shell, fixture_server, page("about:blank", script=script), handlers)
+def test_a_link_the_user_did_not_follow_or_no_program_takes_opens_nothing_and_the_page_stays(
+        launch_shell, fixture_server, handlers, link, script, clicks, opened, dropped):
+    shell, window, loaded = start(launch_shell, fixture_server, page(link, script=script), handlers)
     typed = "kept"
     type_text(window, fixture_server, typed)
-    for index in range(clicks):
+    refused = lambda: stderr_lines(shell, "link was not opened")  # noqa: E731
+    # Each click's links are decided before the next click.
+    for index in range(1, clicks + 1):
         click(window, loaded)
-        wait_for(lambda: len(handlers.opened_uris()) > index,
-                 lambda: f"the click's first link to open; stderr:\n{shell.stderr()}")
-    wait_for(lambda: len(stderr_lines(shell, "link was not opened")) >= len(dropped),
-             lambda: f"{len(dropped)} links refused; stderr:\n{shell.stderr()}")
-    assert stderr_lines(shell, "link was not opened") == [f"trellune: {line}" for line in dropped]
+        wait_for(lambda: len(refused()) >= index * len(dropped) // clicks,
+                 lambda: f"the click's links to be decided; stderr:\n{shell.stderr()}")
+    wait_for(lambda: len(refused()) >= len(dropped), lambda: f"{len(dropped)} links refused; stderr:\n{shell.stderr()}")
+    wait_for(lambda: len(handlers.opened_uris()) >= len(opened), lambda: f"{opened} to open: {handlers.opened_uris()}")
+    assert refused() == [f"trellune: {line}" for line in dropped]
     assert handlers.opened_uris() == opened
     assert_page_kept(fixture_server, typed)
 

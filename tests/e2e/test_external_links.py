@@ -33,7 +33,7 @@ SCHEMES = ("mailto", "tel", APP_SCHEME)
 # field's text. `{script}` runs once it has loaded.
 PAGE = """<!doctype html><html lang="en"><body style="margin: 0">
 <input id="text" autofocus style="font: 20px monospace; width: 300px; margin: 10px">
-<a id="link" href="{link}" {attributes}
+<a id="link" href="{link}"
    style="display: block; font: 30px sans-serif; margin: 10px; width: 300px">the link</a>
 {frame}
 <script>
@@ -54,9 +54,9 @@ FRAME = """<iframe id="frame" style="width: 400px; height: 120px; border: 0" src
 <a href='{link}' style='display: block; font: 30px sans-serif; padding: 10px'>in a frame</a></body>"></iframe>"""
 
 
-def page(link: str = "about:blank", *, attributes: str = "", in_frame: bool = False, script: str = "") -> str:
+def page(link: str = "about:blank", *, in_frame: bool = False, script: str = "") -> str:
     frame = FRAME.format(link=link) if in_frame else ""
-    return PAGE.format(link=link, attributes=attributes, frame=frame, script=script)
+    return PAGE.format(link=link, frame=frame, script=script)
 
 
 class Handlers:

@@ -144,3 +144,6 @@ add_custom_target(packages
 # The AppDir needs everything the Debian package needs: the executable, the
 # icons and the format tool.
 add_dependencies(packages trellune_appdir)
+
+# The developer kit's own package, beside the shell's.
+include(cmake/dev_kit.cmake)

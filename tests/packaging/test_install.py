@@ -132,6 +132,38 @@ def test_deb_records_deb_and_depends_on_what_it_links(deb, tmp_path):
     assert installed_files(tmp_path / "usr") == expected_files()
 
 
+KIT_PACKAGE = "trellune-dev-kit"
+KIT_FILES = {"bin/trellune-dev"} | {f"share/{KIT_PACKAGE}/sandbox/{name}" for name in (
+    "__init__.py", "devkit.py", "launch.py", "relay.py", "sandbox.py", "site.py", "xdnd.py", "xwindow.py",
+    "live-reload.js")}
+
+
+def test_dev_kit_package_holds_the_kit_and_depends_on_the_shell_and_its_tools(build, tmp_path):
+    found = sorted((build / "packages").glob(f"{KIT_PACKAGE}_*_all.deb"))
+    assert len(found) == 1, found
+    fields = dict(line.split(": ", 1) for line in subprocess.run(
+        ["dpkg-deb", "-f", str(found[0]), "Package", "Version", "Architecture", "Depends"],
+        capture_output=True, text=True, check=True).stdout.splitlines())
+    assert (fields["Package"], fields["Version"], fields["Architecture"]) == (KIT_PACKAGE, "0.1.0", "all")
+    depends = {item.strip() for item in fields["Depends"].split(",")}
+    assert {f"{EXECUTABLE} (= 0.1.0)", "python3", "python3-xlib", "util-linux", "iproute2", "openssl",
+            "dbus", "xvfb", "webkit2gtk-driver"} <= depends, depends
+    subprocess.run(["dpkg-deb", "-x", str(found[0]), str(tmp_path)], check=True)
+    assert installed_files(tmp_path / "usr") == KIT_FILES
+
+    # The command runs from where it is installed, and looks for the shell beside itself.
+    command = tmp_path / "usr/bin/trellune-dev"
+    helped = subprocess.run([str(command), "--help"], capture_output=True, text=True, timeout=30)
+    assert helped.returncode == 0 and helped.stdout.startswith("usage: trellune-dev "), helped.stderr
+    assert "serve" in helped.stdout and "proxy" in helped.stdout
+    site = tmp_path / "site"
+    site.mkdir()
+    unbuilt = subprocess.run([str(command), "serve", str(site)], capture_output=True, text=True, timeout=30)
+    assert (unbuilt.returncode, unbuilt.stderr) == (
+        1, f"trellune-dev: error: the shell {tmp_path}/usr/bin/trellune is not there: "
+           "reinstall the package trellune\n")
+
+
 def test_appdir_runs_through_apprun_and_records_appimage(build):
     appdir = build / "packages" / "Trellune.AppDir"
     assert os.access(appdir / "AppRun", os.X_OK)

@@ -20,7 +20,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
-from sandbox import ProcessGroup, Sandbox, SandboxError, ShellLauncher, ROOT  # noqa: E402
+from sandbox import ProcessGroup, Sandbox, SandboxError, ShellLauncher, ROOT, painted  # noqa: E402
 
 
 def usable_display() -> str | None:
@@ -38,20 +38,6 @@ def usable_display() -> str | None:
               file=sys.stderr)
         return None
     return display
-
-
-def painted(window_id: int, display: str) -> bool:
-    """Whether the window shows more than one flat colour."""
-    grab = subprocess.run(["import", "-display", display, "-window", str(window_id), "png:-"],
-                          capture_output=True)
-    if grab.returncode != 0:
-        return False
-    spread = subprocess.run(["convert", "png:-", "-format", "%[fx:standard_deviation]", "info:"],
-                            input=grab.stdout, capture_output=True)
-    try:
-        return float(spread.stdout.decode().strip() or 0) > 0.02
-    except ValueError:
-        return False
 
 
 def main() -> int:

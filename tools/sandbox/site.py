@@ -18,7 +18,7 @@ import urllib.parse
 from dataclasses import dataclass, field
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
-from typing import Callable, Optional, Union
+from typing import BinaryIO, Callable, Optional, Union
 
 HEADERS_FILE = "_headers.json"
 
@@ -53,6 +53,9 @@ class Response:
     # With cut_after: the connection stays open, the rest unsent, until this
     # is set (a transfer that stalls half-way).
     hold: Optional[threading.Event] = None
+    # Instead of `body`: writes the body to the connection's file as it comes
+    # (an event stream), with no Content-Length; the connection closes after it.
+    stream: Optional[Callable[[BinaryIO], None]] = None
 
 
 Handler = Callable[[Request], Response]
@@ -253,6 +256,15 @@ class _RequestHandler(BaseHTTPRequestHandler):
         payload = response.body.encode() if isinstance(response.body, str) else response.body
         self.send_response(response.status)
         self.send_header("Content-Type", response.content_type)
+        if response.stream is not None:
+            for name, value in response.headers.items():
+                self.send_header(name, value)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.flush()
+            self.close_connection = True
+            response.stream(self.wfile)
+            return
         self.send_header("Content-Length", str(len(payload)))
         for name, value in response.headers.items():
             self.send_header(name, value)

@@ -3,8 +3,9 @@ scheme): the page keeps its document and what the user typed in it, and the
 address goes to the desktop's handler for its scheme (a program the test's
 own data folders name, which writes down what it was given, or a recording
 desktop portal), only when the user's action made the navigation, once per
-action; an unknown scheme asks first. X11 only: the user's keys and clicks
-are typed with xdotool."""
+action; an unknown scheme asks first. The links are followed under X11 and
+under Wayland (in the compositor that takes virtual input); the question,
+found among the shell's X windows, is answered under X11."""
 
 from __future__ import annotations
 
@@ -16,7 +17,7 @@ from pathlib import Path
 import pytest
 from Xlib import error as xerror
 
-from conftest import HOSTED_URL, wait_for
+from conftest import HOSTED_URL, INPUT_BACKENDS, input_for, wait_for
 from sandbox import screenshot
 
 HERE = Path(__file__).resolve().parent
@@ -30,11 +31,13 @@ SCHEMES = ("mailto", "tel", APP_SCHEME)
 
 # The hosted page: a text field, the link `{link}` (or one inside a frame),
 # and, every 200 ms, a report of its document (n counts its loads) and of the
-# field's text. `{script}` runs once it has loaded.
+# field's text. `{script}` runs once it has loaded. The place it reports for
+# clicks is well inside the link, so that a title bar that the toolkit draws
+# above the page (under Wayland) leaves it on the link.
 PAGE = """<!doctype html><html lang="en"><body style="margin: 0">
 <input id="text" autofocus style="font: 20px monospace; width: 300px; margin: 10px">
 <a id="link" href="{link}"
-   style="display: block; font: 30px sans-serif; margin: 10px; width: 300px">the link</a>
+   style="display: block; font: 30px sans-serif; margin: 10px; width: 400px; height: 200px">the link</a>
 {frame}
 <script>
 const n = Number(sessionStorage.n || 0) + 1;
@@ -44,14 +47,14 @@ const beacon = (name, extra = {{}}) =>
 const text = document.getElementById('text');
 const target = document.getElementById('frame') || document.getElementById('link');
 const box = target.getBoundingClientRect();
-beacon('load', {{x: Math.round(box.left + 20), y: Math.round(box.top + 20)}});
+beacon('load', {{x: Math.round(box.left + 100), y: Math.round(box.top + 60)}});
 setInterval(() => beacon('state', {{value: text.value, href: location.href}}), 200);
 text.focus();
 {script}
 </script></body></html>"""
 
-FRAME = """<iframe id="frame" style="width: 400px; height: 120px; border: 0" srcdoc="<body style='margin: 0'>
-<a href='{link}' style='display: block; font: 30px sans-serif; padding: 10px'>in a frame</a></body>"></iframe>"""
+FRAME = """<iframe id="frame" style="width: 400px; height: 220px; border: 0" srcdoc="<body style='margin: 0'>
+<a href='{link}' style='display: block; font: 30px sans-serif; height: 200px'>in a frame</a></body>"></iframe>"""
 
 
 def page(link: str = "about:blank", *, in_frame: bool = False, script: str = "") -> str:
@@ -101,10 +104,6 @@ def handlers(tmp_path) -> Handlers:
     return Handlers(tmp_path)
 
 
-def xdotool(display: str, *args: str):
-    subprocess.run(["xdotool", *args], env={"DISPLAY": display}, check=True, timeout=10)
-
-
 def beacons(site, name: str) -> list[dict]:
     return [r.query for r in site.requests("/api/beacon") if r.query.get("name") == name]
 
@@ -117,25 +116,26 @@ def page_state_after(site, count_before: int) -> dict:
 
 
 def start(launch_shell, fixture_server, html: str, handlers: Handlers, extra: dict | None = None):
+    """The shell on `html`, loaded: the shell, the user's input to its window,
+    and the page's first report (where to click)."""
     fixture_server.route("/", html)
     shell = launch_shell.launch(extra={**handlers.env, **(extra or {})})
-    window = shell.wait_window()
+    user = input_for(shell, launch_shell.sandbox)
     loaded = wait_for(lambda: beacons(fixture_server, "load"), "the hosted page", 20)[0]
-    window.focus()
-    return shell, window, loaded
+    if shell.backend == "x11":
+        shell.wait_window().focus()
+    return shell, user, loaded
 
 
-def type_text(window, site, text: str):
+def type_text(user, site, text: str):
     """Types `text` into the page's field and waits for the page to have it."""
-    xdotool(window.display_name, "type", "--delay", "30", text)
+    user.type(text)
     wait_for(lambda: any(state["value"] == text for state in beacons(site, "state")),
              f"the page to report the typed text {text!r}")
 
 
-def click(window, loaded: dict):
-    geometry = window.xwininfo()
-    xdotool(window.display_name, "mousemove", str(geometry.x + int(loaded["x"])),
-            str(geometry.y + int(loaded["y"])), "click", "1")
+def click(user, loaded: dict):
+    user.click(1, at=(int(loaded["x"]), int(loaded["y"])))
 
 
 def stderr_lines(shell, text: str) -> list[str]:
@@ -152,6 +152,7 @@ MAIL = "mailto:ann@example.org?subject=hi"
 PHONE = "tel:+33123456789"
 
 
+@INPUT_BACKENDS
 @pytest.mark.parametrize("link, in_frame, how, through", [
     pytest.param(MAIL, False, "key", "program", id="mailto-key"),
     pytest.param(PHONE, False, "click", "portal", id="tel-click-portal"),
@@ -161,15 +162,15 @@ def test_a_followed_mail_or_phone_link_reaches_its_handler_and_the_page_stays(
         launch_shell, fixture_server, handlers, process_group, sandbox, link, in_frame, how, through):
     if through == "portal":
         handlers.start_portal(process_group, sandbox.env(home=sandbox.new_home()))
-    shell, window, loaded = start(launch_shell, fixture_server, page(link, in_frame=in_frame), handlers)
+    shell, user, loaded = start(launch_shell, fixture_server, page(link, in_frame=in_frame), handlers)
     typed = "half typed"
-    type_text(window, fixture_server, typed)
+    type_text(user, fixture_server, typed)
     # Followed twice: each of the user's actions opens it once.
     for followed in (1, 2):
         if how == "key":
-            window.key(*(("Tab", "Return") if followed == 1 else ("Return",)))
+            user.key(*(("Tab", "Return") if followed == 1 else ("Return",)))
         else:
-            click(window, loaded)
+            click(user, loaded)
         wait_for(lambda: (handlers.portal_uris() if through == "portal" else handlers.opened_uris()) == [link] * followed,
                  lambda: f"{link} handed to the {through} {followed} times; it got "
                          f"{handlers.portal_uris() or handlers.opened_uris()}")
@@ -189,6 +190,7 @@ document.getElementById('link').addEventListener('click', (event) => {
 });"""
 
 
+@INPUT_BACKENDS
 @pytest.mark.parametrize("link, script, clicks, opened, dropped", [
     pytest.param("about:blank", TIMER, 0, [],
                  ["a mailto: link was not opened: it was not made by the user's action"], id="a-timer"),
@@ -201,13 +203,13 @@ document.getElementById('link').addEventListener('click', (event) => {
 ])
 def test_a_link_the_user_did_not_follow_or_no_program_takes_opens_nothing_and_the_page_stays(
         launch_shell, fixture_server, handlers, link, script, clicks, opened, dropped):
-    shell, window, loaded = start(launch_shell, fixture_server, page(link, script=script), handlers)
+    shell, user, loaded = start(launch_shell, fixture_server, page(link, script=script), handlers)
     typed = "kept"
-    type_text(window, fixture_server, typed)
+    type_text(user, fixture_server, typed)
     refused = lambda: stderr_lines(shell, "link was not opened")  # noqa: E731
     # Each click's links are decided before the next click.
     for index in range(1, clicks + 1):
-        click(window, loaded)
+        click(user, loaded)
         wait_for(lambda: len(refused()) >= index * len(dropped) // clicks,
                  lambda: f"the click's links to be decided; stderr:\n{shell.stderr()}")
     wait_for(lambda: len(refused()) >= len(dropped), lambda: f"{len(dropped)} links refused; stderr:\n{shell.stderr()}")
@@ -237,11 +239,12 @@ APP_LINK = f"{APP_SCHEME}:join?meeting=42"
 def test_an_unknown_scheme_asks_first_and_an_answer_holds_for_the_scheme(
         launch_shell, fixture_server, handlers, sandbox, logdir, answer, opened, second):
     # A toolkit critical (a dialog destroyed twice, say) ends the shell.
-    shell, window, loaded = start(launch_shell, fixture_server, page(APP_LINK), handlers,
+    shell, user, loaded = start(launch_shell, fixture_server, page(APP_LINK), handlers,
                                   extra={"G_DEBUG": "fatal-criticals"})
     typed = "kept"
-    type_text(window, fixture_server, typed)
-    click(window, loaded)
+    type_text(user, fixture_server, typed)
+    click(user, loaded)
+    window = shell.wait_window()
     [dialog] = wait_for(lambda: question_dialogs(shell), "the question about the link")
     screenshot(sandbox.display, str(logdir / "external-scheme.png"))
     assert handlers.opened_uris() == [], "the link opened before the user answered"
@@ -256,7 +259,7 @@ def test_an_unknown_scheme_asks_first_and_an_answer_holds_for_the_scheme(
     # The same scheme again: an answer stands, and nothing asks; a question
     # closed without one asks again.
     window.focus()
-    click(window, loaded)
+    click(user, loaded)
     if second == "opened":
         wait_for(lambda: handlers.opened_uris() == opened, lambda: f"the second link: {handlers.opened_uris()}")
     elif second == "declined":

@@ -15,14 +15,14 @@ import sys
 from pathlib import Path
 
 import pytest
-from Xlib import error as xerror
+
+import accessibility
 
 from conftest import HOSTED_URL, INPUT_BACKENDS, input_for, wait_for
-from sandbox import screenshot
+from sandbox import ProcessGroup, screenshot
 
 HERE = Path(__file__).resolve().parent
 PORTAL = HERE / "open_uri_portal.py"
-QUESTION_TITLE = "Link to another program"
 PROGRAM = "Recorder"
 # A scheme that neither the engine nor the desktop knows, but the test's
 # recording program claims.
@@ -219,46 +219,82 @@ def test_a_link_the_user_did_not_follow_or_no_program_takes_opens_nothing_and_th
     assert_page_kept(fixture_server, typed)
 
 
-def question_dialogs(shell) -> list:
-    def is_question(window) -> bool:
-        try:
-            return window.title() == QUESTION_TITLE
-        except xerror.XError:
-            return False  # closed while we looked
-    return [w for w in shell.windows() if is_question(w)]
+@pytest.fixture(scope="module")
+def a11y_bus(sandbox):
+    group = ProcessGroup()
+    try:
+        yield accessibility.start_bus(group, sandbox.env(home=sandbox.new_home()))
+    finally:
+        group.close()
+
+
+def questions(app) -> list[bool]:
+    """The shell's open questions (message dialogs, which a screen reader
+    reads as alerts), each as whether it reads as the question about the
+    test's link: naming its scheme and the program that would open it."""
+    return [set(QUESTION) <= {n for r, n, _ in accessibility.widgets(node) if r == "label"}
+            for role, name, node in accessibility.widgets(app, depth=1)
+            if role == "alert" and accessibility.showing(node)]
+
+
+QUESTION_TITLE = "Link to another program"
+
+
+def close_question(shell, user):
+    """Closes the question the way its window's own close button does."""
+    if shell.backend == "x11":
+        [dialog] = [w for w in shell.windows() if w.title() == QUESTION_TITLE]
+        dialog.request_close()
+    else:
+        subprocess.run(["swaymsg", f'[title="{QUESTION_TITLE}"]', "kill"], env=user.env, check=True, timeout=10,
+                       capture_output=True)
+
+
+def press_button(app, label: str):
+    [button] = [node for role, name, node in accessibility.widgets(app)
+                if role == "push button" and name == label and accessibility.showing(node)]
+    button.do_action(0)
 
 
 APP_LINK = f"{APP_SCHEME}:join?meeting=42"
+QUESTION = [f"Open this {APP_SCHEME}: link with {PROGRAM}?",
+            f"Your answer holds for {APP_SCHEME}: links until Trellune is closed."]
 
 
+@INPUT_BACKENDS
 @pytest.mark.parametrize("answer, opened, second", [
-    pytest.param("alt+c", [], "declined", id="cancel"),
-    pytest.param("alt+o", [APP_LINK] * 2, "opened", id="open"),
+    pytest.param("Cancel", [], "declined", id="cancel"),
+    pytest.param("Open", [APP_LINK] * 2, "opened", id="open"),
     pytest.param(None, [], "asked", id="closed-unanswered"),
 ])
 def test_an_unknown_scheme_asks_first_and_an_answer_holds_for_the_scheme(
-        launch_shell, fixture_server, handlers, sandbox, logdir, answer, opened, second):
+        launch_shell, fixture_server, handlers, sandbox, logdir, a11y_bus, answer, opened, second):
     # A toolkit critical (a dialog destroyed twice, say) ends the shell.
     shell, user, loaded = start(launch_shell, fixture_server, page(APP_LINK), handlers,
-                                  extra={"G_DEBUG": "fatal-criticals"})
+                                extra={"G_DEBUG": "fatal-criticals", "LANG": "C.UTF-8", "LANGUAGE": "",
+                                       "LC_ALL": "", **accessibility.shell_env(a11y_bus)})
+    app = accessibility.application(shell.pid)
     typed = "kept"
     type_text(user, fixture_server, typed)
     click(user, loaded)
-    window = shell.wait_window()
-    [dialog] = wait_for(lambda: question_dialogs(shell), "the question about the link")
-    screenshot(sandbox.display, str(logdir / "external-scheme.png"))
+    wait_for(lambda: questions(app) == [True],
+             lambda: f"the question naming the scheme and the program; the shell shows "
+                     f"{[(r, n) for r, n, _ in accessibility.widgets(app, 3)]}")
+    if shell.backend == "x11":
+        screenshot(sandbox.display, str(logdir / "external-scheme.png"))
     assert handlers.opened_uris() == [], "the link opened before the user answered"
     if answer:
-        dialog.key(answer)
+        press_button(app, answer)
     else:
-        dialog.request_close()
-    wait_for(lambda: not question_dialogs(shell), "the question to close")
+        close_question(shell, user)
+    wait_for(lambda: questions(app) == [], "the question to close")
     if opened:
         wait_for(lambda: handlers.opened_uris() == opened[:1], lambda: f"the link to open: {handlers.opened_uris()}")
 
     # The same scheme again: an answer stands, and nothing asks; a question
     # closed without one asks again.
-    window.focus()
+    if shell.backend == "x11":
+        shell.wait_window().focus()
     click(user, loaded)
     if second == "opened":
         wait_for(lambda: handlers.opened_uris() == opened, lambda: f"the second link: {handlers.opened_uris()}")
@@ -266,12 +302,13 @@ def test_an_unknown_scheme_asks_first_and_an_answer_holds_for_the_scheme(
         wait_for(lambda: stderr_lines(shell, "the user declined links of this kind"),
                  lambda: f"the second link refused; stderr:\n{shell.stderr()}")
     else:
-        [dialog] = wait_for(lambda: question_dialogs(shell), "the question again")
-        dialog.key("Return")  # Cancel is the default
-        wait_for(lambda: not question_dialogs(shell), "the second question to close")
-    assert question_dialogs(shell) == [], "a question is still open"
+        wait_for(lambda: questions(app) == [True], "the question again")
+        press_button(app, "Cancel")
+        wait_for(lambda: questions(app) == [], "the second question to close")
+    assert questions(app) == [], "a question is still open"
     assert handlers.opened_uris() == opened
     assert_page_kept(fixture_server, typed)
 
-    window.request_close()
-    assert shell.wait_exit(20) == 0, f"the shell did not end cleanly; stderr:\n{shell.stderr()}"
+    if shell.backend == "x11":
+        shell.request_close()
+        assert shell.wait_exit(20) == 0, f"the shell did not end cleanly; stderr:\n{shell.stderr()}"

@@ -7,6 +7,7 @@
 #include "base/main_thread.hpp"
 #include "base/signal.hpp"
 #include "engine/client_area_gtk.hpp"
+#include "engine/question_dialog_gtk.hpp"
 
 namespace trellune {
 namespace {
@@ -209,13 +210,11 @@ void DesktopLinks::ask(const std::string& label, const LinkDecision& decision, c
     return tellNotOpened(decision.scheme, "the web view has no window to ask in");
   }
   const ExternalLinkQuestion texts = externalLinkQuestion(decision.scheme, g_app_info_get_display_name(app));
-  GtkWidget* dialog = gtk_message_dialog_new(window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", texts.message.c_str());
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", texts.detail.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), texts.title.c_str());
-  gtk_dialog_add_button(GTK_DIALOG(dialog), texts.cancel.c_str(), GTK_RESPONSE_CANCEL);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), texts.open.c_str(), GTK_RESPONSE_ACCEPT);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  GtkWidget* dialog = newQuestionDialog(window, {.title = texts.title,
+                                                 .message = texts.message,
+                                                 .detail = texts.detail,
+                                                 .refuse = texts.cancel,
+                                                 .accept = texts.open});
 
   auto question = std::make_unique<Question>();
   question->dialog = dialog;
@@ -236,7 +235,7 @@ void DesktopLinks::ask(const std::string& label, const LinkDecision& decision, c
 void DesktopLinks::answered(std::string label, int response) {
   auto question = takeQuestion(label);
   if (!question) return;
-  if (response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_CANCEL)
+  if (response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT)
     links_.answered(question->scheme, response == GTK_RESPONSE_ACCEPT);
   if (response == GTK_RESPONSE_ACCEPT) handOver(question->scheme, question->uri, question->app.get());
   gtk_widget_destroy(question->dialog);

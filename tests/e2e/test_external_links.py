@@ -3,9 +3,9 @@ scheme): the page keeps its document and what the user typed in it, and the
 address goes to the desktop's handler for its scheme (a program the test's
 own data folders name, which writes down what it was given, or a recording
 desktop portal), only when the user's action made the navigation, once per
-action; an unknown scheme asks first. The links are followed under X11 and
-under Wayland (in the compositor that takes virtual input); the question,
-found among the shell's X windows, is answered under X11."""
+action; an unknown scheme asks first. Under X11 and under Wayland (in the
+compositor that takes virtual input); the question is read and answered
+through the accessibility bus, as a screen reader does."""
 
 from __future__ import annotations
 
@@ -19,7 +19,8 @@ import pytest
 import accessibility
 
 from conftest import HOSTED_URL, INPUT_BACKENDS, input_for, wait_for
-from sandbox import ProcessGroup, screenshot
+from sandbox import screenshot
+from test_browser_view import a11y_bus  # noqa: F401 (a fixture)
 
 HERE = Path(__file__).resolve().parent
 PORTAL = HERE / "open_uri_portal.py"
@@ -217,15 +218,6 @@ def test_a_link_the_user_did_not_follow_or_no_program_takes_opens_nothing_and_th
     assert refused() == [f"trellune: {line}" for line in dropped]
     assert handlers.opened_uris() == opened
     assert_page_kept(fixture_server, typed)
-
-
-@pytest.fixture(scope="module")
-def a11y_bus(sandbox):
-    group = ProcessGroup()
-    try:
-        yield accessibility.start_bus(group, sandbox.env(home=sandbox.new_home()))
-    finally:
-        group.close()
 
 
 def questions(app) -> list[bool]:

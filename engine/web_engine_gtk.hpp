@@ -3,9 +3,8 @@
 // automation switch of each context, and the web views made in them, each
 // with the page bridge, its recovery from crashes and failed loads, the
 // watch that keeps a hung page from holding its window, and the hand-off of
-// its links to other programs. Each web view is
-// recorded in the web view registry, the one way to find it. Main thread
-// only.
+// its links to other programs. Each web view is recorded in the web view
+// registry, the one way to find it. Main thread only.
 #pragma once
 
 #include <webkit2/webkit2.h>

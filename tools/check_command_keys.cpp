@@ -33,6 +33,7 @@
 #include "config/identifiers.hpp"
 #include "modules/core_modules.hpp"
 #include "src/shell_modules.hpp"
+#include "tools/codegen.hpp"
 #include "tools/command_declarations.hpp"
 
 namespace {
@@ -68,15 +69,6 @@ std::vector<std::string> strays(const std::string& path, const std::string& text
     }
   }
   return out;
-}
-
-bool readText(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream out;
-  out << in.rdbuf();
-  text = out.str();
-  return true;
 }
 
 using declarations::ModuleDeclaration;
@@ -216,14 +208,14 @@ int main(int argc, char** argv) {
   std::map<std::string, Typed> typed;
   std::string usage;
   const std::string usagePath = groups["--usage"][0];
-  if (!readText(usagePath, usage)) {
+  if (!codegen::readFile(usagePath, usage)) {
     std::fprintf(stderr, "check_command_keys: cannot read %s\n", usagePath.c_str());
     return 2;
   }
   for (const auto& option : {"--typings", "--files"}) {
     for (const auto& path : groups[option]) {
       std::string text;
-      if (!readText(path, text)) {
+      if (!codegen::readFile(path, text)) {
         std::fprintf(stderr, "check_command_keys: cannot read %s\n", path.c_str());
         return 2;
       }

@@ -164,15 +164,6 @@ int lineOf(std::string_view text, std::size_t offset) {
   return line;
 }
 
-bool readFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream source;
-  source << in.rdbuf();
-  text = source.str();
-  return true;
-}
-
 const Identifier* identifierNamed(std::string_view name) {
   for (const auto& identifier : kIdentifiers)
     if (identifier.placeholder == name) return &identifier;
@@ -267,7 +258,7 @@ std::string cut(const std::string& text, const std::string& file, Script& script
 // `out` on success.
 std::string readSubstituted(const std::string& path, bool slotsAllowed, std::string& out) {
   std::string text;
-  if (!readFile(path, text)) return "cannot read " + path;
+  if (!trellune::codegen::readFile(path, text)) return "cannot read " + path;
   std::string failure;
   out = substitute(baseName(path), text, slotsAllowed, failure);
   return failure;
@@ -376,7 +367,7 @@ int main(int argc, char** argv) {
   for (int i = 4; i + 1 < argc; ++i) {
     if (std::string_view(argv[i]) != "--commands") continue;
     std::string keys;
-    if (!readFile(argv[i + 1], keys)) return failWith(std::string("cannot read ") + argv[i + 1]);
+    if (!trellune::codegen::readFile(argv[i + 1], keys)) return failWith(std::string("cannot read ") + argv[i + 1]);
     std::istringstream lines(keys);
     for (std::string key; std::getline(lines, key);)
       if (!key.empty()) commandKeys.insert(key);

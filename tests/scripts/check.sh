@@ -31,6 +31,8 @@ embed() {
 names() { "$node" "$checker" "$@"; }
 tables() { "$gen_tables" tables.cpp keys.txt "$@"; }
 keys() { "$check_keys" known.txt "$@"; }
+# The keys check on the app fixture below, with the usage file given (usage.ts if none).
+app_keys() { keys --commands app.commands --typings api.d.ts --files 01_app.js --usage "${1:-usage.ts}"; }
 
 # fails CHECK NAME EXPECTED ARGS...: the check must exit 1 and print EXPECTED.
 fails() {
@@ -135,23 +137,15 @@ printf 'await app.example();\n' >usage_without_name.ts
 
 fails tables "a command line without its page member" \
   "no_member.commands:2: expected \`admit COMMAND MEMBER\` (MEMBER \`-\` for none)" no_member.commands
-fails keys "a command without a typing" \
-  "app.commands:4: plugin:app|example: no typing of \`example\` names this key" \
-  --commands app.commands --usage usage.ts --typings api.d.ts --files 01_app.js
-fails keys "a declared member the usage file leaves out" \
-  "app.commands:3: plugin:app|name: usage_without_name.ts touches no member \`getName\`" \
-  --commands app.commands --usage usage_without_name.ts --typings api.d.ts --files 01_app.js
-fails keys "an admitted command without a module row" \
-  "app.commands:4: plugin:app|example: admitted, but has no module row" \
-  --commands app.commands --usage usage.ts --typings api.d.ts --files 01_app.js
-fails keys "a module row the declaration leaves out" \
-  "app.commands:2: plugin:app|version: a module row that this file does not declare" \
-  --commands app.commands --usage usage.ts --typings api.d.ts --files 01_app.js
+fails app_keys "a command without a typing" "app.commands:4: plugin:app|example: no typing of \`example\` names this key"
+fails app_keys "a declared member the usage file leaves out" \
+  "app.commands:3: plugin:app|name: usage_without_name.ts touches no member \`getName\`" usage_without_name.ts
+fails app_keys "an admitted command without a module row" "app.commands:4: plugin:app|example: admitted, but has no module row"
+fails app_keys "a module row the declaration leaves out" \
+  "app.commands:2: plugin:app|version: a module row that this file does not declare"
 fails keys "a module missing from the module list" "ghost.commands:1: module \`ghost\` is in no module list" \
   --commands ghost.commands --usage usage.ts --typings api.d.ts --files 01_app.js
-fails keys "a key typed wrong in a typing" \
-  "api.d.ts:4: plugin:app|nmae: no declaration or module row names this command" \
-  --commands app.commands --usage usage.ts --typings api.d.ts --files 01_app.js
+fails app_keys "a key typed wrong in a typing" "api.d.ts:4: plugin:app|nmae: no declaration or module row names this command"
 
 mkdir -p out
 if embed --commands declared.txt --bundle api.js 2 00_core.js 01_app.js sound.js >output.txt 2>&1 &&

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,11 +22,5 @@ namespace trellune {
 // Modules the catalogue does not know (the bridge's own) are not checked.
 Status checkCommandManifest(const std::vector<const Module*>& modules, std::span<const ModuleCommandTable> catalogue,
                             std::span<const std::string_view> unregistered);
-
-// Every "plugin:module|command" key the modules and the catalogue name:
-// the rows of registered modules, the catalogue's commands of every module
-// (admitted or not), sorted, without repeats.
-std::vector<std::string> knownCommandKeys(const std::vector<const Module*>& modules,
-                                          std::span<const ModuleCommandTable> catalogue);
 
 }  // namespace trellune

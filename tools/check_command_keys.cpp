@@ -86,7 +86,8 @@ void checkRows(const std::vector<ModuleDeclaration>& declared, const std::vector
     const Module* registered = moduleNamed(modules, module.name);
     const std::string at = module.where(module.line);
     if (module.absent) {
-      if (registered != nullptr) faults.push_back(at + "module `" + module.name + "` is declared absent but registered");
+      if (registered != nullptr)
+        faults.push_back(at + "module `" + module.name + "` is declared absent but registered");
       continue;
     }
     if (registered == nullptr) {
@@ -118,7 +119,8 @@ struct Typed {
 
 void readTypings(const std::string& path, const std::string& text, std::map<std::string, Typed>& out) {
   static const std::regex key(R"(plugin:[A-Za-z0-9_]+\|[A-Za-z0-9_]+)");
-  static const std::regex declared(R"(^\s*(?:(?:export|declare|readonly|static|function|const|let|get|set|async|class|interface)\s+)*([A-Za-z_$][\w$]*))");
+  static const std::regex declared(
+      R"(^\s*(?:(?:export|declare|readonly|static|function|const|let|get|set|async|class|interface)\s+)*([A-Za-z_$][\w$]*))");
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(withShellVersion(line));

@@ -63,7 +63,6 @@ if _MISSING_MODULES and sys.argv[1:2] != ["--inside"]:
 from sandbox import HOSTED_URL, ProcessGroup, SandboxError, painted  # noqa: E402
 from sandbox.relay import Relay, tcp_listener, unix_connection, unix_listener  # noqa: E402
 from sandbox.site import HEADERS_FILE, FixtureSite, Request, Response  # noqa: E402
-from sandbox.sandbox import start_xvfb  # noqa: E402
 
 LIVE_SCRIPT = Path(__file__).resolve().parent / "live-reload.js"
 KIT_PATH = "/.trellune-dev/"
@@ -432,9 +431,8 @@ def run(options, say: Output) -> int:
             data.mkdir(parents=True, exist_ok=True)
             config["data"] = str(data)
         display = host_display(lambda text: say(text, note=True))
-        if display is None:
-            _, number = start_xvfb(outside)
-            display = {"name": number, "x11": number, "env": {}, "private": True}
+        if display is None:  # started inside, on a socket folder of its own
+            display = {"name": None, "x11": None, "env": {}, "private": True}
             if not options.webdriver:
                 handle, screenshot = tempfile.mkstemp(prefix="trellune-dev-", suffix=".png")
                 os.close(handle)
@@ -651,15 +649,15 @@ def inside(config_path: str, report_fd: str) -> int:
         with lock:
             reports.write(json.dumps(message) + "\n")
 
-    stop = threading.Event()
-
+    # The kit closes this process's standard input to stop it; that, SIGINT
+    # and SIGTERM end the run through KeyboardInterrupt, wherever it waits.
     def watch_stdin():
         sys.stdin.buffer.read()
-        stop.set()
+        os.kill(os.getpid(), signal.SIGTERM)
 
-    threading.Thread(target=watch_stdin, daemon=True).start()
     for number in (signal.SIGINT, signal.SIGTERM):
-        signal.signal(number, lambda *_: stop.set())
+        signal.signal(number, signal.default_int_handler)
+    threading.Thread(target=watch_stdin, daemon=True).start()
 
     display = config["display"]
     if display["x11"] and display["env"].get("XAUTHORITY"):
@@ -670,14 +668,20 @@ def inside(config_path: str, report_fd: str) -> int:
         site = DevSite(Path(config["dir"]), config["live"], report)
     else:
         site = ProxySite(Path(config["dev_server_socket"]))
-    sandbox = group = relay = None
+    sandbox = group = relay = shell = window = None
     try:
-        sandbox = Sandbox(display=display["x11"] or ":0", site=site, session_bus=config["bus"],
-                          namespaces_ready=True).enter()
+        if display.get("private"):
+            # The private X server's socket folder is this mount namespace's
+            # own: no other display is clobbered, and none is left behind.
+            subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp/.X11-unix"], check=True,
+                           capture_output=True)
+        # A Wayland display needs no X server: the name given only keeps the sandbox from starting one.
+        requested = display["x11"] or (None if display.get("private") else "wayland")
+        sandbox = Sandbox(display=requested, site=site, session_bus=config["bus"], namespaces_ready=True).enter()
         group = ProcessGroup()
         data_home = Path(config["data"]) if config.get("data") else sandbox.new_home("data")
-        screen = {"display": None, "extra": display["env"]} if not display["x11"] else \
-            {"display": display["x11"], "extra": {}}
+        screen = {"display": None, "extra": display["env"]} if display["env"].get("WAYLAND_DISPLAY") else \
+            {"display": sandbox.display, "extra": {}}
         as_user = ("unshare", "--user", f"--map-user={config['as_user'][0]}",
                    f"--map-group={config['as_user'][1]}", "--") if config.get("as_user") else ()
         if config["webdriver"]:
@@ -686,16 +690,15 @@ def inside(config_path: str, report_fd: str) -> int:
             relay = Relay(unix_listener(Path(config["webdriver_socket"])),
                           lambda: socket.create_connection(("127.0.0.1", port)), name="webdriver")
             report({"say": "ready"})
-            stop.wait()
-            report({"exit": 0})
-            return 0
+            while True:
+                time.sleep(3600)
         launcher = ShellLauncher(sandbox, group, Path(config["shell"]), sandbox.workdir / "logs", data_home)
         if as_user:  # unshare without --fork: the same process, then the shell
             shell = launcher.launch(binary=Path(shutil.which("unshare")), args=[*as_user[1:], config["shell"]],
                                     **screen)
         else:
             shell = launcher.launch(**screen)
-        window = shell.wait_window(60) if display["x11"] else None
+        window = shell.wait_window(60) if screen["display"] else None
         if config.get("screenshot"):
             deadline = time.monotonic() + 30
             while time.monotonic() < deadline and not painted(window.id, sandbox.display):
@@ -710,15 +713,16 @@ def inside(config_path: str, report_fd: str) -> int:
             report({"exit": 0})
             return 0
         report({"say": "ready"})
-        while shell.alive() and not stop.wait(0.2):
-            pass
-        if shell.alive() and window is not None:
+        report({"exit": max(shell.proc.wait(), 0)})
+        return 0
+    except KeyboardInterrupt:
+        if shell is not None and shell.alive() and window is not None:
             window.request_close()  # the shell keeps its cookies as on any close
             try:
                 shell.proc.wait(10)
             except subprocess.TimeoutExpired:
                 pass
-        report({"exit": 0 if shell.alive() else max(shell.proc.returncode, 0)})
+        report({"exit": 0})
         return 0
     except (SandboxError, OSError, RuntimeError, TimeoutError, AssertionError,
             subprocess.CalledProcessError) as error:

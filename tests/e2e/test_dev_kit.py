@@ -549,6 +549,9 @@ FAULTS = [
     pytest.param(lambda t, r: ["serve", str(APP), "--webdriver", taken_port(r)], None, 1,
                  "tools/dev.sh: error: port {port} on 127.0.0.1 is taken (Address already in use): "
                  "choose another --webdriver PORT", id="port-taken"),
+    pytest.param(lambda t, r: ["serve", str(APP), "--data", str(APP / "index.html")], None, 2,
+                 f"tools/dev.sh: error: cannot make the data folder {APP}/index.html: File exists",
+                 id="data-not-a-folder"),
     pytest.param(lambda t, r: ["serve", bad_headers(t)], None, 1,
                  "tools/dev.sh: error: {dir}/_headers.json is not valid JSON: Expecting ',' delimiter: "
                  "line 1 column 18 (char 17)", id="headers-file-broken"),

@@ -428,7 +428,10 @@ def run(options, say: Output) -> int:
             config["dev_server_socket"] = str(scratch / "dev-server.sock")
         if options.data:
             data = Path(options.data).expanduser().resolve()
-            data.mkdir(parents=True, exist_ok=True)
+            try:
+                data.mkdir(parents=True, exist_ok=True)
+            except OSError as error:
+                raise KitError(f"cannot make the data folder {data}: {error.strerror}", 2) from None
             config["data"] = str(data)
         display = host_display(lambda text: say(text, note=True))
         if display is None:  # started inside, on a socket folder of its own
@@ -450,11 +453,10 @@ def run(options, say: Output) -> int:
             say(f"forwarding {HOSTED_URL} to {options.url}")
             forwarder.probe()
         return inside_run(config, scratch, outside, say, options)
-    except BaseException:
-        if config.get("screenshot"):
-            Path(config["screenshot"]).unlink(missing_ok=True)
-        raise
     finally:
+        shot = Path(config.get("screenshot", ""))
+        if config.get("screenshot") and shot.exists() and shot.stat().st_size == 0:
+            shot.unlink()  # the run ended before the screenshot
         for part in (front, forwarder):
             if part:
                 part.close()
@@ -523,6 +525,9 @@ def main(argv: list[str]) -> int:
     except KitError as error:
         print(f"{prog}: error: {error}", file=sys.stderr)
         return error.status
+    except OSError as error:  # the machine refused something the checks could not foresee
+        print(f"{prog}: error: {error}", file=sys.stderr)
+        return 1
     except KeyboardInterrupt:
         return 0
 

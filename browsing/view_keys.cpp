@@ -44,6 +44,9 @@ ViewAction keyAfterPage(const KeyPress& key, bool findBarOpen) {
   if (k == keysym::kLowerR && held(key, {.control = true, .shift = true, .alt = false}))
     return ViewAction::ReloadBypassingCache;
   if (k == keysym::kLowerF && held(key, {.control = true, .shift = false, .alt = false})) return ViewAction::OpenFind;
+  if (k == keysym::kLowerP && held(key, {.control = true, .shift = false, .alt = false})) return ViewAction::Print;
+  if (k == keysym::kF11 && held(key, {.control = false, .shift = false, .alt = false}))
+    return ViewAction::ToggleFullscreen;
   if (findBarOpen) return findStep(key);
   return ViewAction::None;
 }

@@ -1,7 +1,7 @@
 // What a window's browser view does with a key or a mouse button: the few
-// keys every browser tab has (reload, find, back and forward) and the find
-// bar's own keys. Keys are X keysym values, which the toolkit's key values
-// are; nothing else of the toolkit is needed here.
+// keys every browser tab has (reload, find, print, full screen, back and
+// forward) and the find bar's own keys. Keys are X keysym values, which the
+// toolkit's key values are; nothing else of the toolkit is needed here.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,7 @@ namespace trellune {
 namespace keysym {
 inline constexpr std::uint32_t kF3 = 0xffc0;
 inline constexpr std::uint32_t kF5 = 0xffc2;
+inline constexpr std::uint32_t kF11 = 0xffc8;
 inline constexpr std::uint32_t kLeft = 0xff51;
 inline constexpr std::uint32_t kRight = 0xff53;
 inline constexpr std::uint32_t kReturn = 0xff0d;
@@ -19,6 +20,7 @@ inline constexpr std::uint32_t kKeypadEnter = 0xff8d;
 inline constexpr std::uint32_t kEscape = 0xff1b;
 inline constexpr std::uint32_t kLowerF = 'f';
 inline constexpr std::uint32_t kLowerG = 'g';
+inline constexpr std::uint32_t kLowerP = 'p';
 inline constexpr std::uint32_t kLowerR = 'r';
 }  // namespace keysym
 
@@ -35,6 +37,8 @@ enum class ViewAction {
   Reload,
   ReloadBypassingCache,
   OpenFind,
+  Print,
+  ToggleFullscreen,
   Back,
   Forward,
   FindNext,
@@ -48,8 +52,9 @@ ViewAction keyBeforePage(const KeyPress& key);
 
 // After the page let the key go (it did not prevent its default): F5 and
 // Ctrl+R reload, Ctrl+Shift+R reloads bypassing the cache, Ctrl+F opens the
-// find bar; while the find bar is open, F3 and Ctrl+G find the next match and
-// Shift with them the previous one.
+// find bar, Ctrl+P the print dialog, F11 enters or leaves full screen; while
+// the find bar is open, F3 and Ctrl+G find the next match and Shift with them
+// the previous one.
 ViewAction keyAfterPage(const KeyPress& key, bool findBarOpen);
 
 // In the find bar's entry, before the entry itself: Enter, F3 and Ctrl+G find

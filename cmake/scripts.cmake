@@ -13,6 +13,7 @@
 
 add_executable(trellune_embed_scripts tools/embed_scripts.cpp)
 target_include_directories(trellune_embed_scripts PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(trellune_embed_scripts PRIVATE nlohmann_json::nlohmann_json)
 
 file(GLOB TRELLUNE_SCRIPT_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/scripts/*.js)
 # The core page API: one file per module, joined in file-name order into
@@ -25,6 +26,11 @@ set(TRELLUNE_SCRIPTS_HEADER ${TRELLUNE_GENERATED_DIR}/page_scripts_embedded.hpp)
 set(TRELLUNE_SCRIPTS_SOURCE ${TRELLUNE_GENERATED_DIR}/page_scripts_embedded.cpp)
 set(TRELLUNE_SCRIPTS_CHECK_DIR ${TRELLUNE_GENERATED_DIR}/scripts-check)
 file(MAKE_DIRECTORY ${TRELLUNE_SCRIPTS_CHECK_DIR})
+# The same finished texts as a CommonJS module, for the testing module of the
+# page API package (cmake/page_api_package.cmake).
+set(TRELLUNE_PAGE_API_PACKAGE_DIR ${CMAKE_BINARY_DIR}/page-api)
+set(TRELLUNE_PAGE_SCRIPTS_MODULE ${TRELLUNE_PAGE_API_PACKAGE_DIR}/page-scripts.js)
+file(MAKE_DIRECTORY ${TRELLUNE_PAGE_API_PACKAGE_DIR})
 
 set(TRELLUNE_SCRIPTS_CHECK_FILES ${TRELLUNE_SCRIPTS_CHECK_DIR}/core_api.js)
 foreach(script ${TRELLUNE_SCRIPT_FILES})
@@ -34,8 +40,9 @@ endforeach()
 
 add_custom_command(
   OUTPUT ${TRELLUNE_SCRIPTS_HEADER} ${TRELLUNE_SCRIPTS_SOURCE} ${TRELLUNE_SCRIPTS_CHECK_FILES}
+         ${TRELLUNE_PAGE_SCRIPTS_MODULE}
   COMMAND trellune_embed_scripts ${TRELLUNE_SCRIPTS_HEADER} ${TRELLUNE_SCRIPTS_SOURCE}
-          ${TRELLUNE_SCRIPTS_CHECK_DIR}
+          ${TRELLUNE_SCRIPTS_CHECK_DIR} --js ${TRELLUNE_PAGE_SCRIPTS_MODULE}
           --bundle core_api.js ${TRELLUNE_PAGE_API_COUNT} ${TRELLUNE_PAGE_API_FILES}
           ${TRELLUNE_SCRIPT_FILES}
   DEPENDS trellune_embed_scripts ${TRELLUNE_SCRIPT_FILES} ${TRELLUNE_PAGE_API_FILES}

@@ -41,6 +41,26 @@ add_test(NAME typings
          COMMAND sh ${CMAKE_SOURCE_DIR}/tests/typings/check.sh ${CMAKE_BINARY_DIR}/typings)
 set_tests_properties(typings PROPERTIES TIMEOUT 600 LABELS typings)
 
+# The page API package (build/page-api) packed into its tarball and installed
+# in a fresh project: the global and the testing module typed there, and the
+# testing module run on a jsdom window by node's test runner.
+add_test(NAME page_api_package
+         COMMAND sh ${CMAKE_SOURCE_DIR}/tests/page_api_package/check.sh ${CMAKE_BINARY_DIR}
+                 ${CMAKE_BINARY_DIR}/page-api-check)
+set_tests_properties(page_api_package PROPERTIES TIMEOUT 600 LABELS typings
+                     ENVIRONMENT NODE_PATH=${TRELLUNE_NODE_PATH})
+
+# Every code block of the hosted application's guide (docs/hosted-app.md),
+# run as its first line says (tests/guide): TypeScript compiled against the
+# installed package, the unit test on jsdom, the kit's forms and the
+# end-to-end tests through tools/dev.sh on this build's shell.
+add_test(NAME hosted_app_guide
+         COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider ${CMAKE_SOURCE_DIR}/tests/guide
+                 --build ${CMAKE_BINARY_DIR}
+         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+set_tests_properties(hosted_app_guide PROPERTIES TIMEOUT 1200 LABELS e2e
+                     ENVIRONMENT "NODE_PATH=${TRELLUNE_NODE_PATH};TRELLUNE_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
+
 # The HTML API reference of the same declarations, built with the
 # documentation generator from the npm registry; it fails on any member
 # without documentation (tools/api_reference.sh). The pages are left in

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/local_asset.hpp"
 #include "base/gobject_ptr.hpp"
 #include "base/signal.hpp"
 #include "base/texts.hpp"
@@ -33,6 +34,20 @@ std::string folderOf(const std::string& path) {
   return folder.get();
 }
 
+// The origin of the address the file comes from (a file a page made, a
+// "blob:" address, has the origin of the page that made it); "null" when it
+// has none.
+std::string fileOrigin(WebKitDownload* download) {
+  const char* uri = nullptr;
+  if (WebKitURIResponse* response = webkit_download_get_response(download)) uri = webkit_uri_response_get_uri(response);
+  if (uri == nullptr || *uri == '\0')
+    if (WebKitURIRequest* request = webkit_download_get_request(download)) uri = webkit_uri_request_get_uri(request);
+  if (uri == nullptr) return "null";
+  std::string_view address(uri);
+  if (address.starts_with("blob:")) address.remove_prefix(5);
+  return webviewOriginText(address);
+}
+
 }  // namespace
 
 // One download, from the engine's question about its destination to its end.
@@ -53,21 +68,21 @@ class Downloads::Download {
   }
 
   WebKitDownload* download() const { return download_; }
+  const OfferingDocument& from() const { return from_; }
 
   // The engine asks where the file goes; it waits until a destination is set
   // or the download is cancelled.
   void decide(const char* suggested) {
     suggested_ = suggested ? suggested : "";
     if (desk_ == nullptr) return cancel();
-    if (desk_->asking_ == nullptr) return openDialog();
-    std::string webview;
-    std::uint64_t document = 0;
     if (WebKitWebView* view = webkit_download_get_web_view(download_))
       if (const WebviewRecord* record = desk_->webviews_.find(view)) {
-        webview = record->label;
-        document = record->document;
+        from_ = {record->label, record->document};
+        pageOrigin_ = record->originText;
       }
-    if (!desk_->line_.push({id_, webview, document})) {
+    if (!desk_->mayAsk(from_)) return cancel();
+    if (desk_->asking_ == nullptr) return openDialog();
+    if (!desk_->line_.push({id_, from_.webview, from_.document})) {
       g_printerr("A download was refused: %zu downloads already wait for a save dialog\n", kMaxWaiting);
       cancel();
     }
@@ -79,13 +94,15 @@ class Downloads::Download {
       GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
       if (gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top)) parent = GTK_WINDOW(top);
     }
-    const std::string title(tr("Save File"));
+    const std::string title = saveDialogTitle(fileOrigin(download_), pageOrigin_);
     const std::string save(tr("_Save"));
     const std::string cancelLabel(tr("_Cancel"));
     dialog_ = GObjectPtr<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
         title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, save.c_str(), cancelLabel.c_str()));
     auto* chooser = GTK_FILE_CHOOSER(dialog_.get());
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog_.get()), TRUE);
+    // Not modal: a modal dialog holds the toolkit's grab, under which the
+    // window never hears a close request.
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog_.get()), FALSE);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     if (auto folder = startFolder()) gtk_file_chooser_set_current_folder(chooser, folder->c_str());
@@ -122,6 +139,14 @@ class Downloads::Download {
     target_.reset();
   }
 
+  // Its question ends without an answer (its window closes, its page went):
+  // the dialog goes and nothing is written. This may end the download, and
+  // this with it.
+  void dismiss() {
+    closeDialog();
+    cancel();
+  }
+
   // The shell is going: what was written goes with it, and nobody is told.
   void abandon() {
     desk_ = nullptr;
@@ -136,6 +161,12 @@ class Downloads::Download {
     GCharPtr chosen(response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog_.get()))
                                                     : nullptr);
     closeDialog();
+    if (desk_ != nullptr) {
+      if (chosen)
+        desk_->gate_.saved(from_);
+      else
+        desk_->gate_.cancelled(from_);
+    }
     if (!failed_) settle(chosen.get());
     if (desk_ != nullptr) desk_->nextDialog();
   }
@@ -185,6 +216,8 @@ class Downloads::Download {
   Downloads* desk_;           // none once the shell is going
   std::uint64_t id_;
   std::string suggested_;
+  OfferingDocument from_;                    // the document that offered the file, if a web view did
+  std::string pageOrigin_;                   // that web view's origin
   GObjectPtr<GtkFileChooserNative> dialog_;  // while the user is asked
   std::optional<DownloadTarget> target_;     // once the user has chosen
   bool failed_ = false;
@@ -211,6 +244,7 @@ Downloads::Downloads(WebKitWebContext* context, const WebviewRegistry& webviews,
 
 Downloads::~Downloads() {
   g_signal_handler_disconnect(context_, handler_);
+  for (auto& [view, label] : watched_) g_signal_handlers_disconnect_by_data(view, this);
   asking_ = nullptr;
   // Each abandoned download leaves the map itself when its engine download goes.
   std::vector<Download*> live;
@@ -219,22 +253,103 @@ Downloads::~Downloads() {
   for (Download* download : live) download->abandon();
 }
 
+void Downloads::watch(WebKitWebView* view, const std::string& label) {
+  watched_[view] = label;
+  // The user's own input: the page may open the save dialog again.
+  connectSignal(view, "button-press-event", this, [](Downloads& desk, GtkWidget* widget, GdkEvent*) -> gboolean {
+    desk.userActed(WEBKIT_WEB_VIEW(widget));
+    return FALSE;
+  });
+  connectSignal(view, "key-press-event", this, [](Downloads& desk, GtkWidget* widget, GdkEvent*) -> gboolean {
+    desk.userActed(WEBKIT_WEB_VIEW(widget));
+    return FALSE;
+  });
+  connectSignal(view, "load-changed", this, [](Downloads& desk, WebKitWebView* v, WebKitLoadEvent event) {
+    if (event == WEBKIT_LOAD_COMMITTED) desk.documentWent(v);
+  });
+  connectSignal(view, "web-process-terminated", this,
+                [](Downloads& desk, WebKitWebView* v, WebKitWebProcessTerminationReason) { desk.documentWent(v); });
+  connectSignal(view, "destroy", this,
+                [](Downloads& desk, GtkWidget* widget) { desk.viewGone(WEBKIT_WEB_VIEW(widget)); });
+}
+
+void Downloads::userActed(WebKitWebView* view) {
+  if (auto it = watched_.find(view); it != watched_.end()) gate_.acted(it->second);
+}
+
+void Downloads::cancelQuestions(std::string_view windowLabel) {
+  endQuestions([&](const OfferingDocument& from) {
+    const WebviewRecord* record = webviews_.find(from.webview);
+    return record != nullptr && record->windowLabel == windowLabel;
+  });
+}
+
+void Downloads::documentWent(WebKitWebView* view) {
+  const WebviewRecord* record = webviews_.find(view);
+  if (record == nullptr) return;
+  const std::string label = record->label;
+  const std::uint64_t current = record->document;
+  endQuestions([&](const OfferingDocument& from) { return from.webview == label && from.document != current; });
+}
+
+void Downloads::viewGone(WebKitWebView* view) {
+  auto it = watched_.find(view);
+  if (it == watched_.end()) return;
+  const std::string label = it->second;
+  g_signal_handlers_disconnect_by_data(view, this);
+  watched_.erase(it);
+  gate_.forget(label);
+  endQuestions([&](const OfferingDocument& from) { return from.webview == label; });
+}
+
+bool Downloads::mayAsk(const OfferingDocument& from) {
+  switch (gate_.ask(from)) {
+    case SaveDialogGate::Verdict::Ask:
+      return true;
+    case SaveDialogGate::Verdict::RefuseFirst:
+      g_printerr(
+          "Downloads of this page are cancelled until the user clicks or types in it: %d of its save dialogs "
+          "in a row were cancelled\n",
+          SaveDialogGate::kCancelsInRow);
+      return false;
+    case SaveDialogGate::Verdict::Refuse:
+      break;
+  }
+  return false;
+}
+
+void Downloads::endQuestions(const std::function<bool(const OfferingDocument&)>& whose) {
+  const auto waiting = line_.take([&](const DownloadLine::Waiting& w) {
+    return whose(OfferingDocument{w.webview, w.document});
+  });
+  for (auto id : waiting)
+    if (auto it = live_.find(id); it != live_.end()) webkit_download_cancel(it->second->download());
+  if (asking_ != nullptr && whose(asking_->from())) asking_->dismiss();
+  nextDialog();
+}
+
 void Downloads::nextDialog() {
-  if (asking_ != nullptr) return;
-  std::vector<std::uint64_t> dropped;
-  auto next = line_.next(
-      [this](const std::string& label) -> std::optional<std::uint64_t> {
-        const WebviewRecord* record = webviews_.find(label);
-        return record ? std::optional(record->document) : std::nullopt;
-      },
-      dropped);
-  for (auto id : dropped)
-    if (auto it = live_.find(id); it != live_.end()) {
-      g_printerr("A download was dropped: the page that started it has gone\n");
+  while (asking_ == nullptr) {
+    std::vector<std::uint64_t> dropped;
+    auto next = line_.next(
+        [this](const std::string& label) -> std::optional<std::uint64_t> {
+          const WebviewRecord* record = webviews_.find(label);
+          return record ? std::optional(record->document) : std::nullopt;
+        },
+        dropped);
+    for (auto id : dropped)
+      if (auto it = live_.find(id); it != live_.end()) {
+        g_printerr("A download was dropped: the page that started it has gone\n");
+        webkit_download_cancel(it->second->download());
+      }
+    if (!next) return;
+    auto it = live_.find(next->id);
+    if (it == live_.end()) continue;
+    if (mayAsk({next->webview, next->document}))
+      it->second->openDialog();
+    else
       webkit_download_cancel(it->second->download());
-    }
-  if (next)
-    if (auto it = live_.find(next->id); it != live_.end()) it->second->openDialog();
+  }
 }
 
 }  // namespace trellune

@@ -9,8 +9,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "storage/download_notice.hpp"
+#include "storage/save_dialog_gate.hpp"
 
 namespace trellune {
 
@@ -31,6 +34,18 @@ class WebviewRegistry;
 // comes. Once a download the user saved has arrived, or has failed, `tell`
 // gets the notice to show.
 //
+// The dialog is not modal, so it cannot hold the window: a close request
+// still reaches the window, and it first cancels the open dialog and the
+// waiting downloads of that window's web views (cancelQuestions). The dialog
+// ends with whichever comes first: the user's answer, its download's end,
+// the document that offered the file going, or its web view going (with its
+// window); after that nothing else reaches it. Once the user has cancelled
+// three dialogs of one document in a row, that document's downloads are
+// cancelled without a dialog, with one line on standard error, until the
+// user next clicks or presses a key in its web view (SaveDialogGate). The
+// dialog's title names the origin the file comes from when it is not the
+// web view's own.
+//
 // Downloads still running when this goes (the shell exits) are cancelled
 // and their partial files removed.
 class Downloads {
@@ -44,12 +59,27 @@ class Downloads {
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
 
+  // Follows the web view `label` from now on: the user's clicks and key
+  // presses in it, its documents going and its end.
+  void watch(WebKitWebView* view, const std::string& label);
+  // The user asked to close the window `windowLabel`: the open save dialog
+  // and the waiting downloads of its web views are cancelled.
+  void cancelQuestions(std::string_view windowLabel);
+
   class Download;
 
  private:
   friend class Download;
   // Opens the next waiting download's dialog, if no dialog is open.
   void nextDialog();
+  // Whether the gate lets a download of `from` ask; says so once when not.
+  bool mayAsk(const OfferingDocument& from);
+  // Cancels the open dialog and the waiting downloads whose document
+  // `whose` picks, then opens the next dialog.
+  void endQuestions(const std::function<bool(const OfferingDocument&)>& whose);
+  void userActed(WebKitWebView* view);
+  void documentWent(WebKitWebView* view);
+  void viewGone(WebKitWebView* view);
 
   WebKitWebContext* context_;
   const WebviewRegistry& webviews_;
@@ -59,6 +89,8 @@ class Downloads {
   std::map<std::uint64_t, Download*> live_;  // owned by their engine downloads
   DownloadLine line_{kMaxWaiting};
   Download* asking_ = nullptr;  // the download whose dialog is open
+  SaveDialogGate gate_;
+  std::map<WebKitWebView*, std::string> watched_;  // until each one's end
 };
 
 }  // namespace trellune

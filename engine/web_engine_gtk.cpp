@@ -98,6 +98,7 @@ WebKitWebView* WebEngine::createWebView(const WindowSpec& windowSettings) {
 
   webviews_.add(WebviewRecord{label, label, webviewOriginText(windowSettings.url), view});
   made.permissions->watch(view, label);
+  made.downloads->watch(view, label);
   folderOf_[label] = dataFolder.value_or("");
   std::erase(created_, label);
   created_.push_back(label);
@@ -132,6 +133,10 @@ void WebEngine::flushCookies(std::function<void()> then) {
       context.cookies->flush([left, done] {
         if (--*left == 0) (*done)();
       });
+}
+
+void WebEngine::cancelSaveQuestions(std::string_view windowLabel) {
+  for (auto& [folder, context] : contexts_) context.downloads->cancelQuestions(windowLabel);
 }
 
 WebEngine::Context& WebEngine::contextFor(const std::optional<std::string>& dataFolder) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/gobject_ptr.hpp"
@@ -50,6 +51,9 @@ class WebEngine {
   // Loads `url` in the web view `label` once its context's cookie file is
   // read back into the store, so that the first page finds its logins.
   void loadWhenReady(const std::string& label, const std::string& url);
+  // The user asked to close the window `windowLabel`: the open save dialog
+  // and the downloads waiting for one, of its web views, are cancelled.
+  void cancelSaveQuestions(std::string_view windowLabel);
   // Brings every cookie mirror up to date, then runs `then`.
   void flushCookies(std::function<void()> then);
 

@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 namespace trellune {
@@ -15,6 +17,30 @@ DesktopNotification buildDesktopNotification(const NotificationRecord& record, s
   out.summary = record.title ? *record.title : std::string(productName);
   if (record.icon) out.appIcon = *record.icon;
   if (record.sound) out.hints.emplace_back("sound-name", *record.sound);
+  return out;
+}
+
+bool readsBodyMarkup(const std::vector<std::string>& capabilities) {
+  return std::find(capabilities.begin(), capabilities.end(), "body-markup") != capabilities.end();
+}
+
+std::string serviceBody(std::string_view plain, bool readsMarkup) {
+  if (!readsMarkup) return std::string(plain);
+  struct Entity {
+    char c;
+    std::string_view text;
+  };
+  static constexpr std::array kEntities{Entity{'&', "&amp;"}, Entity{'<', "&lt;"}, Entity{'>', "&gt;"},
+                                        Entity{'\'', "&#39;"}, Entity{'"', "&quot;"}};
+  std::string out;
+  out.reserve(plain.size());
+  for (char c : plain) {
+    const auto* entity = std::find_if(kEntities.begin(), kEntities.end(), [c](const Entity& e) { return e.c == c; });
+    if (entity != kEntities.end())
+      out += entity->text;
+    else
+      out += c;
+  }
   return out;
 }
 

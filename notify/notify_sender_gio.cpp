@@ -3,7 +3,9 @@
 #include <gio/gio.h>
 
 #include <deque>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/gobject_ptr.hpp"
 #include "base/signal.hpp"
@@ -15,6 +17,7 @@ constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kObjectPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr const char* kMethod = "Notify";
+constexpr const char* kCapabilitiesMethod = "GetCapabilities";
 
 using CancellablePtr = std::unique_ptr<GCancellable, GObjectDeleter>;
 using ConnectionPtr = std::unique_ptr<GDBusConnection, GObjectDeleter>;
@@ -65,6 +68,11 @@ struct NotifySender::State : std::enable_shared_from_this<NotifySender::State> {
   AddressSource address;
   std::size_t inFlight = 0;
   std::deque<DesktopNotification> waiting;
+  // Whether the service reads bodies as markup, once it has said so. The
+  // first plain-text body asks; those that come meanwhile wait for the answer.
+  std::optional<bool> readsMarkup;
+  bool asking = false;
+  std::deque<DesktopNotification> awaitingAnswer;
 
   State(GMainContext* c, DeliveryLimits l, AddressSource a)
       : context(c != nullptr ? g_main_context_ref(c) : g_main_context_ref(g_main_context_default())),
@@ -85,6 +93,20 @@ struct NotifySender::State : std::enable_shared_from_this<NotifySender::State> {
   }
 
   void start(DesktopNotification notification);
+
+  // The capabilities asked at the start of a delivery came (`capabilities`),
+  // or the delivery ended without them (null): the notices that waited go
+  // on, escaped as the answer says, or unchanged when none came (the next
+  // notice then asks again).
+  void asked(const std::vector<std::string>* capabilities) {
+    asking = false;
+    if (capabilities != nullptr) readsMarkup = readsBodyMarkup(*capabilities);
+    std::deque<DesktopNotification> released = std::exchange(awaitingAnswer, {});
+    for (auto& notification : released) {
+      if (!readsMarkup) notification.plainBody = false;
+      accept(std::move(notification));
+    }
+  }
 
   void finished() {
     --inFlight;
@@ -107,8 +129,10 @@ struct Delivery {
   SourcePtr deadline;
   ConnectionPtr connection;
   gint64 endsAt = 0;  // monotonic, microseconds
+  bool asks = false;  // asks the service's capabilities before Notify
 
   ~Delivery() {
+    if (asks) state->asked(nullptr);
     deadline.reset();
     if (connection) g_dbus_connection_close(connection.get(), nullptr, nullptr, nullptr);
     connection.reset();
@@ -129,12 +153,7 @@ void notifyAnswered(std::unique_ptr<Delivery> /*delivery*/, GObject* source, GAs
   ErrorPtr error(raw);
 }
 
-void connected(std::unique_ptr<Delivery> delivery, GObject* /*source*/, GAsyncResult* result) {
-  GError* raw = nullptr;
-  delivery->connection.reset(g_dbus_connection_new_for_address_finish(result, &raw));
-  ErrorPtr error(raw);
-  if (!delivery->connection || g_cancellable_is_cancelled(delivery->cancellable.get())) return;
-
+void sendNotify(std::unique_ptr<Delivery> delivery) {
   ThreadDefault scope(delivery->state->context);
   GDBusConnection* connection = delivery->connection.get();
   GCancellable* cancellable = delivery->cancellable.get();
@@ -148,13 +167,71 @@ void connected(std::unique_ptr<Delivery> delivery, GObject* /*source*/, GAsyncRe
                          G_DBUS_CALL_FLAGS_NONE, timeout, cancellable, answered.ready, answered.data);
 }
 
+// The capabilities' answer, within the same time limit: the body is
+// escaped as it says, and Notify follows on the same connection.
+void capabilitiesAnswered(std::unique_ptr<Delivery> delivery, GObject* source, GAsyncResult* result) {
+  GError* raw = nullptr;
+  VariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
+  ErrorPtr error(raw);
+  if (g_cancellable_is_cancelled(delivery->cancellable.get())) return;
+  if (reply) {
+    std::vector<std::string> capabilities;
+    GVariantIter* names = nullptr;
+    g_variant_get(reply.get(), "(as)", &names);
+    const gchar* name = nullptr;
+    while (g_variant_iter_loop(names, "&s", &name)) capabilities.emplace_back(name);
+    g_variant_iter_free(names);
+    delivery->asks = false;
+    delivery->state->asked(&capabilities);
+  } else {
+    // An error reply: the body goes unchanged, and the next notice asks again.
+    delivery->asks = false;
+    delivery->state->asked(nullptr);
+  }
+  DesktopNotification& notification = delivery->notification;
+  notification.body = serviceBody(notification.body, delivery->state->readsMarkup.value_or(false));
+  notification.plainBody = false;
+  sendNotify(std::move(delivery));
+}
+
+void connected(std::unique_ptr<Delivery> delivery, GObject* /*source*/, GAsyncResult* result) {
+  GError* raw = nullptr;
+  delivery->connection.reset(g_dbus_connection_new_for_address_finish(result, &raw));
+  ErrorPtr error(raw);
+  if (!delivery->connection || g_cancellable_is_cancelled(delivery->cancellable.get())) return;
+  if (!delivery->asks) return sendNotify(std::move(delivery));
+
+  ThreadDefault scope(delivery->state->context);
+  GDBusConnection* connection = delivery->connection.get();
+  GCancellable* cancellable = delivery->cancellable.get();
+  const int timeout = delivery->remainingMs();
+  const AsyncReady answered =
+      asyncReady(std::move(delivery), [](std::unique_ptr<Delivery> d, GObject* source, GAsyncResult* res) {
+        capabilitiesAnswered(std::move(d), source, res);
+      });
+  g_dbus_connection_call(connection, kService, kObjectPath, kInterface, kCapabilitiesMethod, nullptr,
+                         G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, timeout, cancellable, answered.ready,
+                         answered.data);
+}
+
 }  // namespace
 
 void NotifySender::State::start(DesktopNotification notification) {
+  bool asks = false;
+  if (notification.plainBody && readsMarkup) {
+    notification.body = serviceBody(notification.body, *readsMarkup);
+    notification.plainBody = false;
+  } else if (notification.plainBody && asking) {
+    if (awaitingAnswer.size() < limits.maxWaiting) awaitingAnswer.push_back(std::move(notification));
+    return;
+  } else if (notification.plainBody) {
+    asking = asks = true;
+  }
   ++inFlight;
   auto delivery = std::make_unique<Delivery>();
   delivery->state = shared_from_this();
   delivery->notification = std::move(notification);
+  delivery->asks = asks;
   delivery->endsAt = g_get_monotonic_time() + std::chrono::microseconds(limits.timeout).count();
 
   auto resolved = address();

@@ -8,6 +8,13 @@
 // notification that finds the waiting line full is dropped. Each delivery
 // (connection set-up, authentication, `Notify` and its reply) ends after
 // `timeout` at the latest, which frees its place for the next one.
+//
+// A notification whose body is plain text (`plainBody`, the shell's own
+// notices) is escaped when the service reads bodies as markup. The first one
+// asks the service (GetCapabilities, on its delivery's connection before its
+// `Notify` and within the same time limit); those that come meanwhile wait for
+// that answer, which holds from then on. Without an answer the body goes
+// unchanged, and the next such notification asks again.
 #pragma once
 
 #include <glib.h>

@@ -219,6 +219,7 @@ class Shell {
     notification.appIcon = executable;
     notification.summary = notice.title;
     notification.body = notice.body;
+    notification.plainBody = true;  // a file's name is shown as it is, never read as markup
     background_.notifications.deliver(std::move(notification));
   }
 

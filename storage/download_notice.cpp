@@ -78,6 +78,16 @@ std::optional<DownloadLine::Waiting> DownloadLine::next(const CurrentDocument& c
   return std::nullopt;
 }
 
+std::vector<std::uint64_t> DownloadLine::take(const std::function<bool(const Waiting&)>& which) {
+  std::vector<std::uint64_t> taken;
+  std::erase_if(waiting_, [&](const Waiting& w) {
+    if (!which(w)) return false;
+    taken.push_back(w.id);
+    return true;
+  });
+  return taken;
+}
+
 void DownloadLine::remove(std::uint64_t id) {
   std::erase_if(waiting_, [id](const Waiting& w) { return w.id == id; });
 }

@@ -58,6 +58,8 @@ class DownloadLine {
   std::optional<Waiting> next(const CurrentDocument& current, std::vector<std::uint64_t>& dropped);
   // Forgets a waiting download that ended on its own.
   void remove(std::uint64_t id);
+  // Takes out the waiting downloads that `which` picks, in arrival order.
+  std::vector<std::uint64_t> take(const std::function<bool(const Waiting&)>& which);
   std::size_t size() const { return waiting_.size(); }
 
  private:

@@ -1,7 +1,9 @@
 #include "window/browser_view_gtk.hpp"
 
+#include "base/gobject_ptr.hpp"
 #include "base/signal.hpp"
 #include "window/find_bar_gtk.hpp"
+#include "window/fullscreen_gtk.hpp"
 #include "window/key_press_gtk.hpp"
 
 namespace trellune {
@@ -50,6 +52,7 @@ BrowserView::BrowserView(GtkWindow* window, WebKitWebView* view)
 }
 
 BrowserView::~BrowserView() {
+  if (printIdle_ != 0) g_source_remove(printIdle_);
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
 }
@@ -62,6 +65,19 @@ void BrowserView::act(ViewAction action) {
       return webkit_web_view_reload_bypass_cache(view_);
     case ViewAction::OpenFind:
       return find_->open();
+    case ViewAction::Print:
+      // The engine's print dialog runs until the user answers it; it opens
+      // from an idle, once the engine has finished delivering this key.
+      if (printIdle_ == 0) {
+        printIdle_ = addIdle(this, [](BrowserView& browser) -> gboolean {
+          browser.printIdle_ = 0;
+          browser.print();
+          return G_SOURCE_REMOVE;
+        });
+      }
+      return;
+    case ViewAction::ToggleFullscreen:
+      return toggleFullscreen(window_);
     case ViewAction::Back:
       if (webkit_web_view_can_go_back(view_)) webkit_web_view_go_back(view_);
       return;
@@ -77,6 +93,15 @@ void BrowserView::act(ViewAction action) {
     case ViewAction::None:
       return;
   }
+}
+
+// The engine's own print dialog for the page, over the window. Nothing of
+// this view is touched once the dialog has closed: the window may have gone
+// meanwhile.
+void BrowserView::print() {
+  const GObjectPtr<WebKitPrintOperation> operation =
+      GObjectPtr<WebKitPrintOperation>::adopt(webkit_print_operation_new(view_));
+  webkit_print_operation_run_dialog(operation.get(), window_);
 }
 
 }  // namespace trellune

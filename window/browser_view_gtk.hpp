@@ -1,7 +1,8 @@
 // What makes a window's web view a browser view: the keys every browser tab
-// has (reload, find), back and forward on Alt+Left/Alt+Right and on the
-// mouse's back and forward buttons, and the find bar over the web view. The
-// decisions are browsing/view_keys'; this layer only listens and acts.
+// has (reload, find, print, full screen), back and forward on
+// Alt+Left/Alt+Right and on the mouse's back and forward buttons, and the
+// find bar over the web view. The decisions are browsing/view_keys'; this
+// layer only listens and acts.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -28,11 +29,13 @@ class BrowserView {
 
  private:
   void act(ViewAction action);
+  void print();
 
   GtkWindow* window_;
   WebKitWebView* view_;
   GtkWidget* overlay_;
   std::unique_ptr<FindBar> find_;
+  guint printIdle_ = 0;  // the print dialog asked for and not yet opened
 };
 
 }  // namespace trellune

@@ -16,9 +16,11 @@ struct CloseTarget {
   std::string windowLabel;
   EventSink* events;
   const WebviewRegistry* webviews;
+  std::function<void()> before;
 };
 
 gboolean closeRequested(CloseTarget& target, GtkWidget* widget) {
+  if (target.before) target.before();
   const std::string name = std::string(ids::kEventPrefix) + "close-requested";
   const WebviewRecord* page = target.webviews->findIn(GTK_WINDOW(widget));
   const bool listens = target.events->listensOnWindow(target.windowLabel, name);
@@ -33,10 +35,11 @@ gboolean closeRequested(CloseTarget& target, GtkWidget* widget) {
 
 }  // namespace
 
-void handleCloseRequests(GtkWindow* window, std::string windowLabel, EventSink& events,
-                         const WebviewRegistry& webviews) {
+void handleCloseRequests(GtkWindow* window, std::string windowLabel, EventSink& events, const WebviewRegistry& webviews,
+                         std::function<void()> before) {
   connectSignalOwning(
-      window, "delete-event", std::make_unique<CloseTarget>(CloseTarget{std::move(windowLabel), &events, &webviews}),
+      window, "delete-event",
+      std::make_unique<CloseTarget>(CloseTarget{std::move(windowLabel), &events, &webviews, std::move(before)}),
       [](CloseTarget& target, GtkWidget* widget, GdkEvent*) -> gboolean { return closeRequested(target, widget); });
 }
 

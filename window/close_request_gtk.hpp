@@ -7,6 +7,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <string>
 
 #include "host/event_sink.hpp"
@@ -16,8 +17,10 @@ namespace trellune {
 class WebviewRegistry;
 
 // Handles the close requests of `window`, labelled `windowLabel`, until it
-// is destroyed. `events` and `webviews` must outlive the window.
-void handleCloseRequests(GtkWindow* window, std::string windowLabel, EventSink& events,
-                         const WebviewRegistry& webviews);
+// is destroyed; each one first runs `before` (which ends the questions that
+// could hold the window, such as a save dialog), whatever it leads to.
+// `events` and `webviews` must outlive the window.
+void handleCloseRequests(GtkWindow* window, std::string windowLabel, EventSink& events, const WebviewRegistry& webviews,
+                         std::function<void()> before);
 
 }  // namespace trellune

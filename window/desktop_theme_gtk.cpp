@@ -1,5 +1,8 @@
 #include <gtk/gtk.h>
 
+#include <string>
+
+#include "base/environment.hpp"
 #include "base/gobject_ptr.hpp"
 #include "base/signal.hpp"
 #include "window/desktop_theme.hpp"
@@ -33,6 +36,11 @@ std::optional<std::uint32_t> schemeValue(GVariant* value) {
 struct DesktopTheme::State {
   std::function<void(Theme)> changed;
   std::optional<std::uint32_t> portalScheme;
+  std::string themeVariable = processEnv("GTK_THEME").value_or("");
+  // The toolkit's own dark preference: the setting's value before the shell
+  // first set it, or as anyone but the shell set it since.
+  bool toolkitPreferDark = false;
+  bool applying = false;
   GObjectPtr<GDBusConnection> bus;
   GObjectPtr<GCancellable> cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
   guint subscription = 0;
@@ -40,33 +48,51 @@ struct DesktopTheme::State {
   gulong themeNameHandler = 0;
   Theme last = Theme::Light;
 
-  Theme compute() const {
+  // Decides the theme, applies it to the toolkit's settings, and tells
+  // `changed` when it differs from the last one (`announce` false at start).
+  void refresh(bool announce = true) {
     GtkSettings* settings = gtk_settings_get_default();
     gboolean preferDark = FALSE;
     g_autofree gchar* name = nullptr;
     if (settings != nullptr)
       g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &name, nullptr);
-    return decideTheme(portalScheme, preferDark != FALSE, name != nullptr ? name : "");
-  }
-
-  void update() {
-    const Theme now = compute();
-    if (now == last) return;
+    const Theme now = desktopTheme({.portalScheme = portalScheme,
+                                    .themeVariable = themeVariable,
+                                    .toolkitPreferDark = toolkitPreferDark,
+                                    .toolkitThemeName = name != nullptr ? name : ""});
+    const gboolean wanted = now == Theme::Dark ? TRUE : FALSE;
+    if (settings != nullptr && preferDark != wanted) {
+      // The window, every dialog and the web view follow the setting.
+      applying = true;
+      g_object_set(settings, "gtk-application-prefer-dark-theme", wanted, nullptr);
+      applying = false;
+    }
+    const bool differs = now != last;
     last = now;
-    if (changed) changed(now);
+    if (announce && differs && changed) changed(now);
   }
 };
 
 DesktopTheme::DesktopTheme(std::function<void(Theme)> changed) : state_(std::make_shared<State>()) {
   state_->changed = std::move(changed);
-  state_->last = state_->compute();
 
   if (GtkSettings* settings = gtk_settings_get_default()) {
-    auto onNotify = [](State& state, GObject*, GParamSpec*) { state.update(); };
+    gboolean preferDark = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, nullptr);
+    state_->toolkitPreferDark = preferDark != FALSE;
     state_->preferDarkHandler =
-        connectSignal(settings, "notify::gtk-application-prefer-dark-theme", state_.get(), onNotify);
-    state_->themeNameHandler = connectSignal(settings, "notify::gtk-theme-name", state_.get(), onNotify);
+        connectSignal(settings, "notify::gtk-application-prefer-dark-theme", state_.get(),
+                      [](State& state, GObject* object, GParamSpec*) {
+                        if (state.applying) return;
+                        gboolean value = FALSE;
+                        g_object_get(object, "gtk-application-prefer-dark-theme", &value, nullptr);
+                        state.toolkitPreferDark = value != FALSE;
+                        state.refresh();
+                      });
+    state_->themeNameHandler = connectSignal(settings, "notify::gtk-theme-name", state_.get(),
+                                             [](State& state, GObject*, GParamSpec*) { state.refresh(); });
   }
+  state_->refresh(false);
 
   // The portal is optional: without a session bus or a portal, the GTK
   // settings decide. Replies arrive on the main context.
@@ -88,7 +114,7 @@ DesktopTheme::DesktopTheme(std::function<void(Theme)> changed) : state_(std::mak
           g_variant_get(parameters, "(&s&sv)", &ns, &key, &value);
           if (g_strcmp0(key, kColorScheme) == 0) {
             s.portalScheme = schemeValue(value);
-            s.update();
+            s.refresh();
           }
           g_variant_unref(value);
         });
@@ -104,7 +130,7 @@ DesktopTheme::DesktopTheme(std::function<void(Theme)> changed) : state_(std::mak
                 GVariant* value = g_variant_get_child_value(reply, 0);
                 s->portalScheme = schemeValue(value);
                 g_variant_unref(value);
-                s->update();
+                s->refresh();
               }
               g_variant_unref(reply);
             });

@@ -11,10 +11,11 @@
 
 namespace trellune {
 
-static_assert(GDK_KEY_F3 == keysym::kF3 && GDK_KEY_F5 == keysym::kF5 && GDK_KEY_Left == keysym::kLeft &&
-                  GDK_KEY_Right == keysym::kRight && GDK_KEY_Return == keysym::kReturn &&
-                  GDK_KEY_KP_Enter == keysym::kKeypadEnter && GDK_KEY_Escape == keysym::kEscape &&
-                  GDK_KEY_f == keysym::kLowerF && GDK_KEY_g == keysym::kLowerG && GDK_KEY_r == keysym::kLowerR,
+static_assert(GDK_KEY_F3 == keysym::kF3 && GDK_KEY_F5 == keysym::kF5 && GDK_KEY_F11 == keysym::kF11 &&
+                  GDK_KEY_Left == keysym::kLeft && GDK_KEY_Right == keysym::kRight &&
+                  GDK_KEY_Return == keysym::kReturn && GDK_KEY_KP_Enter == keysym::kKeypadEnter &&
+                  GDK_KEY_Escape == keysym::kEscape && GDK_KEY_f == keysym::kLowerF && GDK_KEY_g == keysym::kLowerG &&
+                  GDK_KEY_p == keysym::kLowerP && GDK_KEY_r == keysym::kLowerR,
               "the toolkit's key values are X keysyms");
 
 // The keysyms the event's key gives in each of the user's layouts, unshifted,

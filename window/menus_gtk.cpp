@@ -11,6 +11,7 @@
 #include "base/main_thread.hpp"
 #include "base/signal.hpp"
 #include "engine/client_area_gtk.hpp"
+#include "window/fullscreen_gtk.hpp"
 #include "window/menu_text_gtk.hpp"
 
 namespace trellune {
@@ -424,7 +425,6 @@ void MenusGtk::perform(MenuRole role, const Node& node, GtkWindow* window) {
       webkit_web_view_execute_editing_command(view, command);
     return;
   }
-  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
   switch (role) {
     case MenuRole::Minimize:
       gtk_window_iconify(window);
@@ -436,10 +436,7 @@ void MenusGtk::perform(MenuRole role, const Node& node, GtkWindow* window) {
         gtk_window_maximize(window);
       break;
     case MenuRole::Fullscreen:
-      if (surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_FULLSCREEN) != 0)
-        gtk_window_unfullscreen(window);
-      else
-        gtk_window_fullscreen(window);
+      toggleFullscreen(window);
       break;
     case MenuRole::CloseWindow:
       // The same request as the title bar's close button.

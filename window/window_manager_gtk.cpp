@@ -254,7 +254,8 @@ void onScaleChanged(WindowManager::Entry& entry, GObject* object, GParamSpec*) {
 // waits for the page when it listens for it.
 void WindowManager::connectWindowEvents(Entry& entry) {
   GtkWindow* window = entry.window;
-  handleCloseRequests(window, entry.label, events_, engine_.webviews());
+  handleCloseRequests(window, entry.label, events_, engine_.webviews(),
+                      [engine = &engine_, label = entry.label] { engine->cancelSaveQuestions(label); });
   connectSignal(window, "destroy", &entry, [](Entry& e, GtkWidget*) { e.manager->windowDestroyed(e); });
   connectSignal<&onConfigure>(window, "configure-event", &entry);
   connectSignal<&onFocusIn>(window, "focus-in-event", &entry);

@@ -42,11 +42,28 @@ function spin() {{
 setTimeout(spin, 0);
 </script></body></html>"""
 
-# Keeps F5 and Ctrl+F for itself.
-KEEPS_KEYS = f"""<!doctype html><html lang="en"><body><p>Keeps F5 and Ctrl+F</p><script>{_COUNT}
+# Signals each change of the window's full screen as the page API reads it,
+# the first reading included.
+_FULLSCREEN = """
+let fullscreen;
+setInterval(async () => {
+  const now = await window.__TRELLUNE__.window.getCurrentWindow().isFullscreen();
+  if (now !== fullscreen) {
+    fullscreen = now;
+    beacon('fullscreen', {value: now});
+  }
+}, 50);
+"""
+
+# Keeps F5, Ctrl+F, Ctrl+P and F11 for itself.
+KEEPS_KEYS = f"""<!doctype html><html lang="en"><body><p>Keeps its keys</p><script>{_COUNT}{_FULLSCREEN}
 addEventListener('keydown', (e) => {{
-  if (e.key === 'F5' || (e.ctrlKey && e.key === 'f')) e.preventDefault();
+  if (e.key === 'F5' || e.key === 'F11' || (e.ctrlKey && (e.key === 'f' || e.key === 'p'))) e.preventDefault();
 }}, true);
+beacon('load');
+</script></body></html>"""
+
+PLAIN = f"""<!doctype html><html lang="en"><body><p>A page to print</p><script>{_COUNT}{_FULLSCREEN}
 beacon('load');
 </script></body></html>"""
 

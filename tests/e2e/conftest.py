@@ -35,9 +35,13 @@ run under both X11 and Wayland: a test marked `@BOTH_BACKENDS` (or
 `@pytest.mark.backends("x11", "wayland")`) runs once per backend, with ids
 like `test_x[wayland]`, and its `driver`, `launch_shell` and `start_webdriver`
 start the shell under that backend. Tests that need X tools (xprop, xwininfo,
-xdotool, file drags, a window manager, close requests, screenshots) stay on
-X11: a Wayland client cannot see or drive other clients' windows, and the
-headless compositor has no input devices. Where the answers differ by nature
+file drags, a window manager, close requests, screenshots) stay on X11: a
+Wayland client cannot see or drive other clients' windows, and weston's
+headless backend has no input devices. Tests that type and click run under
+both when marked `@INPUT_BACKENDS`: under Wayland their shell runs in a
+headless sway instead (started on first use), whose seat takes a virtual
+keyboard (wtype) and pointer (swaymsg), and `input_for(shell, sandbox)` gives
+the same key names and buttons either way. Where the answers differ by nature
 (Wayland has no global positions), tests read them from `DISPLAY_FACTS`.
 
 Fixtures
@@ -47,6 +51,8 @@ sandbox          (session) the `Sandbox`: .display, .bus_address, .site, .workdi
                  address refuses connections), .env(home=..., backend=...),
                  .wayland_display() (the compositor's socket, started on first use).
 backend          "x11", or the backend of this run of a `backends`-marked test.
+compositor       under Wayland, the compositor of the test's shells: "weston", or
+                 "sway" for a test marked `user_input` (as `@INPUT_BACKENDS` does).
 shell_binary     (session) Path of the shell under test.
 fixture_server   the `FixtureSite`; routes and the request log are reset after
                  each test. Main calls:
@@ -100,7 +106,7 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools"))
 
 from sandbox import (  # noqa: E402
-    BACKENDS, HOSTED_URL, ProcessGroup, Sandbox, SandboxError, ShellLauncher,
+    BACKENDS, HOSTED_URL, ProcessGroup, Sandbox, SandboxError, ShellLauncher, input_for,
     start_webdriver as _start_wd, toplevels_of, wait_hosted_page, webdriver_session)
 
 _SANDBOX_KEY = pytest.StashKey[Sandbox]()
@@ -121,10 +127,17 @@ def wait_for(probe, what, timeout: float = 10.0):
 # Runs a test under X11 and under Wayland.
 BOTH_BACKENDS = pytest.mark.backends("x11", "wayland")
 
+
+def INPUT_BACKENDS(test):  # noqa: N802 (a decorator, named as the marks are)
+    """Runs a test that types and clicks under X11 and under Wayland, there
+    in the compositor that takes virtual input (sway)."""
+    return BOTH_BACKENDS(pytest.mark.user_input(test))
+
+
 # What differs between the backends, as the tests see it. `global_positions`:
 # under Wayland a client has no global coordinates, so every position it
 # reads of its own window is 0, 0. `input`: under X11 the tests press keys and
-# move and click the pointer (xdotool); the headless compositor has no input
+# move and click the pointer (xdotool); weston's headless backend has no input
 # devices at all, so nothing can be typed or clicked, the pointer position
 # reads 0, 0 and no window has the keyboard focus.
 DISPLAY_FACTS = {
@@ -148,6 +161,8 @@ def pytest_addoption(parser):
 def pytest_configure(config):
     config.addinivalue_line("markers", "backends(*names): run the test once under each display "
                             "backend named (x11, wayland); unmarked tests run under x11")
+    config.addinivalue_line("markers", "user_input: the test types and clicks; under Wayland its "
+                            "shell runs in sway, whose seat takes virtual input")
     # The namespaces must be entered while the process is still single-threaded,
     # so before any fixture (the fixture site starts threads).
     if config.option.collectonly or config.option.help:
@@ -233,9 +248,15 @@ def logdir(sandbox, request) -> Path:
 
 
 @pytest.fixture
+def compositor(request) -> str:
+    """The compositor of the test's shells under Wayland."""
+    return "sway" if request.node.get_closest_marker("user_input") else "weston"
+
+
+@pytest.fixture
 def launch_shell(sandbox, process_group, shell_binary, logdir, data_home, request,
-                 fixture_server, backend) -> ShellLauncher:
-    launcher = ShellLauncher(sandbox, process_group, shell_binary, logdir, data_home, backend)
+                 fixture_server, backend, compositor) -> ShellLauncher:
+    launcher = ShellLauncher(sandbox, process_group, shell_binary, logdir, data_home, backend, compositor)
     request.node._trellune_launchers = getattr(request.node, "_trellune_launchers", []) + [launcher]
     return launcher
 
@@ -328,4 +349,4 @@ def driver(sandbox, shell_binary, start_webdriver, fixture_server, backend, driv
             pass
 
 
-__all__ = ["BOTH_BACKENDS", "DISPLAY_FACTS", "HOSTED_URL", "browser_of"]
+__all__ = ["BOTH_BACKENDS", "DISPLAY_FACTS", "HOSTED_URL", "INPUT_BACKENDS", "browser_of", "input_for"]

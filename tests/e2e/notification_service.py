@@ -1,6 +1,7 @@
 """A desktop notification service for the end-to-end tests.
 
     notification_service.py LOG [--silent] [--delay MS] [--stamps FILE] [--address ADDRESS]
+                            [--capabilities NAME,NAME...]
 
 Owns org.freedesktop.Notifications on the session bus (or on ADDRESS),
 writes each Notify call's eight arguments to LOG as one JSON line, and
@@ -8,7 +9,9 @@ prints "ready" once it owns the name. It answers every call with a fresh id,
 or, with --silent, never answers at all (the calls are still written down);
 --delay answers each call MS milliseconds late. --stamps writes the
 monotonic arrival time of each call to FILE, one per line (benchmarks).
-Hints are written as {name: [variant type, value]}.
+Hints are written as {name: [variant type, value]}. GetCapabilities answers
+the names of --capabilities (by default only "body", a service that shows
+bodies as plain text).
 """
 
 from __future__ import annotations
@@ -50,6 +53,7 @@ def main() -> int:
     parser.add_argument("--delay", type=int, default=0)
     parser.add_argument("--stamps")
     parser.add_argument("--address", default=os.environ.get("DBUS_SESSION_BUS_ADDRESS", ""))
+    parser.add_argument("--capabilities", default="body")
     args = parser.parse_args()
 
     log = open(args.log, "a", buffering=1, encoding="utf-8")
@@ -77,7 +81,7 @@ def main() -> int:
             else:
                 invocation.return_value(answer)
         elif method == "GetCapabilities":
-            invocation.return_value(GLib.Variant("(as)", (["body"],)))
+            invocation.return_value(GLib.Variant("(as)", ([c for c in args.capabilities.split(",") if c],)))
         else:
             invocation.return_value(GLib.Variant("(ssss)", ("recorder", "tests", "1", "1.2")))
 

@@ -1,9 +1,10 @@
-"""The browser view of a window, as a user drives it: reload keys that a page
-may keep for itself, back and forward after a link to another site, the find
-bar with its count (read as a screen reader reads it), spelling guesses in
-the engine's context menu, and the shell's own texts under a French locale.
-Keys, clicks and the accessibility bus need X; the French save dialog runs
-under Wayland too."""
+"""The browser view of a window, as a user drives it: reload, print and full
+screen keys that a page may keep for itself, back and forward after a link to
+another site, the find bar with its count (read as a screen reader reads it),
+spelling guesses in the engine's context menu, and the shell's own texts
+under a French locale. The keys, the mouse's buttons and the find bar run
+under X11 and under Wayland (in sway, which takes virtual input); the context
+menu needs X; the French save dialog runs under both."""
 
 from __future__ import annotations
 
@@ -12,11 +13,12 @@ import subprocess
 import pytest
 
 import accessibility
-from conftest import BOTH_BACKENDS, wait_for
+from conftest import BOTH_BACKENDS, INPUT_BACKENDS, input_for, wait_for
 from sandbox import ProcessGroup
 from test_downloads import Portal
+from test_events import window_manager_running
 from test_menus import override_redirect_windows
-from browser_pages import AWAY, HOME, KEEPS_KEYS, LOOPING, OFFERS_FILE, SPELLING, WORDS
+from browser_pages import AWAY, HOME, KEEPS_KEYS, LOOPING, OFFERS_FILE, PLAIN, SPELLING, WORDS
 
 
 def xdotool(display: str, *args: str):
@@ -35,64 +37,15 @@ def wait_beacon(site, name: str, what: str, where=None, count: int = 1, timeout:
 
 
 def start(launch_shell, fixture_server, page: str, extra: dict | None = None):
+    """The shell on `page`, loaded; answers it and the user's input to its
+    window (None in weston, which takes none)."""
     fixture_server.route("/", page)
     fixture_server.route("/away", AWAY, host="other.webapps.example")
     shell = launch_shell.launch(extra=extra)
-    window = shell.wait_window() if launch_shell.backend == "x11" else None
+    typed = launch_shell.backend == "x11" or launch_shell.compositor == "sway"
+    user = input_for(shell, launch_shell.sandbox) if typed else None
     wait_beacon(fixture_server, "load", "the first load")
-    return shell, window
-
-
-def test_ctrl_r_reloads_a_page_stuck_in_a_loop_of_its_own_timers(launch_shell, fixture_server):
-    shell, window = start(launch_shell, fixture_server, LOOPING)
-    window.key("ctrl+r")
-    wait_beacon(fixture_server, "load", "a reload after Ctrl+R", where=lambda q: q["n"] == "2")
-    window.key("F5")
-    wait_beacon(fixture_server, "load", "a reload after F5", where=lambda q: q["n"] == "3")
-    window.key("ctrl+shift+r")
-    wait_beacon(fixture_server, "load", "a reload after Ctrl+Shift+R", where=lambda q: q["n"] == "4")
-
-
-def test_a_page_that_handles_f5_and_ctrl_f_itself_keeps_them(launch_shell, fixture_server):
-    shell, window = start(launch_shell, fixture_server, KEEPS_KEYS)
-    window.key("F5")
-    wait_beacon(fixture_server, "key", "the page's F5", where=lambda q: q["key"] == "F5")
-    window.key("ctrl+f")
-    wait_beacon(fixture_server, "key", "the page's Ctrl+F", where=lambda q: q["key"] == "ctrl+f")
-    # Had F5 reloaded, this key would reach the second document; had Ctrl+F
-    # opened the find bar, it would reach the bar's entry, not the page.
-    window.key("ctrl+r")
-    key = wait_beacon(fixture_server, "key", "the page's Ctrl+R", where=lambda q: q["key"] == "ctrl+r")
-    assert key["n"] == "1", "F5, which the page prevented, reloaded it"
-    wait_beacon(fixture_server, "load", "the reload of Ctrl+R, which the page let go",
-                where=lambda q: q["n"] == "2")
-    assert len(beacons(fixture_server, "load")) == 2
-
-
-def test_alt_left_and_the_mouse_back_button_bring_the_hosted_page_back_with_a_working_bridge(
-        launch_shell, fixture_server):
-    shell, window = start(launch_shell, fixture_server, HOME)
-    shown = wait_beacon(fixture_server, "shown", "the hosted page")
-    assert shown["bridge"] == "0.1.0", shown
-    # The page follows a link to another site by itself, each time it shows.
-    wait_beacon(fixture_server, "away", "the other site")
-
-    window.key("alt+Left")
-    shown = wait_beacon(fixture_server, "shown", "the hosted page after Alt+Left", count=2)
-    assert shown["bridge"] == "0.1.0", f"the bridge after Alt+Left: {shown}"
-    wait_beacon(fixture_server, "away", "the other site again", count=2)
-
-    geometry = window.xwininfo()
-    xdotool(window.display_name, "mousemove", str(geometry.x + 200), str(geometry.y + 200), "click", "8")
-    shown = wait_beacon(fixture_server, "shown", "the hosted page after the back button", count=3)
-    assert shown["bridge"] == "0.1.0", f"the bridge after the back button: {shown}"
-
-    xdotool(window.display_name, "click", "9")
-    wait_beacon(fixture_server, "away", "the other site after the forward button", count=3)
-    window.key("alt+Left")
-    wait_beacon(fixture_server, "shown", "the hosted page after Alt+Left", count=4)
-    window.key("alt+Right")
-    wait_beacon(fixture_server, "away", "the other site after Alt+Right", count=4)
+    return shell, user
 
 
 @pytest.fixture(scope="module")
@@ -103,6 +56,118 @@ def a11y_bus(sandbox):
         yield accessibility.start_bus(group, env)
     finally:
         group.close()
+
+
+@pytest.fixture
+def managed(backend, sandbox, process_group):
+    """Windows that can go full screen: under X11 a window manager, started
+    before the shell and ended with the test; under Wayland the compositor is one."""
+    if backend == "x11":
+        process_group.spawn(["openbox", "--sm-disable"], env=sandbox.env(home=sandbox.new_home()))
+        wait_for(lambda: window_manager_running(sandbox.display), "the window manager to take the display", 20)
+
+
+def dialogs(app) -> list[str]:
+    """The names of the shell's dialogs on screen."""
+    return [name for role, name, node in accessibility.widgets(app, depth=1)
+            if role == "dialog" and accessibility.showing(node)]
+
+
+def fullscreen_changes(site) -> list[str]:
+    """What the first document read of full screen, each change once."""
+    return [q["value"] for q in beacons(site, "fullscreen", where=lambda q: q["n"] == "1")]
+
+
+@INPUT_BACKENDS
+def test_ctrl_r_reloads_a_page_stuck_in_a_loop_of_its_own_timers(launch_shell, fixture_server):
+    shell, user = start(launch_shell, fixture_server, LOOPING)
+    user.key("ctrl+r")
+    wait_beacon(fixture_server, "load", "a reload after Ctrl+R", where=lambda q: q["n"] == "2")
+    user.key("F5")
+    wait_beacon(fixture_server, "load", "a reload after F5", where=lambda q: q["n"] == "3")
+    user.key("ctrl+shift+r")
+    wait_beacon(fixture_server, "load", "a reload after Ctrl+Shift+R", where=lambda q: q["n"] == "4")
+
+
+@INPUT_BACKENDS
+def test_ctrl_p_opens_the_print_dialog_and_f11_enters_and_leaves_full_screen(
+        managed, launch_shell, fixture_server, a11y_bus):
+    shell, user = start(launch_shell, fixture_server, PLAIN,
+                        extra={"LANG": "C.UTF-8", "LANGUAGE": "", "LC_ALL": "", **accessibility.shell_env(a11y_bus)})
+    app = accessibility.application(shell.pid)
+    wait_for(lambda: fullscreen_changes(fixture_server) == ["false"], "the page's first reading of full screen")
+
+    user.key("ctrl+p")
+    wait_for(lambda: dialogs(app) == ["Print"],
+             lambda: f"the print dialog; the shell shows {[(r, n) for r, n, _ in accessibility.widgets(app, 2)]}")
+    [cancel] = [node for role, name, node in accessibility.widgets(app)
+                if role == "push button" and name == "Cancel" and accessibility.showing(node)]
+    cancel.do_action(0)
+    wait_for(lambda: dialogs(app) == [], "the print dialog to close on Cancel")
+
+    # F11 toggles, also after the window manager (or the compositor) took the
+    # window out of full screen with its own control.
+    seen = ["false"]
+    for step, now in [("F11", "true"), ("F11", "false"), ("F11", "true"),
+                      ("the desktop's way out", "false"), ("F11", "true")]:
+        if step == "F11":
+            user.key("F11")
+        else:
+            user.leave_fullscreen()
+        seen.append(now)
+        wait_for(lambda: fullscreen_changes(fixture_server) == seen,
+                 lambda: f"full screen {now} after {step}; the page saw {fullscreen_changes(fixture_server)}")
+
+
+@INPUT_BACKENDS
+def test_a_page_that_handles_f5_ctrl_f_ctrl_p_and_f11_itself_keeps_them(
+        managed, launch_shell, fixture_server, a11y_bus):
+    shell, user = start(launch_shell, fixture_server, KEEPS_KEYS, extra=accessibility.shell_env(a11y_bus))
+    app = accessibility.application(shell.pid)
+    for key in ("F5", "ctrl+f", "ctrl+p", "F11"):
+        user.key(key)
+        wait_beacon(fixture_server, "key", f"the page's {key}", where=lambda q: q["key"] == key)
+    # Had F5 reloaded, this key would reach the second document; had Ctrl+F
+    # opened the find bar or Ctrl+P the print dialog, it would reach the bar's
+    # entry or the dialog, not the page.
+    user.key("ctrl+r")
+    key = wait_beacon(fixture_server, "key", "the page's Ctrl+R", where=lambda q: q["key"] == "ctrl+r")
+    assert key["n"] == "1", "F5, which the page prevented, reloaded it"
+    wait_beacon(fixture_server, "load", "the reload of Ctrl+R, which the page let go",
+                where=lambda q: q["n"] == "2")
+    assert len(beacons(fixture_server, "load")) == 2
+    # The second document reads full screen after the window took every key.
+    second = wait_beacon(fixture_server, "fullscreen", "the second document's reading of full screen",
+                         where=lambda q: q["n"] == "2")
+    assert second["value"] == "false" and fullscreen_changes(fixture_server) == ["false"], \
+        f"F11, which the page prevented, changed full screen: {beacons(fixture_server, 'fullscreen')}"
+    assert dialogs(app) == [], "Ctrl+P, which the page prevented, opened a dialog"
+
+
+@INPUT_BACKENDS
+def test_alt_left_and_the_mouse_back_button_bring_the_hosted_page_back_with_a_working_bridge(
+        launch_shell, fixture_server):
+    shell, user = start(launch_shell, fixture_server, HOME)
+    shown = wait_beacon(fixture_server, "shown", "the hosted page")
+    assert shown["bridge"] == "0.1.0", shown
+    # The page follows a link to another site by itself, each time it shows.
+    wait_beacon(fixture_server, "away", "the other site")
+
+    user.key("alt+Left")
+    shown = wait_beacon(fixture_server, "shown", "the hosted page after Alt+Left", count=2)
+    assert shown["bridge"] == "0.1.0", f"the bridge after Alt+Left: {shown}"
+    wait_beacon(fixture_server, "away", "the other site again", count=2)
+
+    user.click(8, at=(200, 200))
+    shown = wait_beacon(fixture_server, "shown", "the hosted page after the back button", count=3)
+    assert shown["bridge"] == "0.1.0", f"the bridge after the back button: {shown}"
+
+    user.click(9)
+    wait_beacon(fixture_server, "away", "the other site after the forward button", count=3)
+    user.key("alt+Left")
+    wait_beacon(fixture_server, "shown", "the hosted page after Alt+Left", count=4)
+    user.key("alt+Right")
+    wait_beacon(fixture_server, "away", "the other site after Alt+Right", count=4)
 
 
 def find_bar_widgets(app):
@@ -119,14 +184,15 @@ LOCALES = {
 }
 
 
+@INPUT_BACKENDS
 @pytest.mark.parametrize("locale", list(LOCALES))
 def test_ctrl_f_finds_and_counts_a_word_and_escape_or_a_new_document_close_the_bar(
         launch_shell, fixture_server, a11y_bus, locale):
     env, texts = LOCALES[locale]
-    shell, window = start(launch_shell, fixture_server, WORDS, extra={**env, **accessibility.shell_env(a11y_bus)})
+    shell, user = start(launch_shell, fixture_server, WORDS, extra={**env, **accessibility.shell_env(a11y_bus)})
     app = accessibility.application(shell.pid)
 
-    window.key("ctrl+f")
+    user.key("ctrl+f")
     entry = wait_for(lambda: next((n for (role, name), n in find_bar_widgets(app).items()
                                    if name == texts["entry"] and accessibility.showing(n)), None),
                      "the find bar's entry, named for screen readers")
@@ -134,33 +200,34 @@ def test_ctrl_f_finds_and_counts_a_word_and_escape_or_a_new_document_close_the_b
     names = {name for _, name in find_bar_widgets(app)}
     assert {texts["next"], texts["close"]} <= names, names
 
-    xdotool(window.display_name, "type", "--delay", "50", "apple")
+    user.type("apple")
     wait_for(lambda: ("label", texts["count"]) in find_bar_widgets(app),
              lambda: f"the count {texts['count']!r}; the bar shows {sorted(find_bar_widgets(app))[:40]}")
 
-    xdotool(window.display_name, "type", "--delay", "50", "z")
+    user.type("z")
     wait_for(lambda: ("label", texts["none"]) in find_bar_widgets(app), "the no-match state")
 
     # Escape closes the bar; the page has the keys again.
-    window.key("Escape")
+    user.key("Escape")
     wait_for(lambda: not accessibility.showing(entry), "the find bar to close")
-    window.key("k")
+    user.key("k")
     wait_beacon(fixture_server, "key", "a key in the page after Escape", where=lambda q: q["key"] == "k")
 
     # A new document ends the search: the bar closes and the keys go to the page.
-    window.key("ctrl+f")
+    user.key("ctrl+f")
     wait_for(lambda: accessibility.showing(entry), "the find bar to open again")
-    window.key("ctrl+r")
+    user.key("ctrl+r")
     wait_beacon(fixture_server, "load", "the reload", where=lambda q: q["n"] == "2")
     wait_for(lambda: not accessibility.showing(entry), "the find bar to close with its document")
-    window.key("j")
+    user.key("j")
     wait_beacon(fixture_server, "key", "a key in the new document", where=lambda q: q["key"] == "j" and q["n"] == "2")
 
 
 def test_a_misspelt_word_gets_a_guess_in_the_context_menu(launch_shell, fixture_server):
     # A French locale without a French dictionary: spelling falls back to English.
-    shell, window = start(launch_shell, fixture_server, SPELLING,
-                          extra={"LANG": "fr_FR.UTF-8", "LANGUAGE": "", "LC_ALL": ""})
+    shell, user = start(launch_shell, fixture_server, SPELLING,
+                        extra={"LANG": "fr_FR.UTF-8", "LANGUAGE": "", "LC_ALL": ""})
+    window = user.window
     field = wait_beacon(fixture_server, "field", "the text field's place")
     xdotool(window.display_name, "type", "--delay", "30", "recieve ")
     wait_beacon(fixture_server, "typed", "the typed word", where=lambda q: q["value"] == "recieve ")

@@ -2,7 +2,12 @@
 written only where the user says in the desktop's save dialog, under a name
 chosen there, never executable, and nowhere when the user cancels. A saved
 download that arrives or fails is told in one desktop notification; one that
-comes while a save dialog is open waits for its own.
+comes while a save dialog is open waits for its own. The notice shows the
+file's name as it is, escaped for a notification service that reads markup.
+The dialog names the site of a file that another site's frame offers, ends
+with the page that offered the file, and cannot hold the window: one close
+request ends a page that offers a file every 150 ms, and after three cancels
+in a row the page gets no dialog until the user clicks in it.
 
 The save dialog is the desktop portal's (the shell runs with GTK_USE_PORTAL=1),
 answered by a test implementation of the portal's file chooser on the
@@ -19,6 +24,7 @@ from pathlib import Path
 import pytest
 from selenium.common.exceptions import WebDriverException
 
+from browser_pages import OFFERS_FILE
 from conftest import BOTH_BACKENDS, HOSTED_URL, wait_for
 from sandbox.site import Response
 from test_notifications import Recorder
@@ -257,3 +263,114 @@ def test_closing_the_window_during_a_download_leaves_nothing(driver, portal, rec
     wait_for(lambda: not driver.shell.alive(), "the shell to end once its last window closed", 20)
     assert list(chosen.iterdir()) == [], "no partial file, no private folder left"
     assert recorder.calls() == [], "a download the user ended by closing the window is not announced"
+
+
+# A hosted page that offers a file of its own every 150 ms and signals each
+# offer.
+STREAM = """<!doctype html><html lang="en"><body><p>A file every 150 ms</p><script>
+let n = 0;
+setInterval(() => {
+  n += 1;
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob(['stream ' + n]));
+  link.download = 'stream-' + n + '.txt';
+  document.body.append(link);
+  link.click();
+  link.remove();
+  fetch('/api/beacon?name=offered&n=' + n, {keepalive: true});
+}, 150);
+</script></body></html>"""
+
+REFUSED = "are cancelled until the user clicks or types in it"
+
+
+def start_stream(launch_shell, fixture_server, home: Path, extra: dict | None = None):
+    fixture_server.route("/", STREAM)
+    shell = launch_shell.launch(extra={"GTK_USE_PORTAL": "1", "HOME": str(home),
+                                       "XDG_CONFIG_HOME": str(home / ".config"), **(extra or {})})
+    shell.wait_window()
+    return shell
+
+
+@pytest.mark.parametrize("capabilities, body", [
+    pytest.param(["body", "body-markup"], "Q&amp;A report&amp;#x202E;fdp&#39;s.txt was saved in {folder}.",
+                 id="markup"),
+    pytest.param(["body"], "Q&A report&#x202E;fdp's.txt was saved in {folder}.", id="plain"),
+])
+def test_the_download_notice_shows_the_files_real_name(driver, portal, sandbox, process_group, logdir,
+                                                       capabilities, body):
+    # A service that reads bodies as markup gets the name escaped, so it shows
+    # the name as it is (not "report", U+202E, "fdp's.txt"); one that shows
+    # plain text gets it unchanged.
+    recorder = Recorder(process_group, sandbox.env(home=sandbox.new_home()), logdir / "notify.jsonl", False, None,
+                        capabilities)
+    chosen = Path(sandbox.new_home("chosen"))
+    name = "Q&A report&#x202E;fdp's.txt"
+    portal.answer((chosen / name).as_uri())
+    offer_until_asked(driver, portal, "blob", name, 1)
+    wait_file(chosen / name, SCRIPT)
+    assert notices(recorder, 1) == [("Download finished", body.format(folder=chosen))]
+
+
+def test_the_save_dialog_names_the_origin_of_a_file_from_another_site(driver, portal, fixture_server):
+    fixture_server.route("/offers", OFFERS_FILE, host="other.webapps.example")
+    offer_until_asked(driver, portal, "blob", "hosted.txt", 1)
+    portal.answer("cancel")
+    settle(driver)
+    driver.execute_script("const f = document.createElement('iframe');"
+                          "f.src = 'https://other.webapps.example/offers'; document.body.append(f);")
+    calls = portal.wait_calls(2)
+    assert [(c["current_name"], c["title"]) for c in calls] == [
+        ("hosted.txt", "Save File"), ("note.txt", "Save File from https://other.webapps.example")]
+    portal.answer("cancel")
+
+
+def test_an_answer_that_comes_after_its_page_went_writes_nothing(driver, portal, sandbox):
+    chosen = Path(sandbox.new_home("chosen"))
+    offer_until_asked(driver, portal, "attachment", "first.txt", 1)
+    driver.refresh()  # the page that offered the file goes while its dialog is open
+    settle(driver)
+    portal.answer((chosen / "first.txt").as_uri())
+    portal.answer((chosen / "second.txt").as_uri())
+    offer_until_asked(driver, portal, "blob", "second.txt", 2)
+    wait_file(chosen / "second.txt", SCRIPT)
+    assert files_under(chosen) == {"second.txt"}, "the first dialog went with its page"
+
+
+def test_one_close_request_ends_a_stream_of_downloads(launch_shell, fixture_server, portal, home):
+    portal.answer("cancel")
+    portal.answer("cancel")
+    # A toolkit warning (a dialog let go twice) ends the shell at once.
+    shell = start_stream(launch_shell, fixture_server, home, {"G_DEBUG": "fatal-criticals"})
+    portal.wait_calls(3)  # two cancelled, the third one open
+
+    shell.request_close()
+    assert shell.wait_exit(5) == 0, shell.stderr()
+    assert files_under(home / "Downloads") == set(), "nothing written in the download folder"
+    assert "CRITICAL" not in shell.stderr()
+
+
+@pytest.mark.parametrize("act", ["click", "key"])
+def test_after_three_cancels_a_page_gets_no_dialog_until_the_user_acts_in_it(launch_shell, fixture_server, portal,
+                                                                              home, act):
+    for _ in range(3):
+        portal.answer("cancel")
+    shell = start_stream(launch_shell, fixture_server, home)
+    portal.wait_calls(3)
+    wait_for(lambda: REFUSED in shell.stderr(), lambda: f"no refusal on standard error: {shell.stderr()}", 20)
+    # The page goes on offering files; none of them opens a dialog.
+    offered = len(fixture_server.requests("/api/beacon"))
+    fixture_server.wait_for("/api/beacon", count=offered + 5)
+    assert len(portal.calls()) == 3, f"a dialog opened after three cancels: {portal.calls()}"
+    assert shell.stderr().count(REFUSED) == 1, f"one line for what the page asked meanwhile: {shell.stderr()}"
+
+    window = shell.wait_window()
+    if act == "click":
+        geometry = window.xwininfo()
+        subprocess.run(["xdotool", "mousemove", str(geometry.x + 200), str(geometry.y + 200), "click", "1"],
+                       env={"DISPLAY": window.display_name}, check=True, timeout=10)
+    else:
+        window.key("Tab")
+    calls = portal.wait_calls(4)
+    assert calls[3]["current_name"].startswith("stream-"), calls
+    portal.answer("cancel")

@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from collections import Counter
 from pathlib import Path
 
 import pytest
@@ -585,16 +586,113 @@ def dark_portal(sandbox, process_group):
     return proc
 
 
+def set_scheme(portal, scheme: int):
+    portal.stdin.write(f"{scheme}\n".encode())
+    portal.stdin.flush()
+    assert portal.stdout.readline().decode().strip() == "changed"
+
+
+# A page whose colour no theme has, so a pixel of it is never taken for the find bar's.
+THEME_PAGE = ("<!doctype html><title>Theme</title>"
+              "<style>html, body { margin: 0; height: 100%; background: #f0f; }</style>")
+PAGE_COLOUR = (0xFF, 0x00, 0xFF)
+
+
+def find_bar_shade(window) -> str:
+    """"dark" or "light" for the find bar at the top right corner of the
+    window, by the colour that most of its row through the entry and the
+    buttons shows; "page" while the page shows there."""
+    width = window.xwininfo().width
+    row = Counter(window.pixels(width - 420, 24, 404))
+    row.pop(PAGE_COLOUR, None)
+    if not row:
+        return "page"
+    colour = row.most_common(1)[0][0]
+    if max(colour) < 0x60:
+        return "dark"
+    return "light" if min(colour) > 0xC0 else "#{:02x}{:02x}{:02x}".format(*colour)
+
+
+def open_theme_page(driver, fixture_server, backend):
+    """The plain page, with the find bar open over it under X11."""
+    fixture_server.route("/theme.html", THEME_PAGE)
+    open_page(driver, HOSTED_URL + "theme.html")
+    if backend == "x11":
+        driver.shell.window().key("ctrl+f")
+
+
+def wait_theme(driver, backend, expected: str):
+    """Waits until `window|theme`, the page's `prefers-color-scheme` and,
+    under X11, the find bar's background all say `expected`."""
+    wait_for(lambda: invoke(driver, "plugin:window|theme") == ["ok", expected], f"`theme` answering {expected}")
+    dark = expected == "dark"
+    wait_for(lambda: driver.execute_script("return matchMedia('(prefers-color-scheme: dark)').matches") == dark,
+             f"the page's prefers-color-scheme to be {expected}")
+    if backend == "x11":
+        window = driver.shell.window()
+        wait_for(lambda: find_bar_shade(window) == expected,
+                 lambda: f"a {expected} find bar; it shows {find_bar_shade(window)}")
+
+
 @BOTH_BACKENDS
-def test_theme_follows_the_desktop_portal(dark_portal, page):
+def test_a_dark_portal_darkens_window_page_and_theme_and_each_change_emits_one_event(
+        dark_portal, page, backend, fixture_server):
     driver = page
-    # The shell asks the portal at start-up, and answers with the toolkit's
-    # theme until the portal's answer is in.
-    wait_for(lambda: invoke(driver, "plugin:window|theme") == ["ok", "dark"], "the portal's dark theme")
+    open_theme_page(driver, fixture_server, backend)
+    # The shell asks the portal at start-up, and follows the toolkit's own
+    # preference until the portal's answer is in.
+    wait_theme(driver, backend, "dark")
     listen(driver, "trellune://theme-changed")
-    dark_portal.stdin.write(b"2\n")
-    dark_portal.stdin.flush()
-    assert dark_portal.stdout.readline().decode().strip() == "changed"
-    (changed,) = wait_events(driver, "trellune://theme-changed")
-    assert changed["payload"] == "light"
-    assert invoke(driver, "plugin:window|theme") == ["ok", "light"]
+
+    def changes():
+        return [e["payload"] for e in events(driver, "trellune://theme-changed")]
+
+    set_scheme(dark_portal, 2)
+    wait_events(driver, "trellune://theme-changed")
+    # Everything emitted while the change was handled has arrived once a
+    # later event has.
+    flush_events(driver)
+    assert changes() == ["light"]
+    wait_theme(driver, backend, "light")
+
+    # No preference leaves the toolkit's own light theme: nothing changes,
+    # which the next change, dark again, proves by arriving alone.
+    set_scheme(dark_portal, 0)
+    set_scheme(dark_portal, 1)
+    wait_events(driver, "trellune://theme-changed", count=2)
+    flush_events(driver)
+    assert changes() == ["light", "dark"]
+    wait_theme(driver, backend, "dark")
+
+
+@pytest.fixture
+def driver_env(request, tmp_path) -> dict:
+    """The shell's extra environment. A test that parametrizes this fixture
+    gives a dict with variables ("env") and a line of the toolkit's own
+    settings file ("settings"); by default there is neither."""
+    desktop = getattr(request, "param", {})
+    env = dict(desktop.get("env", {}))
+    if "settings" in desktop:
+        (tmp_path / "gtk-3.0").mkdir()
+        (tmp_path / "gtk-3.0" / "settings.ini").write_text(f"[Settings]\n{desktop['settings']}\n")
+        env["XDG_CONFIG_HOME"] = str(tmp_path)
+    return env
+
+
+DESKTOPS = {
+    # The theme's dark variant, named in the variable that forces a theme.
+    "forced dark variant": ({"env": {"GTK_THEME": "Adwaita:dark"}}, "dark"),
+    # A theme forced by name is shown as it is: the toolkit's dark preference
+    # does not darken it, so neither the page nor `theme` may say dark.
+    "forced light theme over a dark preference": (
+        {"env": {"GTK_THEME": "Adwaita"}, "settings": "gtk-application-prefer-dark-theme=1"}, "light"),
+    # Without a portal the toolkit's own preference stands.
+    "the toolkit's own dark preference": ({"settings": "gtk-application-prefer-dark-theme=1"}, "dark"),
+}
+
+
+@BOTH_BACKENDS
+@pytest.mark.parametrize("driver_env, expected", list(DESKTOPS.values()), ids=list(DESKTOPS), indirect=["driver_env"])
+def test_window_page_and_theme_agree_on_the_toolkit_theme(page, backend, fixture_server, expected):
+    open_theme_page(page, fixture_server, backend)
+    wait_theme(page, backend, expected)

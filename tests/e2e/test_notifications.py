@@ -24,11 +24,14 @@ IN_FLIGHT_CAP = 32
 class Recorder:
     """A notification service on a bus; `calls()` are the Notify arguments it received."""
 
-    def __init__(self, group, env: dict, log: Path, silent: bool, address: str | None):
+    def __init__(self, group, env: dict, log: Path, silent: bool, address: str | None,
+                 capabilities: list[str] | None = None):
         self.log = log
         args = [sys.executable, str(SERVICE), str(log)] + (["--silent"] if silent else [])
         if address:
             args += ["--address", address]
+        if capabilities is not None:
+            args += ["--capabilities", ",".join(capabilities)]
         self.proc = group.spawn(args, env=env, stdout=subprocess.PIPE, stderr=None)
         line = self.proc.stdout.readline().decode().strip()
         assert line == "ready", f"the notification service did not start ({line!r})"

@@ -15,10 +15,7 @@ work=$1
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
-if [ ! -x "$work/node_modules/.bin/tsc" ]; then
-  npm install --prefix "$work" --no-audit --no-fund --loglevel=error typescript@5 >/dev/null
-fi
-tsc="$work/node_modules/.bin/tsc"
+tsc=$(sh "$root/tools/typescript.sh" "$work")
 "$tsc" --version
 
 # The declarations reach the project as a package, as a hosted application

@@ -62,6 +62,32 @@ TEST(DesktopNotification, IsBuiltFromTitleBodyIconAndSoundOnly) {
   }
 }
 
+// A notice's plain text reaches a service that reads markup as the same
+// text, never as markup: a name that holds an entity must not turn into
+// the character it names (here U+202E, which shows the name reversed).
+TEST(DesktopNotification, PlainBodiesAreEscapedOnlyForAServiceThatReadsMarkup) {
+  struct Case {
+    const char* plain;
+    const char* markup;
+  };
+  const Case cases[] = {
+      {"Q&A.txt was saved in /home/me.", "Q&amp;A.txt was saved in /home/me."},
+      {"report&#x202E;fdp.exe", "report&amp;#x202E;fdp.exe"},
+      {"<b>bold</b> & <i>", "&lt;b&gt;bold&lt;/b&gt; &amp; &lt;i&gt;"},
+      {"it's \"quoted\"", "it&#39;s &quot;quoted&quot;"},
+      {"report\u202Efdp.exe: the character itself stays", "report\u202Efdp.exe: the character itself stays"},
+      {"&amp;", "&amp;amp;"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(serviceBody(c.plain, true), c.markup) << c.plain;
+    EXPECT_EQ(serviceBody(c.plain, false), c.plain) << "a plain-text service gets the text unchanged";
+  }
+  EXPECT_TRUE(readsBodyMarkup({"actions", "body", "body-markup"}));
+  EXPECT_FALSE(readsBodyMarkup({"body", "body-hyperlinks"}));
+  EXPECT_FALSE(readsBodyMarkup({}));
+}
+
 TEST(DesktopNotification, ExecutableNameIsTheRunningProgramsFileName) {
   EXPECT_EQ(executableFileName("fallback"), "test_notification_delivery");
 }

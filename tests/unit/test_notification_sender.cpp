@@ -4,9 +4,11 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/gobject_ptr.hpp"
@@ -24,11 +26,13 @@ constexpr const char* kIntrospection = R"(<node>
       <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
       <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
     </method>
+    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
   </interface>
 </node>)";
 
 // A private bus daemon with an optional notification service that records
-// each call and either answers or keeps the caller waiting.
+// each call and either answers or keeps the caller waiting; it answers
+// GetCapabilities with `capabilities_`.
 class SenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -66,6 +70,14 @@ class SenderTest : public ::testing::Test {
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
            GDBusMethodInvocation* invocation, gpointer self) {
           auto* test = static_cast<SenderTest*>(self);
+          if (std::string_view(g_dbus_method_invocation_get_method_name(invocation)) == "GetCapabilities") {
+            ++test->asked_;
+            GVariantBuilder names;
+            g_variant_builder_init(&names, G_VARIANT_TYPE("as"));
+            for (const auto& name : test->capabilities_) g_variant_builder_add(&names, "s", name.c_str());
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(as)", &names));
+            return;
+          }
           test->calls_.emplace_back(GCharPtr(g_variant_print(parameters, FALSE)).get());
           if (test->answers_) {
             g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 7U));
@@ -123,6 +135,8 @@ class SenderTest : public ::testing::Test {
   bool answers_ = true;
   std::vector<std::string> calls_;
   std::vector<GDBusMethodInvocation*> held_;
+  std::vector<std::string> capabilities_{"body"};
+  int asked_ = 0;
 };
 
 TEST_F(SenderTest, SendsTheEightArgumentsOverANewConnection) {
@@ -133,6 +147,49 @@ TEST_F(SenderTest, SendsTheEightArgumentsOverANewConnection) {
   s.deliver(n);
   ASSERT_TRUE(spinUntil([&] { return calls_.size() == 1 && s.inFlight() == 0; })) << "no Notify arrived";
   EXPECT_EQ(calls_[0], "('trellune', 0, 'trellune', 'Build done', 'All green', [], {'sound-name': <'bell'>}, -1)");
+}
+
+// The shell's own notices carry plain text: a service that reads markup
+// gets it escaped, asked once for all of them; a page's body goes as it is.
+TEST_F(SenderTest, PlainBodiesFollowTheCapabilitiesAskedOnce) {
+  struct Case {
+    std::vector<std::string> capabilities;
+    const char* notice;  // the body the service gets for "Q&A <1>.txt"
+  };
+  const Case cases[] = {
+      {{"body", "body-markup"}, "'Q&amp;A &lt;1&gt;.txt'"},
+      {{"body"}, "'Q&A <1>.txt'"},
+  };
+  for (const auto& c : cases) {
+    calls_.clear();
+    asked_ = 0;
+    capabilities_ = c.capabilities;
+    if (service_ == nullptr) startService(true);
+    auto s = sender({});
+    for (const char* body : {"Q&A <1>.txt", "Q&A <1>.txt", "<b>a page's</b>"}) {
+      auto n = sample("s");
+      n.body = body;
+      n.plainBody = std::string_view(body) != "<b>a page's</b>";
+      s.deliver(n);
+    }
+    ASSERT_TRUE(spinUntil([&] { return calls_.size() == 3 && s.inFlight() == 0; })) << "three Notify calls";
+    EXPECT_EQ(asked_, 1) << "the capabilities are asked once";
+    auto got = [&](std::string_view body) {
+      return std::count_if(calls_.begin(), calls_.end(),
+                           [&](const std::string& call) { return call.find(body) != std::string::npos; });
+    };
+    EXPECT_EQ(got(c.notice), 2) << testing::PrintToString(calls_);
+    EXPECT_EQ(got(R"("<b>a page's</b>")"), 1) << testing::PrintToString(calls_);
+
+    s.deliver([] {
+      auto n = sample("later");
+      n.body = "&";
+      n.plainBody = true;
+      return n;
+    }());
+    ASSERT_TRUE(spinUntil([&] { return calls_.size() == 4 && s.inFlight() == 0; }));
+    EXPECT_EQ(asked_, 1) << "the answer holds for later notices";
+  }
 }
 
 TEST_F(SenderTest, BoundsDeliveriesInFlightQueuesSomeAndDropsTheRest) {

@@ -82,12 +82,14 @@ class ShellProcess:
 
 class ShellLauncher:
     """Starts shells for one test, all in that test's process group, under
-    `backend` ("x11" or "wayland") unless a launch names another."""
+    `backend` ("x11" or "wayland") unless a launch names another; under
+    Wayland in `compositor`'s session."""
 
     def __init__(self, sandbox: Sandbox, group: ProcessGroup, binary: Path, logdir: Path,
-                 data_home: Path, backend: str = "x11"):
+                 data_home: Path, backend: str = "x11", compositor: str = "weston"):
         self.sandbox = sandbox
         self.backend = backend
+        self.compositor = compositor  # under Wayland: weston, or sway for typing and clicking
         self.group = group
         self.binary = Path(binary)
         self.logdir = logdir
@@ -100,7 +102,7 @@ class ShellLauncher:
             backend: Optional[str] = None) -> dict:
         return self.sandbox.env(home=self.home, data_home=data_home or self.data_home,
                                 display=display, backend=backend or self.backend,
-                                automation=automation, extra=extra)
+                                automation=automation, extra=extra, compositor=self.compositor)
 
     def launch(self, *, env: Optional[dict] = None, args: Optional[list[str]] = None,
                binary: Optional[Path] = None, **env_options) -> ShellProcess:

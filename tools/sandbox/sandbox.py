@@ -8,7 +8,8 @@ file that points the test names at 127.0.0.1, a throw-away CA whose
 certificate is added to the system bundle, the fixture site on 443, 80 and
 8443, and a private D-Bus session bus. A headless Wayland compositor starts
 the first time a process asks for the Wayland backend, and stays for the rest
-of the run. Everything it changes lives in the namespaces and ends with the
+of the run (weston, or sway with a virtual keyboard and pointer for the tests
+that type and click). Everything it changes lives in the namespaces and ends with the
 process; nothing on the host is touched apart from a scratch folder under
 /tmp, removed at the end even if the process dies.
 
@@ -20,6 +21,7 @@ from __future__ import annotations
 
 import ctypes
 import os
+import select
 import shutil
 import signal
 import socket
@@ -88,6 +90,9 @@ def start_xvfb(group: "ProcessGroup", size: str = "1920x1080x24") -> tuple[subpr
 WAYLAND_SOCKET = "wayland-trellune"
 # The display backends a process in the sandbox can use; "x11" is the default.
 BACKENDS = ("x11", "wayland")
+# The headless Wayland compositors: weston for the window tests, sway where a
+# test types and clicks (its seat takes virtual keyboards and pointers).
+COMPOSITORS = ("weston", "sway")
 
 
 def start_weston(group: "ProcessGroup", runtime: Path, log: Path, size: tuple[int, int] = (1920, 1080),
@@ -121,6 +126,79 @@ def start_weston(group: "ProcessGroup", runtime: Path, log: Path, size: tuple[in
     raise SandboxError(f"weston did not open {path} within {timeout}s:\n{report}")
 
 
+# One tiled window fills the output from 0, 0 (no borders, no gaps, no
+# title bars), so that a position in the window is one on the output.
+SWAY_CONFIG = """xwayland disable
+output HEADLESS-1 resolution {width}x{height} position 0 0
+default_border none
+default_floating_border none
+"""
+# The compositor runs as this user, keeping only the right to use the
+# sandbox's root-owned scratch folder: it refuses to run as root.
+SWAY_USER = 65534
+
+
+def _wait_socket(proc: subprocess.Popen, find, deadline: float) -> Optional[Path]:
+    """Waits until `find()` names a socket that takes connections, while `proc` runs."""
+    while time.monotonic() < deadline and proc.poll() is None:
+        path = find()
+        if path is not None:
+            with socket.socket(socket.AF_UNIX) as s:
+                if s.connect_ex(str(path)) == 0:
+                    return path
+        time.sleep(0.05)
+    return None
+
+
+def start_sway(group: "ProcessGroup", runtime: Path, log: Path, size: tuple[int, int] = (1920, 1080),
+               timeout: float = 15.0) -> tuple[subprocess.Popen, subprocess.Popen, dict]:
+    """Starts a headless Wayland compositor that takes virtual input, with a
+    keyboard and a pointer on its seat (tools/sandbox/virtual_seat.py) for
+    as long as it runs; returns (compositor, seat, the environment that
+    wtype and swaymsg need to reach it) once both are ready.
+
+    Like weston's headless backend it draws nothing a test looks at and has
+    one output of `size`; unlike it, its seat takes zwp_virtual_keyboard
+    (wtype) and zwlr_virtual_pointer clients and its IPC moves and clicks
+    the seat's pointer (`swaymsg seat seat0 cursor ...`)."""
+    for tool in ("sway", "wtype", "swaymsg", "setpriv"):
+        if shutil.which(tool) is None:
+            raise SandboxError(f"{tool} is missing: install the packages of tools/packages-test.txt")
+    runtime.mkdir(mode=0o700, parents=True, exist_ok=True)
+    config = runtime.parent / "sway.conf"
+    config.write_text(SWAY_CONFIG.format(width=size[0], height=size[1]))
+    env = {"PATH": os.environ.get("PATH", "/usr/sbin:/usr/bin:/sbin:/bin"), "HOME": str(runtime.parent),
+           "XDG_RUNTIME_DIR": str(runtime), "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
+           "WLR_RENDERER": "pixman"}
+    with open(log, "wb") as out:
+        proc = group.spawn(
+            ["setpriv", f"--reuid={SWAY_USER}", f"--regid={SWAY_USER}", "--clear-groups",
+             "--inh-caps=+dac_override", "--ambient-caps=+dac_override", "sway", "-c", str(config)],
+            env=env, stdout=out, stderr=subprocess.STDOUT)
+    deadline = time.monotonic() + timeout
+
+    def first(pattern: str) -> Optional[Path]:
+        return next((p for p in sorted(runtime.glob(pattern)) if not p.name.endswith(".lock")), None)
+
+    display = _wait_socket(proc, lambda: first("wayland-*"), deadline)
+    ipc = display and _wait_socket(proc, lambda: first("sway-ipc.*.sock"), deadline)
+    if not ipc:
+        proc.kill()
+        raise SandboxError(f"sway did not open its sockets in {runtime} within {timeout}s:\n"
+                           f"{log.read_text(errors='replace')[-3000:]}")
+    client_env = {"PATH": env["PATH"], "XDG_RUNTIME_DIR": str(runtime), "WAYLAND_DISPLAY": display.name,
+                  "SWAYSOCK": str(ipc)}
+    seat = group.spawn([sys.executable, str(Path(__file__).with_name("virtual_seat.py"))], env=client_env,
+                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    answered, _, _ = select.select([seat.stdout], [], [], max(deadline - time.monotonic(), 1.0))
+    ready = seat.stdout.readline().strip() if answered else "(no answer)"
+    if ready != "ready":
+        seat.kill()
+        proc.kill()
+        raise SandboxError(f"the virtual seat did not start on sway: {ready} {seat.stdout.read()}")
+    return proc, seat, client_env
+
+
 class Sandbox:
     """The namespaces, display, name resolution, certificates, site and bus of one run."""
 
@@ -140,6 +218,9 @@ class Sandbox:
         self.services: Optional[ProcessGroup] = None  # Xvfb, the bus and the compositor
         self.xvfb: Optional[subprocess.Popen] = None
         self.weston: Optional[subprocess.Popen] = None
+        self.sway: Optional[subprocess.Popen] = None
+        self.sway_seat: Optional[subprocess.Popen] = None  # its standard input holds the devices
+        self._sway_env: dict = {}
         self.bus: Optional[subprocess.Popen] = None
         self.bus_address = ""
         self.workdir = Path()
@@ -277,20 +358,32 @@ class Sandbox:
             self.weston = start_weston(self.services, self.wayland_runtime, self.workdir / "weston.log")
         return WAYLAND_SOCKET
 
+    def input_env(self) -> dict:
+        """The environment in which wtype and swaymsg reach the compositor that
+        takes virtual input (sway), started on first use."""
+        if self.sway is None or self.sway.poll() is not None:
+            self.sway, self.sway_seat, self._sway_env = start_sway(
+                self.services, self.workdir / "sway" / "runtime", self.workdir / "sway.log")
+        return dict(self._sway_env)
+
     def new_home(self, name: str = "home") -> Path:
         """A fresh, empty folder for HOME / XDG_DATA_HOME of one launch or test."""
         return Path(tempfile.mkdtemp(prefix=f"{name}-", dir=self.workdir))
 
     def env(self, *, home: Path, data_home: Optional[Path] = None, display: Optional[str] = "",
-            backend: str = "x11", automation: bool = False, extra: Optional[dict] = None) -> dict:
+            backend: str = "x11", automation: bool = False, extra: Optional[dict] = None,
+            compositor: str = "weston") -> dict:
         """The environment of a process in the sandbox: display, bus, and private folders.
 
         `backend` "x11": DISPLAY is `display`, by default the sandbox's X display.
         `backend` "wayland": GDK_BACKEND=wayland, WAYLAND_DISPLAY and the runtime
-        folder of the sandbox's compositor, and no DISPLAY. Either way
-        `display=None` leaves the process without a display to open."""
+        folder of the sandbox's `compositor` (weston, or sway for input), and no
+        DISPLAY. Either way `display=None` leaves the process without a display
+        to open."""
         if backend not in BACKENDS:
             raise ValueError(f"unknown display backend {backend!r}; expected one of {BACKENDS}")
+        if compositor not in COMPOSITORS:
+            raise ValueError(f"unknown compositor {compositor!r}; expected one of {COMPOSITORS}")
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("XDG_", "DBUS_", "WAYLAND_", "TRELLUNE_", "GTK_", "GDK_"))
                and k not in ("DISPLAY", "XAUTHORITY", "HOME", "PYTEST_CURRENT_TEST")}
@@ -310,7 +403,11 @@ class Sandbox:
         })
         if backend == "wayland":
             env["GDK_BACKEND"] = "wayland"
-            if display is not None:
+            if display is not None and compositor == "sway":
+                sway = self.input_env()
+                env["WAYLAND_DISPLAY"] = sway["WAYLAND_DISPLAY"]
+                env["XDG_RUNTIME_DIR"] = sway["XDG_RUNTIME_DIR"]
+            elif display is not None:
                 env["WAYLAND_DISPLAY"] = self.wayland_display()
                 env["XDG_RUNTIME_DIR"] = str(self.wayland_runtime)
         elif display is not None:

@@ -86,6 +86,30 @@ class XWindow:
             d.sync()
         self._with_window(send)
 
+    def pixels(self, x: int, y: int, width: int, height: int = 1) -> list[tuple[int, int, int]]:
+        """The red, green and blue of each pixel of a rectangle of this
+        window's area as the screen shows it (whatever lies on top included),
+        row by row."""
+        def read(d, w):
+            root = d.screen().root
+            origin = w.translate_coords(root, 0, 0)
+            data = root.get_image(x - origin.x, y - origin.y, width, height, X.ZPixmap, 0xFFFFFFFF).data
+            # 32 bits a pixel: blue, green, red, unused.
+            return [(data[i + 2], data[i + 1], data[i]) for i in range(0, len(data), 4)]
+        return self._with_window(read)
+
+    def set_fullscreen(self, on: bool):
+        """Asks the window manager to put the window in or out of full screen,
+        as its own controls (a pager, a key of its own) do: the EWMH request."""
+        def send(d, w):
+            state = d.intern_atom("_NET_WM_STATE")
+            fullscreen = d.intern_atom("_NET_WM_STATE_FULLSCREEN")
+            event = protocol.event.ClientMessage(window=w, client_type=state,
+                                                 data=(32, [1 if on else 0, fullscreen, 0, 1, 0]))
+            d.screen().root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+            d.sync()
+        self._with_window(send)
+
     def focus(self):
         subprocess.run(["xdotool", "windowfocus", "--sync", str(self.id)],
                        env={"DISPLAY": self.display_name}, check=True, timeout=10)

@@ -310,6 +310,13 @@ class _DriverFront(BaseHTTPRequestHandler):
     do_GET = do_POST = do_DELETE = _forward
 
 
+class _QuietServer(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        pass  # a client that sent garbage or hung up gets its connection closed, and nothing is printed
+
+
 class DriverFront:
     """WebDriver's HTTP on 127.0.0.1:`port` of the machine, bound at once (a
     port already taken fails here, before anything starts)."""
@@ -317,11 +324,10 @@ class DriverFront:
     def __init__(self, port: int, driver_socket: Path, shell: str):
         handler = type("Front", (_DriverFront,), {"driver_socket": driver_socket, "shell": shell})
         try:
-            self.server = ThreadingHTTPServer(("127.0.0.1", port), handler)
+            self.server = _QuietServer(("127.0.0.1", port), handler)
         except OSError as error:
             raise KitError(f"port {port} on 127.0.0.1 is taken ({error.strerror}): "
                            "choose another --webdriver PORT") from None
-        self.server.daemon_threads = True
         threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.1},
                          daemon=True, name="webdriver-front").start()
 

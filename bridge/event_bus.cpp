@@ -34,7 +34,8 @@ std::string scriptJson(const nlohmann::ordered_json& value) {
 Status checkEventName(std::string_view name) {
   const auto refused = [&] {
     // The name is quoted in a JSON error value, so it must be valid UTF-8.
-    return fail("only alphanumeric, '-', '/', ':', '_' permitted for event names: " + toValidUtf8(name));
+    return fail("only alphanumeric, '-', '/', ':', '_' permitted for event names: " + toValidUtf8(name),
+                ErrorKind::Invalid);
   };
   const char* end = name.data() + name.size();
   if (g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr) == FALSE) return refused();

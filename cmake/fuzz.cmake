@@ -6,7 +6,8 @@
 set(TRELLUNE_FUZZ_TARGETS
   scheme_request:trellune_bridge posted_message:trellune_bridge url:trellune_access
   local_asset:trellune_assets reply:trellune_bridge semver:trellune_config z85:trellune_bridge
-  notification_record:trellune_notify)
+  notification_record:trellune_notify menu_options:trellune_modules download_name:trellune_storage
+  event_name:trellune_bridge)
 
 foreach(entry ${TRELLUNE_FUZZ_TARGETS})
   string(REPLACE ":" ";" parts ${entry})

@@ -109,11 +109,12 @@ gboolean MediaPermissions::request(WebKitWebView* view, WebKitPermissionRequest*
   return TRUE;
 }
 
-gboolean MediaPermissions::query(WebKitWebView*, WebKitPermissionStateQuery* query) {
-  WebKitSecurityOrigin* origin = webkit_permission_state_query_get_security_origin(query);
-  GCharPtr originText(origin != nullptr ? webkit_security_origin_to_string(origin) : nullptr);
-  if (!originText) return FALSE;
-  auto state = answers_.state(originText.get(), webkit_permission_state_query_get_name(query));
+gboolean MediaPermissions::query(WebKitWebView* view, WebKitPermissionStateQuery* query) {
+  // A frame's request is asked and remembered under the page's origin, so
+  // its query reads the answer there too.
+  const std::string origin = mainFrameOrigin(view);
+  if (origin.empty()) return FALSE;
+  auto state = answers_.state(origin, webkit_permission_state_query_get_name(query));
   if (!state) return FALSE;
   switch (*state) {
     case ConsentState::Granted:
@@ -133,7 +134,7 @@ void MediaPermissions::pump(const std::string& label) {
   auto it = asking_.find(label);
   if (it == asking_.end()) return;
   Asking& asking = it->second;
-  if (asking.dialog != nullptr) return;
+  if (asking.dialog) return;
   const WebviewRecord* record = webviews_.find(label);
   // Settled without a question: the document went, or an earlier answer
   // now covers the request.
@@ -174,20 +175,24 @@ void MediaPermissions::pump(const std::string& label) {
   gtk_dialog_add_button(GTK_DIALOG(dialog), question.deny.c_str(), GTK_RESPONSE_REJECT);
   gtk_dialog_add_button(GTK_DIALOG(dialog), question.allow.c_str(), GTK_RESPONSE_ACCEPT);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
-  asking.dialog = dialog;
+  // The toolkit's own reference goes when the dialog is destroyed; this one
+  // keeps the pointer valid until the dialog is let go here.
+  asking.dialog = GObjectPtr<GtkWidget>::retain(dialog);
   connectSignalOwning(dialog, "response", std::make_unique<Call>(Call{this, label}),
                       [](Call& call, GtkDialog*, gint response) {
                         call.self->answered(call.label, response == GTK_RESPONSE_ACCEPT);
                       });
+  connectSignalOwning(dialog, "destroy", std::make_unique<Call>(Call{this, label}),
+                      [](Call& call, GtkWidget*) { call.self->dialogDestroyed(call.label); });
   gtk_widget_show(dialog);
 }
 
 void MediaPermissions::answered(const std::string& label, bool allowed) {
   auto it = asking_.find(label);
-  if (it == asking_.end() || it->second.dialog == nullptr) return;
+  if (it == asking_.end() || !it->second.dialog) return;
   Asking& asking = it->second;
-  // Taken first: nothing else answers this dialog.
-  GtkWidget* dialog = std::exchange(asking.dialog, nullptr);
+  // Closed first: nothing else answers this dialog.
+  closeDialog(asking);
   if (!asking.pending.empty()) {
     Pending front = std::move(asking.pending.front());
     asking.pending.pop_front();
@@ -199,8 +204,25 @@ void MediaPermissions::answered(const std::string& label, bool allowed) {
       webkit_permission_request_deny(front.request.get());
     }
   }
-  gtk_widget_destroy(dialog);
   pump(label);
+}
+
+void MediaPermissions::dialogDestroyed(const std::string& label) {
+  auto it = asking_.find(label);
+  // Closed here already: the dialog was taken before it was destroyed.
+  if (it == asking_.end() || !it->second.dialog) return;
+  Asking& asking = it->second;
+  asking.dialog.reset();
+  // Its window is going: nothing is asked over it again.
+  stopWaiting(asking);
+  for (auto& pending : asking.pending) webkit_permission_request_deny(pending.request.get());
+  asking.pending.clear();
+}
+
+void MediaPermissions::closeDialog(Asking& asking) {
+  // Taken before it is destroyed, so that its "destroy" finds it gone.
+  GObjectPtr<GtkWidget> dialog = std::move(asking.dialog);
+  if (dialog) gtk_widget_destroy(dialog.get());
 }
 
 void MediaPermissions::documentWent(const std::string& label) {
@@ -208,7 +230,7 @@ void MediaPermissions::documentWent(const std::string& label) {
   if (it == asking_.end()) return;
   Asking& asking = it->second;
   stopWaiting(asking);
-  if (asking.dialog != nullptr) gtk_widget_destroy(std::exchange(asking.dialog, nullptr));
+  closeDialog(asking);
   for (auto& pending : asking.pending) webkit_permission_request_deny(pending.request.get());
   asking.pending.clear();
 }
@@ -233,7 +255,7 @@ void MediaPermissions::release(Asking& asking) {
     if (asking.destroyHandler != 0) g_signal_handler_disconnect(asking.view, std::exchange(asking.destroyHandler, 0));
   }
   stopWaiting(asking);
-  if (asking.dialog != nullptr) gtk_widget_destroy(std::exchange(asking.dialog, nullptr));
+  closeDialog(asking);
   for (auto& pending : asking.pending) webkit_permission_request_deny(pending.request.get());
   asking.pending.clear();
 }

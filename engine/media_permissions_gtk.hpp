@@ -3,7 +3,8 @@
 // the answer holds for that origin until the shell exits (screen sharing
 // asks every time). Device information follows a granted camera or
 // microphone; any other kind of request keeps the engine's default. The
-// engine's permission-state queries are answered from the same answers.
+// engine's permission-state queries are answered from the same answers,
+// under the same origin: the page's, whichever frame asks.
 // Main thread only.
 #pragma once
 
@@ -45,7 +46,10 @@ class MediaPermissions {
   struct Asking {
     WebKitWebView* view = nullptr;
     std::deque<Pending> pending;
-    GtkWidget* dialog = nullptr;
+    // The open question. Held here and nowhere else; whichever end comes
+    // first (an answer, the document or the web view going, or the dialog
+    // destroyed with its window) takes it, so the others find none.
+    GObjectPtr<GtkWidget> dialog;
     GtkWindow* awaitedWindow = nullptr;
     gulong awaitHandler = 0;    // on awaitedWindow
     gulong destroyHandler = 0;  // on view
@@ -56,6 +60,11 @@ class MediaPermissions {
   // Shows the next question of `label` when its window is active.
   void pump(const std::string& label);
   void answered(const std::string& label, bool allowed);
+  // The dialog was destroyed by someone else (with its window): what it
+  // asked, and what waited behind it, is denied unanswered.
+  void dialogDestroyed(const std::string& label);
+  // Destroys the open dialog, if any.
+  void closeDialog(Asking& asking);
   // The web view's document went: what it asked is denied unanswered.
   void documentWent(const std::string& label);
   void stopWaiting(Asking& asking);

@@ -58,24 +58,7 @@ class MenuObject final : public Resource {
   std::vector<MenuObject*> parents;
 };
 
-// How deeply menus may nest, so that no page can make the shell recurse
-// without bound when it checks, builds or shows them.
-constexpr std::size_t kMaxMenuDepth = 32;
-// How many places one menu may fill when shown: itself and each place of
-// each of its items, an item counted once per place it appears. The window
-// layer builds one widget per place, so this bounds what showing costs.
-constexpr std::size_t kMaxMenuPlaces = 10000;
-
 using MenuPtr = std::shared_ptr<MenuObject>;
-
-std::string tooDeepText() {
-  return "menus nest at most " + std::to_string(kMaxMenuDepth) + " levels deep";
-}
-
-std::string tooLargeText() {
-  return "a menu shows at most " + std::to_string(kMaxMenuPlaces) +
-         " places (items and submenus, counted once per place they appear); this one would show more";
-}
 
 // Walks of the menu graph. An item may sit in several menus, and twice in
 // one, so a walk that followed every path could take time exponential in
@@ -144,7 +127,7 @@ Status checkPlaces(const MenuObject& parent, const std::vector<MenuPtr>& items) 
   for (const auto& item : items) added = std::min(added + places(*item, current), kMaxMenuPlaces + 1);
   Memo grown;
   for (const MenuObject* holder : holders(parent))
-    if (places(*holder, grown, &parent, added) > kMaxMenuPlaces) return fail(tooLargeText());
+    if (places(*holder, grown, &parent, added) > kMaxMenuPlaces) return menuTooLarge();
   return okStatus();
 }
 
@@ -300,7 +283,7 @@ class Builder {
       } else {
         TRELLUNE_TRY(item, existing(*parent, *element.existing));
       }
-      if (parentDepth + height(*item, heights) > kMaxMenuDepth) return fail(tooDeepText());
+      if (parentDepth + height(*item, heights) > kMaxMenuDepth) return menuTooDeep();
       out.push_back(std::move(item));
     }
     TRELLUNE_CHECK(checkPlaces(*parent, out));
@@ -362,7 +345,7 @@ class Builder {
 // each menu within the bound already; this states it where widgets are made.
 Status checkShowable(const MenuObject& menu) {
   Memo memo;
-  if (places(menu, memo) > kMaxMenuPlaces) return fail(tooLargeText());
+  if (places(menu, memo) > kMaxMenuPlaces) return menuTooLarge();
   return okStatus();
 }
 

@@ -111,8 +111,12 @@ std::string keyName(const std::string& name) {
 // "invalid menu item option `text`: expected a string, got number".
 Error optionError(const std::string& key, const Json& value, std::string_view expected) {
   return fail("invalid menu item option `" + key + "`: expected " + std::string(expected) + ", got " +
-              std::string(value.type_name()));
+                  std::string(value.type_name()),
+              ErrorKind::Invalid);
 }
+
+// A refusal of what the page sent: of the wrong shape, or naming nothing.
+Error invalid(std::string message) { return fail(std::move(message), ErrorKind::Invalid); }
 
 // The keys of an options object; null options have none.
 JsonFields optionsOf(const Json& options) { return JsonFields(options, "", optionError); }
@@ -131,7 +135,7 @@ Status decodePredefined(const Json& value, ItemOptions& out) {
     return optionError("item", value, "a predefined item name");
   }
   out.predefined = findPredefined(name);
-  if (out.predefined == nullptr) return fail("unknown predefined menu item `" + name + "`");
+  if (out.predefined == nullptr) return invalid("unknown predefined menu item `" + name + "`");
   if (details == nullptr || details->is_null()) return okStatus();
   if (out.predefined->role != MenuRole::About || !details->is_object())
     return optionError("item", value, "a predefined item name");
@@ -165,13 +169,14 @@ Result<MenuKind> parseMenuKind(const Json& value) {
     for (const auto& [kind, name] : kKindNames)
       if (value.get_ref<const std::string&>() == name) return kind;
   }
-  return fail("unknown menu kind " + value.dump() + ", expected Menu, MenuItem, Submenu, Predefined, Check or Icon");
+  return invalid("unknown menu kind " + value.dump() + ", expected Menu, MenuItem, Submenu, Predefined, Check or Icon");
 }
 
 Result<Accelerator> parseAccelerator(std::string_view text) {
   const std::string quoted = "invalid accelerator `" + std::string(text) + "`: ";
+  const auto refused = [&](std::string_view reason) { return fail(quoted + std::string(reason), ErrorKind::Parse); };
   std::string_view rest = trim(text);
-  if (rest.empty()) return fail(quoted + "it is empty");
+  if (rest.empty()) return refused("it is empty");
   // A trailing "++" (or a lone "+") is the plus key after the separator.
   const bool plusKey = rest == "+" || rest.ends_with("++");
   if (plusKey) rest.remove_suffix(rest == "+" ? 1 : 2);
@@ -185,24 +190,24 @@ Result<Accelerator> parseAccelerator(std::string_view text) {
   }
   std::string_view keyPart = "+";
   if (!plusKey) {
-    if (parts.empty()) return fail(quoted + "it has no key");
+    if (parts.empty()) return refused("it has no key");
     keyPart = parts.back();
     parts.pop_back();
   }
 
   Accelerator out;
   for (auto part : parts) {
-    if (part.empty()) return fail(quoted + "an empty part between separators");
+    if (part.empty()) return refused("an empty part between separators");
     if (!applyModifier(out, lower(part))) {
-      if (!keyName(lower(part)).empty()) return fail(quoted + "more than one key");
-      return fail(quoted + "unknown modifier `" + std::string(part) + "`");
+      if (!keyName(lower(part)).empty()) return refused("more than one key");
+      return refused("unknown modifier `" + std::string(part) + "`");
     }
   }
-  if (keyPart.empty()) return fail(quoted + "it has no key");
+  if (keyPart.empty()) return refused("it has no key");
   Accelerator probe;
-  if (applyModifier(probe, lower(keyPart))) return fail(quoted + "it has no key");
+  if (applyModifier(probe, lower(keyPart))) return refused("it has no key");
   out.key = keyName(lower(keyPart));
-  if (out.key.empty()) return fail(quoted + "unknown key `" + std::string(keyPart) + "`");
+  if (out.key.empty()) return refused("unknown key `" + std::string(keyPart) + "`");
   return out;
 }
 
@@ -231,7 +236,7 @@ const PredefinedItem* findPredefined(std::string_view name) {
 
 Result<ItemRef> decodeItemRef(const Json& value) {
   const bool shaped = value.is_array() && (value.size() == 2 || value.size() == 3) && isU32(value.front());
-  if (!shaped) return fail("invalid menu item reference " + value.dump() + ", expected [rid, kind]");
+  if (!shaped) return invalid("invalid menu item reference " + value.dump() + ", expected [rid, kind]");
   TRELLUNE_TRY(auto kind, parseMenuKind(value.back()));
   return ItemRef{value.front().get<std::uint32_t>(), kind};
 }
@@ -251,69 +256,105 @@ MenuKind kindFromKeys(const Json& options) {
   return MenuKind::MenuItem;
 }
 
-Result<ItemOptions> decodeItemOptions(MenuKind kind, const Json& options) {
-  if (!options.is_null() && !options.is_object())
-    return fail("invalid menu item options: expected an object, got " + std::string(options.type_name()));
-  const JsonFields fields = optionsOf(options);
-  // The value under `key`, or nothing when absent or null.
-  auto present = [&](std::string_view key) {
-    const Json* value = fields.find(key);
-    return value == nullptr || value->is_null() ? nullptr : value;
-  };
-  ItemOptions out;
-  out.kind = kind;
-  TRELLUNE_TRY(out.id, fields.optional<std::string>("id"));
-  TRELLUNE_TRY(auto text, fields.optional<std::string>("text"));
-  out.text = text.value_or("");
-  TRELLUNE_TRY(auto enabled, fields.optional<bool>("enabled"));
-  out.enabled = enabled.value_or(true);
-  TRELLUNE_TRY(auto checked, fields.optional<bool>("checked"));
-  out.checked = checked.value_or(false);
-  TRELLUNE_TRY(auto accelerator, fields.optional<std::string>("accelerator"));
-  if (accelerator) {
-    TRELLUNE_TRY(out.accelerator, parseAccelerator(*accelerator));
-  }
-  if (const Json* icon = present("icon")) {
-    TRELLUNE_TRY(out.icon, decodeImageArg(*icon));
-  }
-  if (kind == MenuKind::Predefined) {
-    const Json* item = present("item");
-    if (item == nullptr) return fail("a predefined menu item needs the option `item`");
-    TRELLUNE_CHECK(decodePredefined(*item, out));
-  }
-  if (kind == MenuKind::Menu || kind == MenuKind::Submenu) {
-    if (const Json* items = present("items")) {
-      TRELLUNE_TRY(out.items, decodeNestedItems(*items));
+namespace {
+
+// Decodes one page value of options or items, keeping within the bounds a
+// menu has: no deeper than kMaxMenuDepth levels (the outermost value is
+// level 1) and no more than kMaxMenuPlaces items and menus in all, so that
+// nothing past them is ever built.
+class OptionsDecoder {
+ public:
+  Result<ItemOptions> options(MenuKind kind, const Json& options, std::size_t level) {
+    if (level > kMaxMenuDepth) return menuTooDeep();
+    if (++places_ > kMaxMenuPlaces) return menuTooLarge();
+    if (!options.is_null() && !options.is_object())
+      return invalid("invalid menu item options: expected an object, got " + std::string(options.type_name()));
+    const JsonFields fields = optionsOf(options);
+    // The value under `key`, or nothing when absent or null.
+    auto present = [&](std::string_view key) {
+      const Json* value = fields.find(key);
+      return value == nullptr || value->is_null() ? nullptr : value;
+    };
+    ItemOptions out;
+    out.kind = kind;
+    TRELLUNE_TRY(out.id, fields.optional<std::string>("id"));
+    TRELLUNE_TRY(auto text, fields.optional<std::string>("text"));
+    out.text = text.value_or("");
+    TRELLUNE_TRY(auto enabled, fields.optional<bool>("enabled"));
+    out.enabled = enabled.value_or(true);
+    TRELLUNE_TRY(auto checked, fields.optional<bool>("checked"));
+    out.checked = checked.value_or(false);
+    TRELLUNE_TRY(auto accelerator, fields.optional<std::string>("accelerator"));
+    if (accelerator) {
+      TRELLUNE_TRY(out.accelerator, parseAccelerator(*accelerator));
     }
+    if (const Json* icon = present("icon")) {
+      TRELLUNE_TRY(out.icon, decodeImageArg(*icon));
+    }
+    if (kind == MenuKind::Predefined) {
+      const Json* item = present("item");
+      if (item == nullptr) return invalid("a predefined menu item needs the option `item`");
+      TRELLUNE_CHECK(decodePredefined(*item, out));
+    }
+    if (kind == MenuKind::Menu || kind == MenuKind::Submenu) {
+      if (const Json* items = present("items")) {
+        TRELLUNE_TRY(out.items, this->items(*items, level + 1));
+      }
+    }
+    if (const Json* handler = present("handler")) out.handler = *handler;
+    return out;
   }
-  if (const Json* handler = present("handler")) out.handler = *handler;
-  return out;
+
+  Result<NestedItem> item(const Json& value, std::size_t level) {
+    if (value.is_array()) {
+      if (level > kMaxMenuDepth) return menuTooDeep();
+      if (++places_ > kMaxMenuPlaces) return menuTooLarge();
+      TRELLUNE_TRY(auto ref, decodeItemRef(value));
+      return NestedItem{ref, nullptr};
+    }
+    if (!value.is_object())
+      return invalid("invalid menu item " + value.dump() + ", expected [rid, kind] or an options object");
+    TRELLUNE_TRY(auto decoded, options(kindFromKeys(value), value, level));
+    return NestedItem{std::nullopt, std::make_shared<const ItemOptions>(std::move(decoded))};
+  }
+
+  Result<std::vector<NestedItem>> items(const Json& value, std::size_t level) {
+    if (!value.is_array()) return optionError("items", value, "an array");
+    std::vector<NestedItem> out;
+    for (const auto& element : value) {
+      TRELLUNE_TRY(auto decoded, item(element, level));
+      out.push_back(std::move(decoded));
+    }
+    return out;
+  }
+
+ private:
+  std::size_t places_ = 0;
+};
+
+}  // namespace
+
+Error menuTooDeep() {
+  return fail("menus nest at most " + std::to_string(kMaxMenuDepth) + " levels deep", ErrorKind::TooLarge);
 }
 
-Result<NestedItem> decodeNestedItem(const Json& value) {
-  if (value.is_array()) {
-    TRELLUNE_TRY(auto ref, decodeItemRef(value));
-    return NestedItem{ref, nullptr};
-  }
-  if (!value.is_object())
-    return fail("invalid menu item " + value.dump() + ", expected [rid, kind] or an options object");
-  TRELLUNE_TRY(auto options, decodeItemOptions(kindFromKeys(value), value));
-  return NestedItem{std::nullopt, std::make_shared<const ItemOptions>(std::move(options))};
+Error menuTooLarge() {
+  return fail("a menu shows at most " + std::to_string(kMaxMenuPlaces) +
+                  " places (items and submenus, counted once per place they appear); this one would show more",
+              ErrorKind::TooLarge);
 }
 
-Result<std::vector<NestedItem>> decodeNestedItems(const Json& value) {
-  if (!value.is_array()) return optionError("items", value, "an array");
-  std::vector<NestedItem> out;
-  for (const auto& element : value) {
-    TRELLUNE_TRY(auto item, decodeNestedItem(element));
-    out.push_back(std::move(item));
-  }
-  return out;
+Result<ItemOptions> decodeItemOptions(MenuKind kind, const Json& options) {
+  return OptionsDecoder().options(kind, options, 1);
 }
+
+Result<NestedItem> decodeNestedItem(const Json& value) { return OptionsDecoder().item(value, 1); }
+
+Result<std::vector<NestedItem>> decodeNestedItems(const Json& value) { return OptionsDecoder().items(value, 1); }
 
 Result<std::optional<MenuPoint>> decodeMenuPoint(const Json& value) {
   if (value.is_null()) return std::optional<MenuPoint>{};
-  const auto bad = fail("invalid position " + value.dump() + ", expected {Logical: {x, y}} or {Physical: {x, y}}");
+  const auto bad = invalid("invalid position " + value.dump() + ", expected {Logical: {x, y}} or {Physical: {x, y}}");
   if (!value.is_object() || value.size() != 1) return bad;
   const std::string& form = value.begin().key();
   const Json& point = value.begin().value();

@@ -3,6 +3,7 @@
 // predefined items, keyboard accelerators and access keys.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,6 +19,17 @@
 namespace trellune {
 
 enum class MenuKind { Menu, MenuItem, Submenu, Predefined, Check, Icon };
+
+// How deeply menus may nest, so that no page can make the shell recurse
+// without bound when it decodes, checks, builds or shows them.
+inline constexpr std::size_t kMaxMenuDepth = 32;
+// How many places one menu may fill when shown: itself and each place of
+// each of its items, an item counted once per place it appears. The window
+// layer builds one widget per place, so this bounds what showing costs.
+inline constexpr std::size_t kMaxMenuPlaces = 10000;
+// The refusals of a menu past those bounds, of kind TooLarge.
+Error menuTooDeep();
+Error menuTooLarge();
 
 std::string_view menuKindName(MenuKind kind);
 // "Menu", "MenuItem", ...; anything else fails with a text naming the kinds.
@@ -92,9 +104,13 @@ struct ItemOptions {
 // item, anything else a MenuItem.
 MenuKind kindFromKeys(const nlohmann::json& options);
 
-// The options of a new item of `kind` (null options are all defaults).
+// The options of a new item of `kind` (null options are all defaults). The
+// options and the items nested in them keep within kMaxMenuDepth levels
+// (the options are the first) and kMaxMenuPlaces items in all, existing
+// ones included; past either the refusal is menuTooDeep or menuTooLarge.
 Result<ItemOptions> decodeItemOptions(MenuKind kind, const nlohmann::json& options);
-// An element of `items`.
+// An element of `items`, within the same bounds (the element is the first
+// level).
 Result<NestedItem> decodeNestedItem(const nlohmann::json& value);
 Result<std::vector<NestedItem>> decodeNestedItems(const nlohmann::json& value);
 

@@ -119,7 +119,10 @@ std::string proposedDownloadName(std::string_view suggested) {
   if (first == std::string::npos) return std::string(kFallbackName);
   name.erase(0, first);
   name.erase(name.find_last_not_of(' ') + 1);
-  return shorten(name, kMaxNameBytes);
+  // A cut without an extension to keep can end on a space.
+  std::string shortened = shorten(name, kMaxNameBytes);
+  shortened.erase(shortened.find_last_not_of(' ') + 1);
+  return shortened;
 }
 
 Result<DownloadTarget> DownloadTarget::create(const std::string& chosenPath) {

@@ -9,6 +9,7 @@ import pytest
 from Xlib import X, display as xdisplay, error as xerror
 
 from conftest import HOSTED_URL, wait_for
+from test_recovery import listening_page
 
 ORIGIN = HOSTED_URL.rstrip("/")
 TITLE = f"Request from {ORIGIN}"
@@ -130,3 +131,71 @@ def test_a_question_goes_with_the_document_that_asked(driver):
     dialog = wait_dialog(driver)
     dialog.key("alt+a")
     assert located(driver) != ["error", 1]
+
+
+# A page of the hosted origin that holds a frame of another origin, allowed
+# to ask for the location. The frame answers each message with what its own
+# permission query says, or with the outcome of its own location request.
+FRAMED_PAGE = """<!doctype html><meta charset="utf-8"><title>Framed</title>
+<script>addEventListener('message', (event) => { if (event.data === 'ready') window.__frameReady = true; });</script>
+<iframe src="https://other.webapps.example/frame.html" allow="geolocation"></iframe>"""
+FRAME = """<!doctype html><meta charset="utf-8"><script>
+addEventListener('message', (event) => {
+  const answer = (value) => parent.postMessage(value, '*');
+  if (event.data === 'query') {
+    navigator.permissions.query({ name: 'geolocation' }).then((s) => answer(s.state), (e) => answer(String(e)));
+  } else {
+    navigator.geolocation.getCurrentPosition(() => answer('position'), (e) => answer('error ' + e.code),
+                                             { timeout: 5000 });
+  }
+});
+parent.postMessage('ready', '*');
+</script>"""
+ASK_FRAME = """
+const [what, done] = arguments;
+addEventListener('message', (event) => done(event.data), { once: true });
+document.querySelector('iframe').contentWindow.postMessage(what, '*');
+"""
+
+
+def test_a_frame_reads_and_gets_the_answer_given_to_the_page(driver, fixture_server):
+    fixture_server.route("/framed.html", FRAMED_PAGE)
+    fixture_server.route("/frame.html", FRAME, host="other.webapps.example")
+    driver.execute_script("window.__framed = true; location.href = '/framed.html'")
+    wait_for(lambda: driver.execute_script("return !window.__framed && window.__frameReady"), "the framed page")
+    window = driver.shell.window()
+    window.focus()
+    assert driver.execute_async_script(ASK_FRAME, "query") == "prompt"
+
+    driver.execute_script(LOCATE)
+    wait_dialog(driver).key("alt+a")
+    assert located(driver) != ["error", 1]
+
+    # The frame's request is answered under the page's origin without a
+    # question; its query reads the same answer.
+    assert driver.execute_async_script(ASK_FRAME, "locate") != "error 1"
+    assert dialogs(driver) == []
+    assert driver.execute_async_script(ASK_FRAME, "query") == "granted"
+
+
+# A page whose close listener asks for the location and then never returns:
+# the question is open when the shell, past its deadline for the page's
+# answer, closes the window.
+HANGING_ASKER = listening_page(
+    "navigator.geolocation.getCurrentPosition(() => {}, () => {}); beacon('asked'); for (;;) {}",
+    "beacon('listening')")
+
+
+def test_a_hung_pages_window_closes_with_its_question_open(launch_shell, fixture_server):
+    fixture_server.route("/", HANGING_ASKER)
+    # A toolkit critical (a dialog destroyed twice) ends the shell at once.
+    shell = launch_shell.launch(extra={"G_DEBUG": "fatal-criticals"})
+    window = shell.wait_window()
+    fixture_server.wait_for("/api/beacon", timeout=20, where=lambda r: r.query.get("name") == "listening")
+    window.focus()
+    shell.request_close()
+    fixture_server.wait_for("/api/beacon", timeout=20, where=lambda r: r.query.get("name") == "asked")
+    wait_for(lambda: [w for w in shell.windows() if w.title().startswith("Request from")], "the question", 20)
+
+    assert shell.wait_exit(20) == 0, shell.stderr()
+    assert "CRITICAL" not in shell.stderr()

@@ -48,6 +48,8 @@ TEST(DownloadName, ProposesOnlyAPlainVisibleName) {
       {"a long name is cut on a character", std::string(400, 'a').replace(254, 2, "\xc3\xa9"),
        std::string(254, 'a')},
       {"a long name without extension is cut", std::string(256, 'b'), std::string(255, 'b')},
+      {"a cut that ends on a space loses the space", std::string(254, 'y') + " ." + std::string(30, 'z'),
+       std::string(254, 'y')},
   };
   for (const auto& c : cases) EXPECT_EQ(proposedDownloadName(c.suggested), c.proposed) << c.what;
 }

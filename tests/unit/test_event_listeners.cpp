@@ -131,6 +131,7 @@ TEST(EventNames, LettersAndDigitsOfAnyScriptAndFourMarksAreAdmitted) {
     const auto checked = checkEventName(row.name);
     EXPECT_EQ(checked.ok(), row.admitted) << row.what;
     if (!checked) {
+      EXPECT_EQ(checked.errorKind(), ErrorKind::Invalid) << row.what;
       EXPECT_EQ(checked.error().rfind("only alphanumeric, '-', '/', ':', '_' permitted for event names: ", 0), 0U)
           << checked.error();
       EXPECT_NO_THROW((void)nlohmann::json(checked.error()).dump()) << row.what << ": the text must be valid UTF-8";

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "modules/menu_options.hpp"
+#include "tests/unit/error_kind.hpp"
 
 namespace trellune {
 namespace {
@@ -59,6 +60,7 @@ TEST(MenuAccelerator, RefusesWhatDoesNotParseAndSaysWhy) {
     auto parsed = parseAccelerator(c.text);
     ASSERT_FALSE(parsed) << c.text << " parsed with key " << parsed->key;
     EXPECT_EQ(parsed.error(), "invalid accelerator `" + std::string(c.text) + "`: " + c.reason);
+    EXPECT_EQ(parsed.errorKind(), ErrorKind::Parse) << c.text;
   }
 }
 
@@ -156,7 +158,51 @@ TEST(MenuOptions, RefusesMalformedOptionsAndSaysWhy) {
     auto decoded = decodeItemOptions(c.kind, c.options);
     ASSERT_FALSE(decoded) << c.options.dump();
     EXPECT_EQ(decoded.error(), c.error) << c.options.dump();
+    EXPECT_NE(decoded.errorKind(), ErrorKind::Other) << c.options.dump();
   }
+}
+
+// Options `levels` deep: submenus, each holding the next, around one item.
+Json nestedOptions(std::size_t levels, const Json& innermost = {{"text", "leaf"}}) {
+  Json options = innermost;
+  for (std::size_t level = 1; level < levels; ++level) options = {{"text", "sub"}, {"items", Json::array({options})}};
+  return options;
+}
+
+TEST(MenuOptions, DecodingStopsAtTheBoundsOfAMenu) {
+  const Json reference = Json::array({2, "MenuItem"});
+  const auto manyItems = [](std::size_t count) { return Json(std::vector<Json>(count, Json::object())); };
+  const std::string tooDeep = "menus nest at most 32 levels deep";
+  const std::string tooLarge = "a menu shows at most 10000 places (items and submenus, counted once per place they "
+                               "appear); this one would show more";
+  const struct {
+    const char* what;
+    Result<ItemOptions> decoded;
+    std::string error;  // empty: decodes
+  } rows[] = {
+      {"a menu and 31 levels below it", decodeItemOptions(MenuKind::Menu, nestedOptions(32)), ""},
+      {"one level more", decodeItemOptions(MenuKind::Menu, nestedOptions(33)), tooDeep},
+      {"an existing item one level too deep", decodeItemOptions(MenuKind::Menu, nestedOptions(32, {{"items", {reference}}})),
+       tooDeep},
+      {"a menu and 9999 items", decodeItemOptions(MenuKind::Menu, {{"items", manyItems(9999)}}), ""},
+      {"one item more", decodeItemOptions(MenuKind::Menu, {{"items", manyItems(10000)}}), tooLarge},
+      {"existing items count too",
+       decodeItemOptions(MenuKind::Menu, {{"items", Json(std::vector<Json>(10000, reference))}}), tooLarge},
+  };
+  for (const auto& row : rows) {
+    if (row.error.empty()) {
+      EXPECT_TRUE(row.decoded) << row.what << ": " << row.decoded.error();
+      continue;
+    }
+    ASSERT_FALSE(row.decoded) << row.what;
+    EXPECT_EQ(row.decoded.error(), row.error) << row.what;
+    EXPECT_EQ(row.decoded.errorKind(), ErrorKind::TooLarge) << row.what;
+  }
+  // Items given alone start at their own level, and count the same way.
+  EXPECT_TRUE(decodeNestedItem(nestedOptions(32)));
+  EXPECT_EQ(decodeNestedItem(nestedOptions(33)).error(), tooDeep);
+  EXPECT_TRUE(decodeNestedItems(manyItems(10000)));
+  EXPECT_EQ(decodeNestedItems(manyItems(10001)).error(), tooLarge);
 }
 
 TEST(MenuOptions, PopupPositionForms) {

@@ -7,7 +7,6 @@
 #include <memory>
 #include <utility>
 
-#include "assets/window_icon.hpp"
 #include "base/main_thread.hpp"
 #include "base/signal.hpp"
 #include "engine/client_area_gtk.hpp"
@@ -99,8 +98,8 @@ const char* editingCommand(MenuRole role) {
 
 }  // namespace
 
-MenusGtk::MenusGtk(const WindowIcon& icon, Hooks hooks)
-    : icon_(icon), hooks_(std::move(hooks)), accels_(GObjectPtr<GtkAccelGroup>::adopt(gtk_accel_group_new())) {}
+MenusGtk::MenusGtk(Hooks hooks)
+    : hooks_(std::move(hooks)), accels_(GObjectPtr<GtkAccelGroup>::adopt(gtk_accel_group_new())) {}
 
 MenusGtk::~MenusGtk() {
   for (auto& [handle, node] : nodes_) {
@@ -453,10 +452,11 @@ void MenusGtk::perform(MenuRole role, const Node& node, GtkWindow* window) {
       if (!node.about.comments.empty()) gtk_about_dialog_set_comments(about, node.about.comments.c_str());
       if (!node.about.copyright.empty()) gtk_about_dialog_set_copyright(about, node.about.copyright.c_str());
       if (!node.about.website.empty()) gtk_about_dialog_set_website(about, node.about.website.c_str());
+      // Without an icon of its own, the dialog shows the window's.
       GObjectPtr<GdkPixbuf> logo =
           node.about.icon ? pixbufOf(node.about.icon->rgba.data(), node.about.icon->rgba.size(), node.about.icon->width,
                                      node.about.icon->height)
-                          : pixbufOf(icon_.rgba.data(), icon_.rgba.size(), icon_.width, icon_.height);
+                          : GObjectPtr<GdkPixbuf>::retain(gtk_window_get_icon(window));
       if (logo) gtk_about_dialog_set_logo(about, logo.get());
       gtk_window_set_transient_for(GTK_WINDOW(dialog), window);
       gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);

@@ -411,14 +411,14 @@ void MenusGtk::itemActivated(GtkWidget* item) {
   // Copied first: telling the page may end the node.
   const MenuActivated activated = node.activated;
   const MenuRole role = node.role;
-  const Node copy{.kind = node.kind, .role = role, .text = node.text, .about = node.about};
+  const AboutInfo about = node.about;
   GtkWindow* window = windowOf(item);
   if (activated) activated(activation);
-  if (window != nullptr && role != MenuRole::None) perform(role, copy, window);
+  if (window != nullptr && role != MenuRole::None) perform(role, about, window);
 }
 
 // The user chose a predefined item: it acts on the window that shows it.
-void MenusGtk::perform(MenuRole role, const Node& node, GtkWindow* window) {
+void MenusGtk::perform(MenuRole role, const AboutInfo& about, GtkWindow* window) {
   if (const char* command = editingCommand(role)) {
     if (WebKitWebView* view = hooks_.webView ? hooks_.webView(window) : nullptr)
       webkit_web_view_execute_editing_command(view, command);
@@ -446,18 +446,17 @@ void MenusGtk::perform(MenuRole role, const Node& node, GtkWindow* window) {
       break;
     case MenuRole::About: {
       GtkWidget* dialog = gtk_about_dialog_new();
-      auto* about = GTK_ABOUT_DIALOG(dialog);
-      gtk_about_dialog_set_program_name(about, node.about.name.c_str());
-      gtk_about_dialog_set_version(about, node.about.version.c_str());
-      if (!node.about.comments.empty()) gtk_about_dialog_set_comments(about, node.about.comments.c_str());
-      if (!node.about.copyright.empty()) gtk_about_dialog_set_copyright(about, node.about.copyright.c_str());
-      if (!node.about.website.empty()) gtk_about_dialog_set_website(about, node.about.website.c_str());
+      auto* aboutDialog = GTK_ABOUT_DIALOG(dialog);
+      gtk_about_dialog_set_program_name(aboutDialog, about.name.c_str());
+      gtk_about_dialog_set_version(aboutDialog, about.version.c_str());
+      if (!about.comments.empty()) gtk_about_dialog_set_comments(aboutDialog, about.comments.c_str());
+      if (!about.copyright.empty()) gtk_about_dialog_set_copyright(aboutDialog, about.copyright.c_str());
+      if (!about.website.empty()) gtk_about_dialog_set_website(aboutDialog, about.website.c_str());
       // Without an icon of its own, the dialog shows the window's.
       GObjectPtr<GdkPixbuf> logo =
-          node.about.icon ? pixbufOf(node.about.icon->rgba.data(), node.about.icon->rgba.size(), node.about.icon->width,
-                                     node.about.icon->height)
-                          : GObjectPtr<GdkPixbuf>::retain(gtk_window_get_icon(window));
-      if (logo) gtk_about_dialog_set_logo(about, logo.get());
+          about.icon ? pixbufOf(about.icon->rgba.data(), about.icon->rgba.size(), about.icon->width, about.icon->height)
+                     : GObjectPtr<GdkPixbuf>::retain(gtk_window_get_icon(window));
+      if (logo) gtk_about_dialog_set_logo(aboutDialog, logo.get());
       gtk_window_set_transient_for(GTK_WINDOW(dialog), window);
       gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
       g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);

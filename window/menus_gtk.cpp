@@ -3,14 +3,14 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <utility>
 
 #include "base/main_thread.hpp"
 #include "base/signal.hpp"
 #include "engine/client_area_gtk.hpp"
-#include "window/fullscreen_gtk.hpp"
+#include "window/menu_icon_gtk.hpp"
+#include "window/menu_roles_gtk.hpp"
 #include "window/menu_text_gtk.hpp"
 
 namespace trellune {
@@ -51,13 +51,6 @@ MenuHandle handleOf(GtkWidget* widget) {
 
 GtkWidget* labelOf(GtkWidget* item) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(item), kLabelKey)); }
 
-GObjectPtr<GdkPixbuf> pixbufOf(const std::uint8_t* rgba, std::size_t size, std::uint32_t width, std::uint32_t height) {
-  GBytesPtr bytes(g_bytes_new(rgba, size));
-  return GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                                static_cast<int>(width), static_cast<int>(height),
-                                                                static_cast<int>(width * 4)));
-}
-
 void showIcon(GtkWidget* item, const std::optional<MenuIcon>& icon) {
   auto* image = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(item), kImageKey));
   if (image == nullptr) return;
@@ -65,7 +58,7 @@ void showIcon(GtkWidget* item, const std::optional<MenuIcon>& icon) {
     gtk_image_clear(GTK_IMAGE(image));
     return;
   }
-  auto pixbuf = pixbufOf(icon->rgba.data(), icon->rgba.size(), icon->width, icon->height);
+  auto pixbuf = menuIconPixbuf(*icon);
   if (!pixbuf) return;
   if (icon->width != kIconSize || icon->height != kIconSize)
     pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_scale_simple(pixbuf.get(), kIconSize, kIconSize, GDK_INTERP_BILINEAR));
@@ -79,20 +72,6 @@ GtkWindow* windowOf(GtkWidget* widget) {
     if (parent == nullptr) return GTK_IS_WINDOW(widget) ? GTK_WINDOW(widget) : nullptr;
     widget = parent;
   }
-  return nullptr;
-}
-
-const char* editingCommand(MenuRole role) {
-  static constexpr std::array<std::pair<MenuRole, const char*>, 6> commands = {{
-      {MenuRole::Cut, WEBKIT_EDITING_COMMAND_CUT},
-      {MenuRole::Copy, WEBKIT_EDITING_COMMAND_COPY},
-      {MenuRole::Paste, WEBKIT_EDITING_COMMAND_PASTE},
-      {MenuRole::SelectAll, WEBKIT_EDITING_COMMAND_SELECT_ALL},
-      {MenuRole::Undo, WEBKIT_EDITING_COMMAND_UNDO},
-      {MenuRole::Redo, WEBKIT_EDITING_COMMAND_REDO},
-  }};
-  for (const auto& [r, command] : commands)
-    if (r == role) return command;
   return nullptr;
 }
 
@@ -414,58 +393,7 @@ void MenusGtk::itemActivated(GtkWidget* item) {
   const AboutInfo about = node.about;
   GtkWindow* window = windowOf(item);
   if (activated) activated(activation);
-  if (window != nullptr && role != MenuRole::None) perform(role, about, window);
-}
-
-// The user chose a predefined item: it acts on the window that shows it.
-void MenusGtk::perform(MenuRole role, const AboutInfo& about, GtkWindow* window) {
-  if (const char* command = editingCommand(role)) {
-    if (WebKitWebView* view = hooks_.webView ? hooks_.webView(window) : nullptr)
-      webkit_web_view_execute_editing_command(view, command);
-    return;
-  }
-  switch (role) {
-    case MenuRole::Minimize:
-      gtk_window_iconify(window);
-      break;
-    case MenuRole::Maximize:
-      if (gtk_window_is_maximized(window))
-        gtk_window_unmaximize(window);
-      else
-        gtk_window_maximize(window);
-      break;
-    case MenuRole::Fullscreen:
-      toggleFullscreen(window);
-      break;
-    case MenuRole::CloseWindow:
-      // The same request as the title bar's close button.
-      gtk_window_close(window);
-      break;
-    case MenuRole::Quit:
-      if (hooks_.quit) hooks_.quit();
-      break;
-    case MenuRole::About: {
-      GtkWidget* dialog = gtk_about_dialog_new();
-      auto* aboutDialog = GTK_ABOUT_DIALOG(dialog);
-      gtk_about_dialog_set_program_name(aboutDialog, about.name.c_str());
-      gtk_about_dialog_set_version(aboutDialog, about.version.c_str());
-      if (!about.comments.empty()) gtk_about_dialog_set_comments(aboutDialog, about.comments.c_str());
-      if (!about.copyright.empty()) gtk_about_dialog_set_copyright(aboutDialog, about.copyright.c_str());
-      if (!about.website.empty()) gtk_about_dialog_set_website(aboutDialog, about.website.c_str());
-      // Without an icon of its own, the dialog shows the window's.
-      GObjectPtr<GdkPixbuf> logo =
-          about.icon ? pixbufOf(about.icon->rgba.data(), about.icon->rgba.size(), about.icon->width, about.icon->height)
-                     : GObjectPtr<GdkPixbuf>::retain(gtk_window_get_icon(window));
-      if (logo) gtk_about_dialog_set_logo(aboutDialog, logo.get());
-      gtk_window_set_transient_for(GTK_WINDOW(dialog), window);
-      gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
-      g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-      gtk_widget_show(dialog);
-      break;
-    }
-    default:
-      break;  // no meaning on this platform
-  }
+  if (window != nullptr && role != MenuRole::None) performMenuRole(role, about, window, hooks_);
 }
 
 }  // namespace trellune

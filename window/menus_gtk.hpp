@@ -58,7 +58,6 @@ class MenusGtk final : public MenuHost {
   void watchWindow(GtkWindow* window);
   void widgetDestroyed(GtkWidget* widget);
   void itemActivated(GtkWidget* item);
-  void perform(MenuRole role, const AboutInfo& about, GtkWindow* window);
 
   Hooks hooks_;
   std::map<MenuHandle, Node> nodes_;

@@ -263,6 +263,10 @@ void MenusGtk::removeChild(MenuHandle parent, std::size_t position) {
   }
 }
 
+GtkWindow* MenusGtk::windowNamed(std::string_view label) const {
+  return hooks_.window ? hooks_.window(label) : nullptr;
+}
+
 void MenusGtk::watchWindow(GtkWindow* window) {
   if (g_object_get_data(G_OBJECT(window), kAccelsKey) != nullptr) return;
   gtk_window_add_accel_group(window, accels_.get());
@@ -271,7 +275,7 @@ void MenusGtk::watchWindow(GtkWindow* window) {
 
 bool MenusGtk::popup(MenuHandle handle, std::string_view windowLabel, std::optional<MenuPoint> at) {
   main_thread::require("MenusGtk::popup");
-  GtkWindow* window = hooks_.window ? hooks_.window(windowLabel) : nullptr;
+  GtkWindow* window = windowNamed(windowLabel);
   if (window == nullptr) return false;
   auto it = nodes_.find(handle);
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
@@ -323,7 +327,7 @@ bool MenusGtk::popup(MenuHandle handle, std::string_view windowLabel, std::optio
 
 bool MenusGtk::setWindowMenu(std::string_view windowLabel, std::optional<MenuHandle> handle) {
   main_thread::require("MenusGtk::setWindowMenu");
-  GtkWindow* window = hooks_.window ? hooks_.window(windowLabel) : nullptr;
+  GtkWindow* window = windowNamed(windowLabel);
   if (window == nullptr) return false;
   if (auto old = bars_.find(windowLabel); old != bars_.end()) {
     GtkWidget* bar = old->second;

@@ -55,6 +55,7 @@ class MenusGtk final : public MenuHost {
   GtkWidget* buildItem(MenuHandle handle);
   void fillShell(GtkWidget* shell, const Node& node);
   void applyAccelerator(GtkWidget* item, const Node& node, guint oldKey, GdkModifierType oldMods);
+  GtkWindow* windowNamed(std::string_view label) const;
   void watchWindow(GtkWindow* window);
   void widgetDestroyed(GtkWidget* widget);
   void itemActivated(GtkWidget* item);

@@ -237,10 +237,15 @@ void WindowManager::closeAll() {
   }
 }
 
-GtkWindow* WindowManager::window(std::string_view label) const {
+const WindowManager::Entry* WindowManager::entryOf(std::string_view label) const {
   for (const auto& entry : windows_)
-    if (entry->label == label) return entry->window;
+    if (entry->label == label) return entry.get();
   return nullptr;
+}
+
+GtkWindow* WindowManager::window(std::string_view label) const {
+  const Entry* entry = entryOf(label);
+  return entry != nullptr ? entry->window : nullptr;
 }
 
 std::vector<std::string> WindowManager::windowLabels() const {
@@ -251,9 +256,7 @@ std::vector<std::string> WindowManager::windowLabels() const {
 
 std::optional<WindowState> WindowManager::windowState(std::string_view label) const {
   main_thread::require("WindowManager::windowState");
-  const Entry* entry = nullptr;
-  for (const auto& e : windows_)
-    if (e->label == label) entry = e.get();
+  const Entry* entry = entryOf(label);
   if (entry == nullptr) return std::nullopt;
 
   GtkWindow* window = entry->window;

@@ -164,7 +164,7 @@ class Shell {
         });
     runtime_.attachHosts(*windows_, *webviews_);
     menus_ = std::make_unique<MenusGtk>(
-        context_.defaultIcon, MenusGtk::Hooks{
+        MenusGtk::Hooks{
                                   .window = [this](std::string_view label) { return windows_->window(label); },
                                   .webView = [this](GtkWindow* window) -> WebKitWebView* {
                                     const WebviewRecord* record = webviews_->findIn(window);

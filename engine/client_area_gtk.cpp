@@ -4,6 +4,11 @@
 
 namespace trellune {
 
+GtkWindow* topLevelWindowOf(GtkWidget* widget) {
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  return top != nullptr && gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+}
+
 GdkPoint clientAreaOrigin(GtkWindow* window) {
   GdkPoint origin{0, 0};
   GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
@@ -13,11 +18,11 @@ GdkPoint clientAreaOrigin(GtkWindow* window) {
 }
 
 GdkPoint positionInClientArea(GtkWidget* widget) {
-  GtkWidget* top = gtk_widget_get_toplevel(widget);
-  if (top == nullptr || !gtk_widget_is_toplevel(top) || !GTK_IS_WINDOW(top)) return GdkPoint{0, 0};
+  GtkWindow* top = topLevelWindowOf(widget);
+  if (top == nullptr) return GdkPoint{0, 0};
   GdkPoint position{0, 0};
-  if (!gtk_widget_translate_coordinates(widget, top, 0, 0, &position.x, &position.y)) return GdkPoint{0, 0};
-  const GdkPoint origin = clientAreaOrigin(GTK_WINDOW(top));
+  if (!gtk_widget_translate_coordinates(widget, GTK_WIDGET(top), 0, 0, &position.x, &position.y)) return GdkPoint{0, 0};
+  const GdkPoint origin = clientAreaOrigin(top);
   return GdkPoint{position.x - origin.x, position.y - origin.y};
 }
 

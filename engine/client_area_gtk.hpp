@@ -10,6 +10,10 @@
 
 namespace trellune {
 
+// The top-level window that `widget` is in; null when it is in none (not yet
+// placed, or in a popup).
+GtkWindow* topLevelWindowOf(GtkWidget* widget);
+
 // The client area is the window's child: the content below any title bar
 // that the toolkit draws. Its top-left corner in the coordinates of the
 // window's surface, in logical pixels; 0, 0 for a window without a child.

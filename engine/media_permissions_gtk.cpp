@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/signal.hpp"
+#include "engine/question_dialog_gtk.hpp"
 #include "engine/webview_registry_gtk.hpp"
 
 namespace trellune {
@@ -168,13 +169,11 @@ void MediaPermissions::pump(const std::string& label) {
 
   const Pending& front = asking.pending.front();
   const ConsentQuestion question = consentQuestion(front.asked, front.origin);
-  GtkWidget* dialog = gtk_message_dialog_new(window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", question.message.c_str());
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", question.detail.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), question.title.c_str());
-  gtk_dialog_add_button(GTK_DIALOG(dialog), question.deny.c_str(), GTK_RESPONSE_REJECT);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), question.allow.c_str(), GTK_RESPONSE_ACCEPT);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
+  GtkWidget* dialog = newQuestionDialog(window, {.title = question.title,
+                                                 .message = question.message,
+                                                 .detail = question.detail,
+                                                 .refuse = question.deny,
+                                                 .accept = question.allow});
   // The toolkit's own reference goes when the dialog is destroyed; this one
   // keeps the pointer valid until the dialog is let go here.
   asking.dialog = GObjectPtr<GtkWidget>::retain(dialog);

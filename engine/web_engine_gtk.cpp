@@ -13,6 +13,7 @@
 #include "engine/asset_scheme_gtk.hpp"
 #include "engine/bridge_gtk.hpp"
 #include "engine/cookie_store_gtk.hpp"
+#include "engine/desktop_links_gtk.hpp"
 #include "engine/downloads_gtk.hpp"
 #include "engine/hung_page_gtk.hpp"
 #include "engine/media_permissions_gtk.hpp"
@@ -76,7 +77,11 @@ bool automationAllowed() {
 }
 
 WebEngine::WebEngine(WebviewRegistry& webviews, TaskRuntime& tasks, Bridge& bridge, Hooks hooks)
-    : webviews_(webviews), tasks_(tasks), bridge_(bridge), hooks_(std::move(hooks)) {}
+    : webviews_(webviews),
+      tasks_(tasks),
+      bridge_(bridge),
+      hooks_(std::move(hooks)),
+      links_(std::make_unique<DesktopLinks>()) {}
 
 WebEngine::~WebEngine() {
   for (auto& [folder, context] : contexts_) g_signal_handlers_disconnect_by_data(context.context.get(), this);
@@ -102,11 +107,14 @@ WebKitWebView* WebEngine::createWebView(const WindowSpec& windowSettings) {
   folderOf_[label] = dataFolder.value_or("");
   std::erase(created_, label);
   created_.push_back(label);
-  // The page bridge, the page's recovery from crashes and failed loads, and
-  // the watch that keeps a hung page from holding its window.
+  // The page bridge, the page's recovery from crashes and failed loads, the
+  // watch that keeps a hung page from holding its window, and links to other
+  // programs (after the recovery, whose page-stopped page takes every
+  // navigation first).
   bridge_.attach(label);
   attachPageRecovery(view);
   watchForHangs(view);
+  links_->watch(view, label);
   return view;
 }
 

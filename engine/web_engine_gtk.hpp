@@ -1,10 +1,10 @@
 // The web engine's side of the shell: one web-engine context per data folder
 // with its website data manager and cookie store, the schemes and the
 // automation switch of each context, and the web views made in them, each
-// with the page bridge, its recovery from crashes and failed loads, and the
-// watch that keeps a hung page from holding its window. Each web view is
-// recorded in the web view registry, the one way to find it. Main thread
-// only.
+// with the page bridge, its recovery from crashes and failed loads, the
+// watch that keeps a hung page from holding its window, and the hand-off of
+// its links to other programs. Each web view is recorded in the web view
+// registry, the one way to find it. Main thread only.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -25,6 +25,7 @@ namespace trellune {
 
 class Bridge;
 class CookieStore;
+class DesktopLinks;
 class Downloads;
 class MediaPermissions;
 class TaskRuntime;
@@ -80,6 +81,7 @@ class WebEngine {
   std::map<std::string, Context> contexts_;        // by data folder ("" = engine default)
   std::map<std::string, std::string> folderOf_;   // data folder key of each web view label
   std::vector<std::string> created_;              // web view labels in creation order
+  std::unique_ptr<DesktopLinks> links_;           // links to other programs, from every web view
   bool automationOffered_ = false;
 };
 

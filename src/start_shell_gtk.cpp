@@ -13,7 +13,6 @@
 #include "base/main_thread.hpp"
 #include "base/signal.hpp"
 #include "base/task_runtime.hpp"
-#include "bridge/channel_module.hpp"
 #include "bridge/command_manifest.hpp"
 #include "bridge/invoke_key.hpp"
 #include "bridge/module_list.hpp"
@@ -22,11 +21,10 @@
 #include "engine/bridge_gtk.hpp"
 #include "engine/web_engine_gtk.hpp"
 #include "engine/webview_registry_gtk.hpp"
-#include "modules/core_modules.hpp"
 #include "notify/bus_address.hpp"
 #include "notify/desktop_notification.hpp"
-#include "notify/notification_module.hpp"
 #include "notify/notify_sender_gio.hpp"
+#include "src/shell_modules.hpp"
 #include "src/start_shell.hpp"
 #include "window/menus_gtk.hpp"
 #include "window/window_manager_gtk.hpp"
@@ -133,10 +131,9 @@ class Shell {
     }
   }
 
-  void registerModules(std::vector<Module> core) {
-    for (auto& module : core)
+  void registerModules(std::vector<Module> registered) {
+    for (auto& module : registered)
       if (auto status = modules_.registerModule(std::move(module)); !status) buildFailure(status.error());
-    if (auto status = modules_.registerModule(channelModule()); !status) buildFailure(status.error());
     if (auto status = modules_.initialiseRemaining(); !status) buildFailure(status.error());
     if (auto status = checkCommandManifest(modules_.modules(), moduleCommandTables(), unregisteredCatalogueModules());
         !status)
@@ -167,7 +164,7 @@ class Shell {
         });
     runtime_.attachHosts(*windows_, *webviews_);
     menus_ = std::make_unique<MenusGtk>(
-        context_.defaultIcon, MenusGtk::Hooks{
+        MenusGtk::Hooks{
                                   .window = [this](std::string_view label) { return windows_->window(label); },
                                   .webView = [this](GtkWindow* window) -> WebKitWebView* {
                                     const WebviewRecord* record = webviews_->findIn(window);
@@ -260,14 +257,16 @@ int startShell(const ContextBuilder& buildContext, std::vector<Module> modules) 
   if (!key) fatal("main", key.error());
 
   Background background;
+  ShellModules shellList = shellModules(
+      std::move(modules), [&background](DesktopNotification n) { background.notifications.deliver(std::move(n)); });
   ModuleList list;
-  list.add(notificationModule([&background](DesktopNotification n) { background.notifications.deliver(std::move(n)); }));
+  list.add(std::move(shellList.notification));
 
   ShellContext context = buildContextOnThread(buildContext);
 
   Shell shell(std::move(context), std::move(list), std::move(key).value(), background);
   shell.connectWindowSystem();
-  shell.registerModules(std::move(modules));
+  shell.registerModules(std::move(shellList.registered));
   shell.createWindowLayer();
   return shell.run();
 }

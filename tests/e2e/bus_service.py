@@ -31,3 +31,13 @@ def export(connection: Gio.DBusConnection, xml: str, path: str, on_call, name: s
         print(f"could not own {name}", file=sys.stderr)
         return False
     return True
+
+
+def serve(connection: Gio.DBusConnection, xml: str, path: str, on_call, name: str, get_property=None) -> int:
+    """Exports the object as `export` does, prints "ready" and answers calls
+    until the process ends; 1 when the name is taken."""
+    if not export(connection, xml, path, on_call, name, get_property):
+        return 1
+    print("ready", flush=True)
+    GLib.MainLoop().run()
+    return 0

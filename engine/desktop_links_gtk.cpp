@@ -232,6 +232,7 @@ void DesktopLinks::ask(const std::string& label, const LinkDecision& decision, c
   gtk_widget_show(dialog);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): a copy, as the label may live in what the call frees
 void DesktopLinks::answered(std::string label, int response) {
   auto question = takeQuestion(label);
   if (!question) return;
@@ -241,11 +242,13 @@ void DesktopLinks::answered(std::string label, int response) {
   gtk_widget_destroy(question->dialog);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): a copy, as the label may live in what the call frees
 void DesktopLinks::dialogGone(std::string label) {
   // Nothing opens; the question simply ends.
   takeQuestion(label);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): a copy, as the label may live in what the call frees
 void DesktopLinks::viewGone(std::string label) {
   if (auto question = takeQuestion(label)) gtk_widget_destroy(question->dialog);
   watched_.erase(label);

@@ -168,6 +168,7 @@ void checkMembers(const std::vector<ModuleDeclaration>& declared, const std::map
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-exception-escape): an exception stops the build with its message, as it should
 int main(int argc, char** argv) {
   std::map<std::string, std::vector<std::string>> groups;
   std::vector<std::string>* group = nullptr;

@@ -58,6 +58,8 @@ struct Signature {
 };
 
 // Checked in order; the first match wins.
+// One signature a line; the formatter would put each piece of a cut literal on a line of its own.
+// clang-format off
 constexpr std::array kSignatures{
     Signature{"image/png", {0, "\x89PNG\r\n\x1a\n"sv}, {}},
     Signature{"image/jpeg", {0, "\xff\xd8\xff"sv}, {}},
@@ -95,6 +97,7 @@ constexpr std::array kSignatures{
     Signature{"text/xml", {0, "<?xml"sv}, {}},
     Signature{"text/x-shellscript", {0, "#!"sv}, {}},
 };
+// clang-format on
 
 bool partMatches(const SignaturePart& part, std::span<const std::uint8_t> bytes) {
   if (part.bytes.empty()) return true;

@@ -26,6 +26,8 @@ struct NameCase {
 };
 
 TEST(DownloadName, ProposesOnlyAPlainVisibleName) {
+  // One case a line; the formatter would put each piece of a cut literal on a line of its own.
+  // clang-format off
   const std::vector<NameCase> cases = {
       {"a plain name stays", "report.pdf", "report.pdf"},
       {"letters outside ASCII stay", "été 日本.txt", "été 日本.txt"},
@@ -52,6 +54,7 @@ TEST(DownloadName, ProposesOnlyAPlainVisibleName) {
       {"a cut that ends on a space loses the space", std::string(254, 'y') + " ." + std::string(30, 'z'),
        std::string(254, 'y')},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(proposedDownloadName(c.suggested), c.proposed) << c.what;
 }
 

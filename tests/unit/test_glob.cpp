@@ -13,6 +13,8 @@ struct GlobCase {
 };
 
 TEST(Glob, MatchesWholeLabelsCaseSensitively) {
+  // One case a line, as the formatter would pack them in columns.
+  // clang-format off
   const GlobCase cases[] = {
       {"main", "main", true},
       {"main", "Main", false},
@@ -42,6 +44,7 @@ TEST(Glob, MatchesWholeLabelsCaseSensitively) {
       {"*", ".hidden", true},
       {"a\\b", "a\\b", true},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " vs " + std::string(c.label));
     const auto glob = GlobPattern::compile(c.pattern);

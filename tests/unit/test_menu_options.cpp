@@ -43,6 +43,8 @@ TEST(MenuAccelerator, ParsesIntoModifiersAndOneKey) {
 }
 
 TEST(MenuAccelerator, RefusesWhatDoesNotParseAndSaysWhy) {
+  // One case a line, as the formatter would pack them in columns.
+  // clang-format off
   const struct {
     const char* text;
     const char* reason;
@@ -56,6 +58,7 @@ TEST(MenuAccelerator, RefusesWhatDoesNotParseAndSaysWhy) {
       {"A+B", "more than one key"},
       {"Ctrl++K", "an empty part between separators"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     auto parsed = parseAccelerator(c.text);
     ASSERT_FALSE(parsed) << c.text << " parsed with key " << parsed->key;

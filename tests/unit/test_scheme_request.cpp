@@ -258,6 +258,8 @@ TEST(SchemeRequest, CommandKeyIsPercentDecodedLossily) {
     const char* path;
     std::string expected;
   };
+  // One case a line; the formatter would put each piece of a cut literal on a line of its own.
+  // clang-format off
   const std::vector<Row> rows = {
       {"/plugin%3Awindow%7Cinner_size", "plugin:window|inner_size"},
       {"/plain", "plain"},
@@ -269,6 +271,7 @@ TEST(SchemeRequest, CommandKeyIsPercentDecodedLossily) {
       {"/%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
       {"/%zz%4", "%zz%4"},                     // malformed escapes stay
   };
+  // clang-format on
   for (const auto& row : rows) {
     auto request = validRequest();
     request.path = row.path;

@@ -36,6 +36,13 @@ add_test(NAME script_checks
                  ${TRELLUNE_NODE} ${CMAKE_SOURCE_DIR}/tools/check_scripts.js ${CMAKE_BINARY_DIR}/script-checks
                  $<TARGET_FILE:trellune_gen_command_tables> $<TARGET_FILE:trellune_check_command_keys>)
 set_tests_properties(script_checks PROPERTIES ENVIRONMENT NODE_PATH=${TRELLUNE_NODE_PATH})
+# A build of "unit_tests" alone (the sanitizer build) makes the tools this test runs too.
+add_dependencies(unit_tests trellune_embed_scripts trellune_gen_command_tables trellune_check_command_keys)
+if(TRELLUNE_SANITIZE)
+  # With the sanitizers g++ 12 takes the function objects inside std::regex
+  # for uninitialised, which they are not.
+  target_compile_options(trellune_check_command_keys PRIVATE -Wno-maybe-uninitialized)
+endif()
 
 # The page API declarations (types/) compiled against a usage file that
 # touches every member, and wrong uses refused; TypeScript comes from the npm

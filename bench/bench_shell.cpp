@@ -64,7 +64,7 @@ Result<ShellContext> buildBenchContext() {
   }();
   static const AccessGrant grant = [] {
     AccessGrant extended = builtinAccessGrant();
-    extended.permissions.push_back("bench:default");
+    extended.permissions.emplace_back("bench:default");
     return extended;
   }();
 

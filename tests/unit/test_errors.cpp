@@ -19,10 +19,13 @@ namespace trellune {
 namespace {
 
 // Whether `T` can be joined to a string by the usual means.
+// clang-format off
 template <class T>
-concept JoinsText = requires(std::string s, const T& t) { s + t; } || requires(const T& t) { "context: " + t; } ||
+concept JoinsText = requires(std::string s, const T& t) { s + t; } ||
+                    requires(const T& t) { "context: " + t; } ||
                     requires(std::string s, const T& t) { s += t; } ||
                     requires(std::string s, const T& t) { s.append(t); };
+// clang-format on
 
 static_assert(JoinsText<std::string_view> || JoinsText<std::string>, "the check sees a join");
 static_assert(!JoinsText<ErrorText> && !JoinsText<Error>, "an error's text joins no other text");
@@ -37,8 +40,9 @@ TEST(Errors, WhatACallerAddsKeepsTheKind) {
   menu.name = "menu";
   menu.setup = [](const nlohmann::json&) { return Status(menuTooLarge()); };
   ModuleList modules;
-  const std::string tooLarge = "a menu shows at most 10000 places (items and submenus, counted once per place they "
-                               "appear); this one would show more";
+  const std::string tooLarge =
+      "a menu shows at most 10000 places (items and submenus, counted once per place they "
+      "appear); this one would show more";
 
   const struct {
     const char* what;

@@ -134,7 +134,8 @@ TEST(EventNames, LettersAndDigitsOfAnyScriptAndFourMarksAreAdmitted) {
       EXPECT_EQ(checked.errorKind(), ErrorKind::Invalid) << row.what;
       EXPECT_TRUE(checked.error().startsWith("only alphanumeric, '-', '/', ':', '_' permitted for event names: "))
           << checked.error();
-      EXPECT_NO_THROW((void)nlohmann::json(std::string_view(checked.error())).dump()) << row.what << ": the text must be valid UTF-8";
+      EXPECT_NO_THROW((void)nlohmann::json(std::string_view(checked.error())).dump())
+          << row.what << ": the text must be valid UTF-8";
     }
   }
 }

@@ -202,7 +202,8 @@ TEST(ClassifyOrigin, OwnSchemesAreLocalAndEverythingElseRemote) {
 
 // A decision as one line, so a table can state the whole outcome.
 std::string render(const AccessDecision& d) {
-  if (!d) return (d.errorKind() == ErrorKind::Refused ? "denied: " : "failed: ") + std::string(std::string_view(d.error()));
+  if (!d)
+    return (d.errorKind() == ErrorKind::Refused ? "denied: " : "failed: ") + std::string(std::string_view(d.error()));
   switch (d->target) {
     case AccessRoute::Target::Module: return "module " + d->module + " command " + d->command;
     case AccessRoute::Target::AppCommand: return "app command";
@@ -219,7 +220,9 @@ struct DecisionCase {
   std::string webview = kMain;
 };
 
-std::string denied(std::string_view k) { return "denied: " + std::string(std::string_view(accessRefused(k).describe())); }
+std::string denied(std::string_view k) {
+  return "denied: " + std::string(std::string_view(accessRefused(k).describe()));
+}
 
 TEST(AccessDecision, FollowsTheGrantForEveryOriginWindowAndKey) {
   const std::string hosted(ids::kHostedUrl);

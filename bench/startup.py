@@ -34,7 +34,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tools"))
 
-from sandbox import ProcessGroup, Sandbox, ShellLauncher, HOSTED_URL  # noqa: E402
+from sandbox import ProcessGroup, Sandbox, ShellLauncher, HOSTED_URL, descendants  # noqa: E402
 
 IDENTIFIER = "fr.trellune.desktop"
 HOSTED_HOST = "trellune.webapps.example"
@@ -68,23 +68,6 @@ def stored_cookie_names(data_folder: Path) -> set[str]:
             if len(fields) >= 7:
                 names.add(fields[5])
     return names
-
-
-def descendants(pid: int) -> list[int]:
-    children: dict[int, list[int]] = {}
-    for entry in os.scandir("/proc"):
-        if entry.name.isdigit():
-            try:
-                ppid = int(Path(entry.path, "stat").read_text().rsplit(")", 1)[1].split()[1])
-            except OSError:
-                continue
-            children.setdefault(ppid, []).append(int(entry.name))
-    found, todo = [], [pid]
-    while todo:
-        current = todo.pop()
-        found.append(current)
-        todo += children.get(current, [])
-    return found
 
 
 def pss_kib(pid: int) -> int:

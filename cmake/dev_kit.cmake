@@ -6,7 +6,7 @@
 #   ${CMAKE_BINARY_DIR}/packages/trellune-dev-kit_<version>_all.deb
 
 set(TRELLUNE_DEV_KIT_PACKAGE trellune-dev-kit)
-set(TRELLUNE_DEV_KIT_FILES __init__.py devkit.py launch.py relay.py sandbox.py site.py xdnd.py xwindow.py
+set(TRELLUNE_DEV_KIT_FILES __init__.py devkit.py launch.py relay.py sandbox.py site.py user_input.py xdnd.py xwindow.py
                            live-reload.js)
 list(TRANSFORM TRELLUNE_DEV_KIT_FILES PREPEND ${CMAKE_SOURCE_DIR}/tools/sandbox/)
 install(FILES ${TRELLUNE_DEV_KIT_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/${TRELLUNE_DEV_KIT_PACKAGE}/sandbox

@@ -30,34 +30,12 @@ import pytest
 from selenium import webdriver
 
 from conftest import HOSTED_URL, ROOT, wait_for
+from sandbox import descendants, free_port, wait_page_settled
 
 DEV_SH = ROOT / "tools" / "dev.sh"
 APP = Path(__file__).resolve().parent / "dev_kit" / "app"
 NOTIFY_SERVICE = Path(__file__).resolve().parent / "notification_service.py"
 AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
-
-
-def free_port() -> int:
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def descendants(pid: int) -> set[int]:
-    children: dict[int, list[int]] = {}
-    for entry in os.scandir("/proc"):
-        if entry.name.isdigit():
-            try:
-                ppid = int(Path(entry.path, "stat").read_text().rsplit(")", 1)[1].split()[1])
-            except (OSError, IndexError):
-                continue
-            children.setdefault(ppid, []).append(int(entry.name))
-    found, todo = set(), [pid]
-    while todo:
-        for child in children.get(todo.pop(), []):
-            found.add(child)
-            todo.append(child)
-    return found
 
 
 def running(pids) -> set[int]:
@@ -110,7 +88,7 @@ class Kit:
                 self._changed.wait(min(left, 0.5))
 
     def tree(self) -> set[int]:
-        return descendants(self.proc.pid) | {self.proc.pid}
+        return set(descendants(self.proc.pid))
 
     def stop(self, sig=signal.SIGINT, timeout: float = 60.0) -> int:
         if self.proc.poll() is None:
@@ -171,6 +149,7 @@ def remote(port: int):
 
 def page_report(driver, timeout: float = 60.0):
     """What app.js got from the bridge, once the page has it."""
+    wait_page_settled(driver, HOSTED_URL, timeout)  # a new session's page may still be on its way
     wait_for(lambda: driver.execute_script("return !!window.appReport"), "the fixture page", timeout)
     return driver.execute_async_script(
         "window.appReport.then(arguments[0], (error) => arguments[0]('error: ' + error))")
@@ -427,13 +406,18 @@ def test_without_a_display_it_saves_a_screenshot(start_kit, kit_env):
         shot.unlink(missing_ok=True)
 
 
-def test_sigkill_of_the_kit_leaves_nothing_behind_and_the_next_run_works(start_kit, tmp_path):
+def test_sigkill_of_the_kit_leaves_nothing_behind_and_the_next_run_works(start_kit, kit_env):
+    # Without a display, so the kit runs a private X server too.
+    env = {k: v for k, v in kit_env.items() if k != "DISPLAY"}
     port = free_port()
-    kit = start_kit("serve", str(APP), "--webdriver", str(port))
+    kit = start_kit("serve", str(APP), "--webdriver", str(port), env=env)
     kit.wait_line(": ready")
     driver = remote(port)
     page_report(driver)
     tree = kit.tree()
+    # Its X server listens in a socket folder of the kit's own mount namespace.
+    servers = [pid for pid in running(tree) if Path(f"/proc/{pid}/exe").resolve().name == "Xvfb"]
+    assert len(servers) == 1 and os.readlink(f"/proc/{servers[0]}/ns/mnt") != os.readlink("/proc/self/ns/mnt")
     namespaces = {os.readlink(f"/proc/{pid}/ns/net") for pid in running(tree)} - \
         {os.readlink("/proc/self/ns/net")}
     assert namespaces, "the kit made no network namespace"
@@ -454,7 +438,7 @@ def test_sigkill_of_the_kit_leaves_nothing_behind_and_the_next_run_works(start_k
 
     wait_for(lambda: not namespaces_left(), lambda: f"namespaces left: {namespaces_left()}", timeout=30)
     wait_for(lambda: not scratch.exists(), f"{scratch} removed", 30)
-    again = start_kit("serve", str(APP), "--webdriver", str(port))
+    again = start_kit("serve", str(APP), "--webdriver", str(port), env=env)
     again.wait_line(": ready")
     driver = remote(port)
     try:
@@ -565,6 +549,9 @@ FAULTS = [
     pytest.param(lambda t, r: ["serve", str(APP), "--webdriver", taken_port(r)], None, 1,
                  "tools/dev.sh: error: port {port} on 127.0.0.1 is taken (Address already in use): "
                  "choose another --webdriver PORT", id="port-taken"),
+    pytest.param(lambda t, r: ["serve", str(APP), "--data", str(APP / "index.html")], None, 2,
+                 f"tools/dev.sh: error: cannot make the data folder {APP}/index.html: File exists",
+                 id="data-not-a-folder"),
     pytest.param(lambda t, r: ["serve", bad_headers(t)], None, 1,
                  "tools/dev.sh: error: {dir}/_headers.json is not valid JSON: Expecting ',' delimiter: "
                  "line 1 column 18 (char 17)", id="headers-file-broken"),

@@ -134,7 +134,8 @@ def test_deb_records_deb_and_depends_on_what_it_links(deb, tmp_path):
 
 KIT_PACKAGE = "trellune-dev-kit"
 KIT_FILES = {"bin/trellune-dev"} | {f"share/{KIT_PACKAGE}/sandbox/{name}" for name in (
-    "__init__.py", "devkit.py", "launch.py", "relay.py", "sandbox.py", "site.py", "xdnd.py", "xwindow.py",
+    "__init__.py", "devkit.py", "launch.py", "relay.py", "sandbox.py", "site.py", "user_input.py", "xdnd.py",
+    "xwindow.py",
     "live-reload.js")}
 
 

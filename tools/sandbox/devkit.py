@@ -63,7 +63,6 @@ if _MISSING_MODULES and sys.argv[1:2] != ["--inside"]:
 from sandbox import HOSTED_URL, ProcessGroup, SandboxError, painted  # noqa: E402
 from sandbox.relay import Relay, tcp_listener, unix_connection, unix_listener  # noqa: E402
 from sandbox.site import HEADERS_FILE, FixtureSite, Request, Response  # noqa: E402
-from sandbox.sandbox import start_xvfb  # noqa: E402
 
 LIVE_SCRIPT = Path(__file__).resolve().parent / "live-reload.js"
 KIT_PATH = "/.trellune-dev/"
@@ -311,6 +310,13 @@ class _DriverFront(BaseHTTPRequestHandler):
     do_GET = do_POST = do_DELETE = _forward
 
 
+class _QuietServer(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        pass  # a client that sent garbage or hung up gets its connection closed, and nothing is printed
+
+
 class DriverFront:
     """WebDriver's HTTP on 127.0.0.1:`port` of the machine, bound at once (a
     port already taken fails here, before anything starts)."""
@@ -318,11 +324,10 @@ class DriverFront:
     def __init__(self, port: int, driver_socket: Path, shell: str):
         handler = type("Front", (_DriverFront,), {"driver_socket": driver_socket, "shell": shell})
         try:
-            self.server = ThreadingHTTPServer(("127.0.0.1", port), handler)
+            self.server = _QuietServer(("127.0.0.1", port), handler)
         except OSError as error:
             raise KitError(f"port {port} on 127.0.0.1 is taken ({error.strerror}): "
                            "choose another --webdriver PORT") from None
-        self.server.daemon_threads = True
         threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.1},
                          daemon=True, name="webdriver-front").start()
 
@@ -429,12 +434,14 @@ def run(options, say: Output) -> int:
             config["dev_server_socket"] = str(scratch / "dev-server.sock")
         if options.data:
             data = Path(options.data).expanduser().resolve()
-            data.mkdir(parents=True, exist_ok=True)
+            try:
+                data.mkdir(parents=True, exist_ok=True)
+            except OSError as error:
+                raise KitError(f"cannot make the data folder {data}: {error.strerror}", 2) from None
             config["data"] = str(data)
         display = host_display(lambda text: say(text, note=True))
-        if display is None:
-            _, number = start_xvfb(outside)
-            display = {"name": number, "x11": number, "env": {}, "private": True}
+        if display is None:  # started inside, on a socket folder of its own
+            display = {"name": None, "x11": None, "env": {}, "private": True}
             if not options.webdriver:
                 handle, screenshot = tempfile.mkstemp(prefix="trellune-dev-", suffix=".png")
                 os.close(handle)
@@ -452,11 +459,10 @@ def run(options, say: Output) -> int:
             say(f"forwarding {HOSTED_URL} to {options.url}")
             forwarder.probe()
         return inside_run(config, scratch, outside, say, options)
-    except BaseException:
-        if config.get("screenshot"):
-            Path(config["screenshot"]).unlink(missing_ok=True)
-        raise
     finally:
+        shot = Path(config.get("screenshot", ""))
+        if config.get("screenshot") and shot.exists() and shot.stat().st_size == 0:
+            shot.unlink()  # the run ended before the screenshot
         for part in (front, forwarder):
             if part:
                 part.close()
@@ -525,6 +531,9 @@ def main(argv: list[str]) -> int:
     except KitError as error:
         print(f"{prog}: error: {error}", file=sys.stderr)
         return error.status
+    except OSError as error:  # the machine refused something the checks could not foresee
+        print(f"{prog}: error: {error}", file=sys.stderr)
+        return 1
     except KeyboardInterrupt:
         return 0
 
@@ -651,15 +660,15 @@ def inside(config_path: str, report_fd: str) -> int:
         with lock:
             reports.write(json.dumps(message) + "\n")
 
-    stop = threading.Event()
-
+    # The kit closes this process's standard input to stop it; that, SIGINT
+    # and SIGTERM end the run through KeyboardInterrupt, wherever it waits.
     def watch_stdin():
         sys.stdin.buffer.read()
-        stop.set()
+        os.kill(os.getpid(), signal.SIGTERM)
 
-    threading.Thread(target=watch_stdin, daemon=True).start()
     for number in (signal.SIGINT, signal.SIGTERM):
-        signal.signal(number, lambda *_: stop.set())
+        signal.signal(number, signal.default_int_handler)
+    threading.Thread(target=watch_stdin, daemon=True).start()
 
     display = config["display"]
     if display["x11"] and display["env"].get("XAUTHORITY"):
@@ -670,14 +679,20 @@ def inside(config_path: str, report_fd: str) -> int:
         site = DevSite(Path(config["dir"]), config["live"], report)
     else:
         site = ProxySite(Path(config["dev_server_socket"]))
-    sandbox = group = relay = None
+    sandbox = group = relay = shell = window = None
     try:
-        sandbox = Sandbox(display=display["x11"] or ":0", site=site, session_bus=config["bus"],
-                          namespaces_ready=True).enter()
+        if display.get("private"):
+            # The private X server's socket folder is this mount namespace's
+            # own: no other display is clobbered, and none is left behind.
+            subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp/.X11-unix"], check=True,
+                           capture_output=True)
+        # A Wayland display needs no X server: the name given only keeps the sandbox from starting one.
+        requested = display["x11"] or (None if display.get("private") else "wayland")
+        sandbox = Sandbox(display=requested, site=site, session_bus=config["bus"], namespaces_ready=True).enter()
         group = ProcessGroup()
         data_home = Path(config["data"]) if config.get("data") else sandbox.new_home("data")
-        screen = {"display": None, "extra": display["env"]} if not display["x11"] else \
-            {"display": display["x11"], "extra": {}}
+        screen = {"display": None, "extra": display["env"]} if display["env"].get("WAYLAND_DISPLAY") else \
+            {"display": sandbox.display, "extra": {}}
         as_user = ("unshare", "--user", f"--map-user={config['as_user'][0]}",
                    f"--map-group={config['as_user'][1]}", "--") if config.get("as_user") else ()
         if config["webdriver"]:
@@ -686,16 +701,15 @@ def inside(config_path: str, report_fd: str) -> int:
             relay = Relay(unix_listener(Path(config["webdriver_socket"])),
                           lambda: socket.create_connection(("127.0.0.1", port)), name="webdriver")
             report({"say": "ready"})
-            stop.wait()
-            report({"exit": 0})
-            return 0
+            while True:
+                time.sleep(3600)
         launcher = ShellLauncher(sandbox, group, Path(config["shell"]), sandbox.workdir / "logs", data_home)
         if as_user:  # unshare without --fork: the same process, then the shell
             shell = launcher.launch(binary=Path(shutil.which("unshare")), args=[*as_user[1:], config["shell"]],
                                     **screen)
         else:
             shell = launcher.launch(**screen)
-        window = shell.wait_window(60) if display["x11"] else None
+        window = shell.wait_window(60) if screen["display"] else None
         if config.get("screenshot"):
             deadline = time.monotonic() + 30
             while time.monotonic() < deadline and not painted(window.id, sandbox.display):
@@ -710,15 +724,16 @@ def inside(config_path: str, report_fd: str) -> int:
             report({"exit": 0})
             return 0
         report({"say": "ready"})
-        while shell.alive() and not stop.wait(0.2):
-            pass
-        if shell.alive() and window is not None:
+        report({"exit": max(shell.proc.wait(), 0)})
+        return 0
+    except KeyboardInterrupt:
+        if shell is not None and shell.alive() and window is not None:
             window.request_close()  # the shell keeps its cookies as on any close
             try:
                 shell.proc.wait(10)
             except subprocess.TimeoutExpired:
                 pass
-        report({"exit": 0 if shell.alive() else max(shell.proc.returncode, 0)})
+        report({"exit": 0})
         return 0
     except (SandboxError, OSError, RuntimeError, TimeoutError, AssertionError,
             subprocess.CalledProcessError) as error:

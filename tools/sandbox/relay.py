@@ -10,7 +10,9 @@ connections across network namespaces, which share the filesystem.
 from __future__ import annotations
 
 import os
+import selectors
 import socket
+import ssl
 import threading
 from pathlib import Path
 from typing import Callable, Optional
@@ -58,30 +60,78 @@ def _end(sock: socket.socket):
     sock.close()
 
 
+_AGAIN = (BlockingIOError, ssl.SSLWantReadError, ssl.SSLWantWriteError)
+
+
 def join(a: socket.socket, b: socket.socket):
     """Copies bytes both ways between `a` and `b` until either side ends; then
-    ends both (an answer that ends its connection ends the client's too)."""
-    done = threading.Event()
+    hands on what the other side still has to get and ends both (an answer
+    that ends its connection ends the client's too).
 
-    def copy(source: socket.socket, target: socket.socket):
-        try:
-            while True:
-                data = source.recv(CHUNK)
-                if not data:
-                    break
-                target.sendall(data)
-        except OSError:
-            pass
-        finally:
-            if not done.is_set():
-                done.set()
-                _end(a)
-                _end(b)
+    One thread does both directions, on non-blocking sockets: a TLS
+    connection must not be read and written by two threads at once."""
+    peer = {a: b, b: a}
+    outgoing = {a: bytearray(), b: bytearray()}  # what is still to be sent to each socket
+    selector = selectors.DefaultSelector()
+    try:
+        for sock in (a, b):
+            sock.setblocking(False)
+            selector.register(sock, selectors.EVENT_READ)
+        ended = None
+        while ended is None:
+            for sock in (a, b):
+                ended = ended or _read(sock, outgoing[peer[sock]])
+            for sock in (a, b):
+                _write(sock, outgoing[sock])
+            if ended is not None:
+                break
+            for sock in (a, b):
+                events = (selectors.EVENT_READ if len(outgoing[peer[sock]]) < LIMIT else 0) | \
+                    (selectors.EVENT_WRITE if outgoing[sock] else 0)
+                selector.modify(sock, events or selectors.EVENT_READ)
+            # Bytes TLS has decrypted already wake no select.
+            buffered = any(isinstance(s, ssl.SSLSocket) and s.pending() and len(outgoing[peer[s]]) < LIMIT
+                           for s in (a, b))
+            selector.select(0 if buffered else None)
+        # The side that ended may have left an answer for the other.
+        receiver = peer[ended] if ended in peer else None
+        if receiver is not None and outgoing[receiver]:
+            receiver.settimeout(10)
+            receiver.sendall(outgoing[receiver])
+    except OSError:
+        pass
+    finally:
+        selector.close()
+        _end(a)
+        _end(b)
 
-    other = threading.Thread(target=copy, args=(b, a), daemon=True, name="relay-back")
-    other.start()
-    copy(a, b)
-    other.join()
+
+# Bytes read ahead of what the other side takes: beyond this, reading waits.
+LIMIT = 1 << 20
+
+
+def _read(sock: socket.socket, into: bytearray):
+    """Reads what `sock` has into `into`; `sock` itself when it has ended."""
+    try:
+        while len(into) < LIMIT:
+            data = sock.recv(CHUNK)
+            if not data:
+                return sock
+            into += data
+    except _AGAIN:
+        pass
+    except OSError:
+        return sock
+    return None
+
+
+def _write(sock: socket.socket, pending: bytearray):
+    try:
+        while pending:
+            sent = sock.send(pending)
+            del pending[:sent]
+    except _AGAIN:
+        pass
 
 
 class Relay:

@@ -1,7 +1,7 @@
-// The bridge's own channel-data module, of two commands: "fetch" hands the
-// page a large channel body stored in the ChannelDataQueue, once; "resume"
-// makes current again the event listeners of a document back from the page
-// cache.
+// The bridge's own module: "fetch" hands the page a large channel body
+// stored in the ChannelDataQueue, once; "resume" is the event system's
+// handler (resumeDocumentCommand in bridge/event_bus.hpp), listed here
+// because its key names this module.
 #pragma once
 
 #include "bridge/module.hpp"
@@ -10,7 +10,7 @@ namespace trellune {
 
 // Module ids::kChannelModule with the commands "fetch", which reads the
 // channel-data header as a decimal id and replies with that body, removing
-// it, and "resume", which takes the document by its token.
+// it, and "resume".
 Module channelModule();
 
 }  // namespace trellune

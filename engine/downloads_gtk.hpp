@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "storage/download_line.hpp"
 #include "storage/download_notice.hpp"
 #include "storage/save_dialog_gate.hpp"
 

@@ -13,7 +13,6 @@
 #include "base/main_thread.hpp"
 #include "base/signal.hpp"
 #include "base/task_runtime.hpp"
-#include "bridge/channel_module.hpp"
 #include "bridge/command_manifest.hpp"
 #include "bridge/invoke_key.hpp"
 #include "bridge/module_list.hpp"
@@ -22,11 +21,10 @@
 #include "engine/bridge_gtk.hpp"
 #include "engine/web_engine_gtk.hpp"
 #include "engine/webview_registry_gtk.hpp"
-#include "modules/core_modules.hpp"
 #include "notify/bus_address.hpp"
 #include "notify/desktop_notification.hpp"
-#include "notify/notification_module.hpp"
 #include "notify/notify_sender_gio.hpp"
+#include "src/shell_modules.hpp"
 #include "src/start_shell.hpp"
 #include "window/menus_gtk.hpp"
 #include "window/window_manager_gtk.hpp"
@@ -125,13 +123,12 @@ class Shell {
     return okStatus();
   }
 
-  // The core modules, then the channel-data module, each set up as it is
+  // The core modules and the channel-data module, each set up as it is
   // registered; then the modules added before (the notification module);
   // then the check of every module's commands against the catalogue. The
   // first failure stops the build.
-  Status registerModules(std::vector<Module> core) {
-    for (auto& module : core) TRELLUNE_CHECK(modules_.registerModule(std::move(module)));
-    TRELLUNE_CHECK(modules_.registerModule(channelModule()));
+  Status registerModules(std::vector<Module> registered) {
+    for (auto& module : registered) TRELLUNE_CHECK(modules_.registerModule(std::move(module)));
     TRELLUNE_CHECK(modules_.initialiseRemaining());
     return checkCommandManifest(modules_.modules(), moduleCommandTables(), unregisteredCatalogueModules());
   }
@@ -160,7 +157,7 @@ class Shell {
         });
     runtime_.attachHosts(*windows_, *webviews_);
     menus_ = std::make_unique<MenusGtk>(
-        context_.defaultIcon, MenusGtk::Hooks{
+        MenusGtk::Hooks{
                                   .window = [this](std::string_view label) { return windows_->window(label); },
                                   .webView = [this](GtkWindow* window) -> WebKitWebView* {
                                     const WebviewRecord* record = webviews_->findIn(window);
@@ -258,8 +255,10 @@ int startShell(const ContextBuilder& buildContext, std::vector<Module> modules) 
   if (!key) endStartup(kMainThreadName, key.failure());
 
   Background background;
+  ShellModules shellList = shellModules(
+      std::move(modules), [&background](DesktopNotification n) { background.notifications.deliver(std::move(n)); });
   ModuleList list;
-  list.add(notificationModule([&background](DesktopNotification n) { background.notifications.deliver(std::move(n)); }));
+  list.add(std::move(shellList.notification));
 
   // The context is built on its own thread while this one waits; a
   // failure there is that thread's report, and nothing else starts.
@@ -275,7 +274,7 @@ int startShell(const ContextBuilder& buildContext, std::vector<Module> modules) 
   Shell shell(std::move(job.outcome).value(), std::move(list), std::move(key).value(), background);
   if (auto status = shell.connectWindowSystem(); !status)
     endStartup(kMainThreadName, prefixed("Failed to initialize gtk backend!: ", std::move(status).failure()));
-  if (auto status = shell.registerModules(std::move(modules)); !status)
+  if (auto status = shell.registerModules(std::move(shellList.registered)); !status)
     endStartup(kMainThreadName, prefixed("Erreur au lancement de Trellune: ", std::move(status).failure()));
   shell.createWindowLayer();
   auto exitStatus = shell.run();

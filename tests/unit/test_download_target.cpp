@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/download_line.hpp"
 #include "storage/download_notice.hpp"
 #include "storage/download_target.hpp"
 #include "temp_folder.hpp"

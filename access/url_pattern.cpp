@@ -302,13 +302,14 @@ Result<std::string> canonicalChar(UrlComponent component, char c) {
       if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '+' || c == '-' ||
           c == '.')
         return std::string(1, asciiLower(c));
-      return fail("invalid character in protocol pattern");
+      return fail("invalid character in protocol pattern", ErrorKind::Parse);
     case UrlComponent::Hostname:
-      if (u >= 0x80 || isForbiddenDomainCodePoint(u)) return fail("invalid character in hostname pattern");
+      if (u >= 0x80 || isForbiddenDomainCodePoint(u))
+        return fail("invalid character in hostname pattern", ErrorKind::Parse);
       return std::string(1, asciiLower(c));
     case UrlComponent::Port:
       if (u >= '0' && u <= '9') return std::string(1, c);
-      return fail("invalid character in port pattern");
+      return fail("invalid character in port pattern", ErrorKind::Parse);
     default:
       break;
   }
@@ -329,11 +330,11 @@ bool UrlPattern::Matcher::matches(std::string_view input) const {
 
 Result<UrlPattern::Matcher> UrlPattern::compileComponent(UrlComponent component, std::string_view pattern,
                                                          std::string_view protocolPattern) {
-  const auto refuse = [&](std::string_view why) {
-    return fail(std::string("URL pattern ") + componentName(component) + " '" + std::string(pattern) + "': " +
-                    std::string(why),
-                ErrorKind::Parse);
+  // Read when refusing: a default port has been taken out by then.
+  const auto context = [&] {
+    return std::string("URL pattern ") + componentName(component) + " '" + std::string(pattern) + "': ";
   };
+  const auto refuse = [&](std::string_view why) { return fail(context() + std::string(why), ErrorKind::Parse); };
   static constexpr std::string_view kNoModifiers = "modifiers are not supported";
   // A special scheme's default port is the same as no port.
   if (component == UrlComponent::Port) {
@@ -356,7 +357,7 @@ Result<UrlPattern::Matcher> UrlPattern::compileComponent(UrlComponent component,
       case TokenType::EscapedChar: {
         if (tokens[i + 1].type == TokenType::OtherModifier) return refuse(kNoModifiers);
         auto canonical = canonicalChar(component, token.value[0]);
-        if (!canonical) return refuse(canonical.error());
+        if (!canonical) return prefixed(context(), std::move(canonical).failure());
         for (char c : *canonical) matcher.elements.push_back({false, c});
         if (token.type == TokenType::EscapedChar && (token.value == "*" || token.value == "\\" ||
                                                      token.value == ":" || token.value == "(" ||

@@ -90,7 +90,7 @@ Json menuAnswer(const MenuPtr& menu) { return menu ? Json::array({menu->rid, men
 // argument-error text.
 template <class T>
 Result<T> argument(const CommandCall& call, std::string_view key, Result<T> decoded) {
-  if (!decoded) return fail(call.argError(key, decoded.error()));
+  if (!decoded) return call.argError(key, std::move(decoded).failure());
   return decoded;
 }
 

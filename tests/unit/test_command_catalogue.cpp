@@ -70,7 +70,7 @@ TEST(CommandCatalogue, EveryKindOfGapIsRefusedNamingTheCommand) {
       EXPECT_TRUE(status) << c.name << ": " << status.error();
     } else {
       ASSERT_FALSE(status) << c.name;
-      EXPECT_NE(status.error().find(c.gap), std::string::npos) << c.name << ": " << status.error();
+      EXPECT_TRUE(status.error().contains(c.gap)) << c.name << ": " << status.error();
     }
   }
 }

@@ -146,7 +146,7 @@ TEST_F(DownloadFolder, NothingIsLeftWhenTheDownloadEndsWithoutAFile) {
   write(blocked->writePath(), "data");
   auto status = blocked->commit();
   ASSERT_FALSE(status);
-  EXPECT_NE(status.error().find("cannot move the download to"), std::string::npos) << status.error();
+  EXPECT_TRUE(status.error().contains("cannot move the download to")) << status.error();
   EXPECT_EQ(entries(), std::vector<std::string>{"taken"}) << "a folder at the chosen name stays, the data goes";
 }
 

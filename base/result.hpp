@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,11 +40,9 @@ class ErrorText {
   bool contains(std::string_view part) const { return text_.find(part) != std::string::npos; }
   bool startsWith(std::string_view part) const { return text_.starts_with(part); }
   friend bool operator==(const ErrorText& text, std::string_view other) { return text.text_ == other; }
-  template <class Stream>
-  friend Stream& operator<<(Stream& out, const ErrorText& text) {
-    out << text.text_;
-    return out;
-  }
+  // For std::ostream alone: a template over any stream would tie with the
+  // test framework's own message operator for clang.
+  friend std::ostream& operator<<(std::ostream& out, const ErrorText& text) { return out << text.text_; }
 
  private:
   std::string text_;

@@ -49,6 +49,7 @@ class Recorder:
         notifications in the order it sent them, so once the marker has
         arrived every earlier one has too."""
         assert invoke(driver, "plugin:notification|notify", {"options": {"title": MARKER}}) == ["ok", None]
+
         def arrived():
             calls = self.calls()
             return calls if any(call[3] == MARKER for call in calls) else None

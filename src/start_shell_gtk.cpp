@@ -183,7 +183,7 @@ class Shell {
 
   int run() {
     loop_ = g_main_loop_new(nullptr, FALSE);
-    addIdle(
+    const SourceHandle start = addIdle(
         this,
         [](Shell& shell) -> gboolean {
           shell.ready();

@@ -292,8 +292,8 @@ SignalConnection connectSignal(gpointer instance, const char* signal,
                                typename signal_detail::Function<F>::Target* receiver,
                                GConnectFlags flags = GConnectFlags{}) {
   return signal_detail::Access::connection(
-      instance, g_signal_connect_data(instance, signal, G_CALLBACK(&signal_detail::Function<F>::call), receiver,
-                                      nullptr, flags));
+      instance,
+      g_signal_connect_data(instance, signal, G_CALLBACK(&signal_detail::Function<F>::call), receiver, nullptr, flags));
 }
 
 template <class F>
@@ -309,8 +309,8 @@ SignalConnection connectSignalOwning(gpointer instance, const char* signal, std:
   signal_detail::requireCaptureless<F>();
   using Receiver = ReceiverOf<F>;
   return signal_detail::Access::connection(
-      instance, g_signal_connect_data(instance, signal, G_CALLBACK(&signal_detail::Lambda<F>::call),
-                                      receiver.release(), &signal_detail::deleteOwned<Receiver>, flags));
+      instance, g_signal_connect_data(instance, signal, G_CALLBACK(&signal_detail::Lambda<F>::call), receiver.release(),
+                                      &signal_detail::deleteOwned<Receiver>, flags));
 }
 
 // Connects `fn` with a receiver the handler owns, for the instance's whole
@@ -329,8 +329,9 @@ void connectSignalForLife(gpointer instance, const char* signal, std::unique_ptr
 // data: connectStateless(dialog, "response", &closeOnResponse).
 template <class R, class... Args>
 void connectStateless(gpointer instance, const char* signal, R (*fn)(Args...)) {
-  static_assert(sizeof...(Args) > 0 && std::is_same_v<std::tuple_element_t<sizeof...(Args) - 1, std::tuple<Args...>>, gpointer>,
-                "a stateless handler takes the user data last");
+  static_assert(
+      sizeof...(Args) > 0 && std::is_same_v<std::tuple_element_t<sizeof...(Args) - 1, std::tuple<Args...>>, gpointer>,
+      "a stateless handler takes the user data last");
   g_signal_connect_data(instance, signal, reinterpret_cast<GCallback>(fn), nullptr, nullptr, GConnectFlags{});
 }
 

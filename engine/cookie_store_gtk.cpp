@@ -144,9 +144,7 @@ CookieStore::CookieStore(WebKitCookieManager* manager, const std::string& folder
   }
 }
 
-CookieStore::~CookieStore() {
-  g_cancellable_cancel(cancellable_.get());
-}
+CookieStore::~CookieStore() { g_cancellable_cancel(cancellable_.get()); }
 
 void CookieStore::whenReady(std::function<void()> then) {
   if (ready_)

@@ -115,9 +115,8 @@ class Downloads::Download {
     gtk_file_chooser_set_local_only(chooser, TRUE);
     if (auto folder = startFolder()) gtk_file_chooser_set_current_folder(chooser, folder->c_str());
     gtk_file_chooser_set_current_name(chooser, proposedDownloadName(suggested_).c_str());
-    response_ = connectSignal(dialog_.get(), "response", this, [](Download& download, GtkNativeDialog*, gint response) {
-      download.answered(response);
-    });
+    response_ = connectSignal(dialog_.get(), "response", this,
+                              [](Download& download, GtkNativeDialog*, gint response) { download.answered(response); });
     desk_->asking_ = this;
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog_.get()));
   }
@@ -226,18 +225,17 @@ class Downloads::Download {
   SignalConnection response_;                // of the dialog
   std::optional<DownloadTarget> target_;     // once the user has chosen
   bool failed_ = false;
-  bool told_ = false;                // the user heard how it ended
+  bool told_ = false;              // the user heard how it ended
   SignalConnections connections_;  // on the download; last, so they go first
 };
 
 Downloads::Downloads(WebKitWebContext* context, const WebviewRegistry& webviews, Tell tell)
     : webviews_(webviews), tell_(std::move(tell)) {
-  started_ = connectSignal(context, "download-started", this,
-                           [](Downloads& desk, WebKitWebContext*, WebKitDownload* download) {
-                             // The engine's download owns its state, and the state its handlers.
-                             setOwnedData(download, kDownloadKey,
-                                          std::make_unique<Download>(download, desk, ++desk.lastId_));
-                           });
+  started_ = connectSignal(
+      context, "download-started", this, [](Downloads& desk, WebKitWebContext*, WebKitDownload* download) {
+        // The engine's download owns its state, and the state its handlers.
+        setOwnedData(download, kDownloadKey, std::make_unique<Download>(download, desk, ++desk.lastId_));
+      });
 }
 
 Downloads::~Downloads() {
@@ -254,21 +252,23 @@ Downloads::~Downloads() {
 void Downloads::watch(WebKitWebView* view, const std::string& label) {
   SignalConnections& connections = (watched_[view] = Watched{label, {}}).connections;
   // The user's own input: the page may open the save dialog again.
-  connections += connectSignal(view, "button-press-event", this, [](Downloads& desk, GtkWidget* widget, GdkEvent*) -> gboolean {
-    desk.userActed(WEBKIT_WEB_VIEW(widget));
-    return FALSE;
-  });
-  connections += connectSignal(view, "key-press-event", this, [](Downloads& desk, GtkWidget* widget, GdkEvent*) -> gboolean {
-    desk.userActed(WEBKIT_WEB_VIEW(widget));
-    return FALSE;
-  });
-  connections += connectSignal(view, "load-changed", this, [](Downloads& desk, WebKitWebView* v, WebKitLoadEvent event) {
-    if (event == WEBKIT_LOAD_COMMITTED) desk.documentWent(v);
-  });
-  connections += connectSignal(view, "web-process-terminated", this, [](Downloads& desk, WebKitWebView* v,
-                                                                        WebKitWebProcessTerminationReason) {
-    desk.documentWent(v);
-  });
+  connections +=
+      connectSignal(view, "button-press-event", this, [](Downloads& desk, GtkWidget* widget, GdkEvent*) -> gboolean {
+        desk.userActed(WEBKIT_WEB_VIEW(widget));
+        return FALSE;
+      });
+  connections +=
+      connectSignal(view, "key-press-event", this, [](Downloads& desk, GtkWidget* widget, GdkEvent*) -> gboolean {
+        desk.userActed(WEBKIT_WEB_VIEW(widget));
+        return FALSE;
+      });
+  connections +=
+      connectSignal(view, "load-changed", this, [](Downloads& desk, WebKitWebView* v, WebKitLoadEvent event) {
+        if (event == WEBKIT_LOAD_COMMITTED) desk.documentWent(v);
+      });
+  connections +=
+      connectSignal(view, "web-process-terminated", this,
+                    [](Downloads& desk, WebKitWebView* v, WebKitWebProcessTerminationReason) { desk.documentWent(v); });
   connections += connectSignal(view, "destroy", this,
                                [](Downloads& desk, GtkWidget* widget) { desk.viewGone(WEBKIT_WEB_VIEW(widget)); });
 }

@@ -181,10 +181,9 @@ void MediaPermissions::pump(const std::string& label) {
   // keeps the pointer valid until the dialog is let go here.
   asking.dialog = GObjectPtr<GtkWidget>::retain(dialog);
   asking.dialogHandlers.disconnect();
-  asking.dialogHandlers += connectSignalOwning(dialog, "response", std::make_unique<Call>(Call{this, label}),
-                      [](Call& call, GtkDialog*, gint response) {
-                        call.self->answered(call.label, response == GTK_RESPONSE_ACCEPT);
-                      });
+  asking.dialogHandlers += connectSignalOwning(
+      dialog, "response", std::make_unique<Call>(Call{this, label}),
+      [](Call& call, GtkDialog*, gint response) { call.self->answered(call.label, response == GTK_RESPONSE_ACCEPT); });
   asking.dialogHandlers += connectSignalOwning(dialog, "destroy", std::make_unique<Call>(Call{this, label}),
                                                [](Call& call, GtkWidget*) { call.self->dialogDestroyed(call.label); });
   gtk_widget_show(dialog);

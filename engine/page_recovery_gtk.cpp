@@ -45,7 +45,8 @@ class PageRecovery {
     connections_ += connectSignal<&PageRecovery::onProcessEnded>(view, "web-process-terminated", this);
     connections_ += connectSignal<&PageRecovery::onDestroy>(view, "destroy", this);
     // The process-wide monitor outlives every view.
-    connections_ += connectSignal<&PageRecovery::onNetworkChanged>(g_network_monitor_get_default(), "network-changed", this);
+    connections_ +=
+        connectSignal<&PageRecovery::onNetworkChanged>(g_network_monitor_get_default(), "network-changed", this);
   }
   PageRecovery(const PageRecovery&) = delete;
   PageRecovery& operator=(const PageRecovery&) = delete;

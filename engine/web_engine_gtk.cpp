@@ -56,14 +56,15 @@ void checkSpellingAfterLoad(WebKitWebView* view) {
   auto owned = std::make_unique<SpellingWait>();
   SpellingWait& wait = *owned;
   setOwnedData(view, kSpellingKey, std::move(owned));
-  wait.loaded = connectSignal(view, "load-changed", &wait, [](SpellingWait&, WebKitWebView* loaded, WebKitLoadEvent event) {
-    if (event != WEBKIT_LOAD_FINISHED) return;
-    g_object_set_data(G_OBJECT(loaded), kSpellingKey, nullptr);  // the wait and this handler end
-    WebKitWebContext* context = webkit_web_view_get_context(loaded);
-    if (g_object_get_data(G_OBJECT(context), kSpellingKey) != nullptr) return;
-    g_object_set_data(G_OBJECT(context), kSpellingKey, GINT_TO_POINTER(1));
-    checkSpelling(context);
-  });
+  wait.loaded =
+      connectSignal(view, "load-changed", &wait, [](SpellingWait&, WebKitWebView* loaded, WebKitLoadEvent event) {
+        if (event != WEBKIT_LOAD_FINISHED) return;
+        g_object_set_data(G_OBJECT(loaded), kSpellingKey, nullptr);  // the wait and this handler end
+        WebKitWebContext* context = webkit_web_view_get_context(loaded);
+        if (g_object_get_data(G_OBJECT(context), kSpellingKey) != nullptr) return;
+        g_object_set_data(G_OBJECT(context), kSpellingKey, GINT_TO_POINTER(1));
+        checkSpelling(context);
+      });
 }
 
 // Developer tools stay closed whatever the page does.
@@ -195,13 +196,12 @@ WebEngine::Context WebEngine::makeContext(const std::optional<std::string>& data
 void WebEngine::offerAutomation(WebKitWebContext* context) {
   if (std::exchange(automationOffered_, true) || !automationAllowed()) return;
   webkit_web_context_set_automation_allowed(context, TRUE);
-  automation_ += connectSignal(context, "automation-started", this,
-                               [](WebEngine& engine, WebKitWebContext*, WebKitAutomationSession* session) {
-                                 engine.automation_ += connectSignal(session, "create-web-view", &engine,
-                                                                     [](WebEngine& e, WebKitAutomationSession*) -> WebKitWebView* {
-                                                                       return e.firstWebView();
-                                                                     });
-                               });
+  automation_ += connectSignal(
+      context, "automation-started", this, [](WebEngine& engine, WebKitWebContext*, WebKitAutomationSession* session) {
+        engine.automation_ +=
+            connectSignal(session, "create-web-view", &engine,
+                          [](WebEngine& e, WebKitAutomationSession*) -> WebKitWebView* { return e.firstWebView(); });
+      });
 }
 
 WebKitWebView* WebEngine::firstWebView() const {

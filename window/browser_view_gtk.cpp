@@ -15,23 +15,24 @@ BrowserView::BrowserView(GtkWindow* window, WebKitWebView* view)
 
   // Alt+Left and Alt+Right: on the window, before it hands the key to the
   // page.
-  connections_ += connectSignal(window, "key-press-event", this, [](BrowserView& browser, GtkWidget*, GdkEventKey* event) -> gboolean {
-    const ViewAction action = keyBeforePage(keyPressOf(event));
-    if (action == ViewAction::None) return FALSE;
-    browser.act(action);
-    return TRUE;
-  });
+  connections_ += connectSignal(window, "key-press-event", this,
+                                [](BrowserView& browser, GtkWidget*, GdkEventKey* event) -> gboolean {
+                                  const ViewAction action = keyBeforePage(keyPressOf(event));
+                                  if (action == ViewAction::None) return FALSE;
+                                  browser.act(action);
+                                  return TRUE;
+                                });
   // The others: after the window's own handling, which runs only for a key
   // that the page (or the focused widget) let go. The web view takes every
   // key first and hands back, as a new event, only one whose default the
   // page did not prevent.
-  connections_ += connectSignalAfter(window, "key-press-event", this,
-                     [](BrowserView& browser, GtkWidget*, GdkEventKey* event) -> gboolean {
-                       const ViewAction action = keyAfterPage(keyPressOf(event), browser.find_->isOpen());
-                       if (action == ViewAction::None) return FALSE;
-                       browser.act(action);
-                       return TRUE;
-                     });
+  connections_ += connectSignalAfter(
+      window, "key-press-event", this, [](BrowserView& browser, GtkWidget*, GdkEventKey* event) -> gboolean {
+        const ViewAction action = keyAfterPage(keyPressOf(event), browser.find_->isOpen());
+        if (action == ViewAction::None) return FALSE;
+        browser.act(action);
+        return TRUE;
+      });
   // The back and forward buttons never reach the page, press or release.
   auto button = [](BrowserView& browser, GtkWidget*, GdkEventButton* event) -> gboolean {
     const ViewAction action = mouseButton(event->button);
@@ -42,13 +43,14 @@ BrowserView::BrowserView(GtkWindow* window, WebKitWebView* view)
   connections_ += connectSignal(view, "button-press-event", this, button);
   connections_ += connectSignal(view, "button-release-event", this, button);
   // A new document ends the search.
-  connections_ += connectSignal(view, "load-changed", this, [](BrowserView& browser, WebKitWebView*, WebKitLoadEvent event) {
-    if (event == WEBKIT_LOAD_COMMITTED) browser.find_->documentChanged();
-  });
+  connections_ +=
+      connectSignal(view, "load-changed", this, [](BrowserView& browser, WebKitWebView*, WebKitLoadEvent event) {
+        if (event == WEBKIT_LOAD_COMMITTED) browser.find_->documentChanged();
+      });
   connections_ += connectSignal(view, "web-process-terminated", this,
-                [](BrowserView& browser, WebKitWebView*, WebKitWebProcessTerminationReason) {
-                  browser.find_->documentChanged();
-                });
+                                [](BrowserView& browser, WebKitWebView*, WebKitWebProcessTerminationReason) {
+                                  browser.find_->documentChanged();
+                                });
 }
 
 BrowserView::~BrowserView() = default;

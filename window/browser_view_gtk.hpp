@@ -36,7 +36,7 @@ class BrowserView {
   WebKitWebView* view_;
   GtkWidget* overlay_;
   std::unique_ptr<FindBar> find_;
-  SourceHandle printIdle_;          // the print dialog asked for and not yet opened
+  SourceHandle printIdle_;         // the print dialog asked for and not yet opened
   SignalConnections connections_;  // last, so they go first
 };
 

@@ -72,21 +72,22 @@ FindBar::FindBar(WebKitWebView* view)
 
   connections_ += connectSignal(entry_, "changed", this, [](FindBar& bar, GtkEditable*) { bar.textChanged(); });
   // Before the entry's own keys.
-  connections_ += connectSignal(entry_, "key-press-event", this, [](FindBar& bar, GtkWidget*, GdkEventKey* event) -> gboolean {
-    switch (keyInFindBar(keyPressOf(event))) {
-      case ViewAction::FindNext:
-        bar.next();
-        return TRUE;
-      case ViewAction::FindPrevious:
-        bar.previous();
-        return TRUE;
-      case ViewAction::CloseFind:
-        bar.close();
-        return TRUE;
-      default:
-        return FALSE;
-    }
-  });
+  connections_ +=
+      connectSignal(entry_, "key-press-event", this, [](FindBar& bar, GtkWidget*, GdkEventKey* event) -> gboolean {
+        switch (keyInFindBar(keyPressOf(event))) {
+          case ViewAction::FindNext:
+            bar.next();
+            return TRUE;
+          case ViewAction::FindPrevious:
+            bar.previous();
+            return TRUE;
+          case ViewAction::CloseFind:
+            bar.close();
+            return TRUE;
+          default:
+            return FALSE;
+        }
+      });
   connections_ += connectSignal(previous, "clicked", this, [](FindBar& bar, GtkButton*) { bar.previous(); });
   connections_ += connectSignal(next, "clicked", this, [](FindBar& bar, GtkButton*) { bar.next(); });
   connections_ += connectSignal(close, "clicked", this, [](FindBar& bar, GtkButton*) { bar.close(); });

@@ -363,19 +363,21 @@ bool MenusGtk::setWindowMenu(std::string_view windowLabel, std::optional<MenuHan
   GtkWidget* bar = gtk_menu_bar_new();
   tag(bar, *handle);
   node.shells.push_back(bar);
-  handlers_[bar] += connectSignal(bar, "destroy", this, [](MenusGtk& menus, GtkWidget* w) { menus.widgetDestroyed(w); });
+  handlers_[bar] +=
+      connectSignal(bar, "destroy", this, [](MenusGtk& menus, GtkWidget* w) { menus.widgetDestroyed(w); });
   // A click on a plain item of the bar chooses it, however quick. The
   // toolkit takes a release that follows the press at once as the opening
   // of the bar, which suits an item with a menu but leaves a plain item only
   // selected; this handler runs first and chooses it.
-  connectStateless(bar, "button-release-event", +[](GtkWidget* shell, GdkEventButton*, gpointer) -> gboolean {
-    GtkWidget* item = gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(shell));
-    if (item == nullptr || !GTK_IS_MENU_ITEM(item) || gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)) != nullptr ||
-        !gtk_widget_is_sensitive(item))
-      return FALSE;
-    gtk_menu_shell_activate_item(GTK_MENU_SHELL(shell), item, TRUE);
-    return TRUE;
-  });
+  connectStateless(
+      bar, "button-release-event", +[](GtkWidget* shell, GdkEventButton*, gpointer) -> gboolean {
+        GtkWidget* item = gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(shell));
+        if (item == nullptr || !GTK_IS_MENU_ITEM(item) || gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)) != nullptr ||
+            !gtk_widget_is_sensitive(item))
+          return FALSE;
+        gtk_menu_shell_activate_item(GTK_MENU_SHELL(shell), item, TRUE);
+        return TRUE;
+      });
   fillShell(bar, node);
   gtk_box_pack_start(GTK_BOX(content), bar, FALSE, FALSE, 0);
   gtk_box_reorder_child(GTK_BOX(content), bar, 0);
@@ -461,8 +463,8 @@ void MenusGtk::perform(MenuRole role, const Node& node, GtkWindow* window) {
       if (logo) gtk_about_dialog_set_logo(about, logo.get());
       gtk_window_set_transient_for(GTK_WINDOW(dialog), window);
       gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
-      connectStateless(dialog, "response",
-                       +[](GtkDialog* closing, gint, gpointer) { gtk_widget_destroy(GTK_WIDGET(closing)); });
+      connectStateless(
+          dialog, "response", +[](GtkDialog* closing, gint, gpointer) { gtk_widget_destroy(GTK_WIDGET(closing)); });
       gtk_widget_show(dialog);
       break;
     }

@@ -165,12 +165,12 @@ TEST(Signal, ReceiverFreedInItsOwnHandlerLeavesNoHandlerBehind) {
   auto record = std::make_unique<Record>();
   record->owner = &record;
   record->laterCalls = &laterCalls;
-  record->connections +=
-      connectSignal(action.get(), "activate", record.get(), [](Record& r, GSimpleAction*, GVariant*) { r.owner->reset(); });
+  record->connections += connectSignal(action.get(), "activate", record.get(),
+                                       [](Record& r, GSimpleAction*, GVariant*) { r.owner->reset(); });
   record->connections += connectSignal(action.get(), "activate", record.get(),
                                        [](Record& r, GSimpleAction*, GVariant*) { ++*r.laterCalls; });
-  record->connections += connectSignal(action.get(), "notify", record.get(),
-                                       [](Record& r, GObject*, GParamSpec*) { ++*r.laterCalls; });
+  record->connections +=
+      connectSignal(action.get(), "notify", record.get(), [](Record& r, GObject*, GParamSpec*) { ++*r.laterCalls; });
   g_action_activate(G_ACTION(action.get()), nullptr);
   EXPECT_EQ(record, nullptr);
   g_simple_action_set_enabled(action.get(), FALSE);

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "access/wildcard_match.hpp"
+
 namespace trellune {
 namespace {
 
@@ -90,29 +92,9 @@ Result<GlobPattern> GlobPattern::compile(std::string_view pattern) {
 }
 
 bool GlobPattern::matches(std::string_view label) const {
-  const std::u32string text = codePoints(label);
-  // Every token but a run matches exactly one character, so backtracking to
-  // the last run seen is enough.
-  std::size_t t = 0;
-  std::size_t p = 0;
-  std::size_t runToken = std::string::npos;
-  std::size_t runText = 0;
-  while (t < text.size()) {
-    if (p < tokens_.size() && tokens_[p].kind == Token::Kind::AnyRun) {
-      runToken = p++;
-      runText = t;
-    } else if (p < tokens_.size() && tokens_[p].matchesOne(text[t])) {
-      ++p;
-      ++t;
-    } else if (runToken != std::string::npos) {
-      p = runToken + 1;
-      t = ++runText;
-    } else {
-      return false;
-    }
-  }
-  while (p < tokens_.size() && tokens_[p].kind == Token::Kind::AnyRun) ++p;
-  return p == tokens_.size();
+  return matchWithRuns(
+      tokens_.size(), codePoints(label), [this](std::size_t p) { return tokens_[p].kind == Token::Kind::AnyRun; },
+      [this](std::size_t p, char32_t c) { return tokens_[p].matchesOne(c); });
 }
 
 }  // namespace trellune

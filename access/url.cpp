@@ -1,27 +1,14 @@
 #include "access/url.hpp"
 
-#include <array>
 #include <cstdio>
 #include <vector>
 
 #include <gio/gio.h>
 
+#include "access/url_text.hpp"
+
 namespace trellune {
 namespace {
-
-struct SpecialScheme {
-  std::string_view name;
-  std::optional<std::uint16_t> port;
-};
-
-constexpr std::array<SpecialScheme, 6> kSpecialSchemes = {{
-    {"ftp", 21},
-    {"file", std::nullopt},
-    {"http", 80},
-    {"https", 443},
-    {"ws", 80},
-    {"wss", 443},
-}};
 
 // The parser's refusals: each text once, all of kind Parse.
 constexpr std::string_view kNoScheme = "URL has no scheme";
@@ -35,50 +22,9 @@ Error urlError(std::string_view text) { return fail(std::string(text), ErrorKind
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-char toLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 int hexValue(char c) {
   if (isDigit(c)) return c - '0';
-  return toLower(c) - 'a' + 10;
-}
-
-std::string lowercase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = toLower(c);
-  return out;
-}
-
-// Percent-encode sets, from the smallest to the largest.
-enum class EncodeSet { C0Control, Fragment, Query, SpecialQuery, Path, Userinfo };
-
-bool needsEncoding(unsigned char c, EncodeSet set) {
-  if (c < 0x20 || c > 0x7E) return true;
-  const auto in = [c](std::string_view chars) { return chars.find(static_cast<char>(c)) != std::string_view::npos; };
-  switch (set) {
-    case EncodeSet::C0Control: return false;
-    case EncodeSet::Fragment: return in(" \"<>`");
-    case EncodeSet::Query: return in(" \"#<>");
-    case EncodeSet::SpecialQuery: return in(" \"#<>'");
-    case EncodeSet::Path: return in(" \"#<>?`{}");
-    case EncodeSet::Userinfo: return in(" \"#<>?`{}/:;=@[\\]^|");
-  }
-  return true;
-}
-
-std::string percentEncode(std::string_view s, EncodeSet set) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(s.size());
-  for (char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (needsEncoding(c, set)) {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0xF]);
-    } else {
-      out.push_back(ch);
-    }
-  }
-  return out;
+  return asciiLower(c) - 'a' + 10;
 }
 
 std::string percentDecode(std::string_view s) {
@@ -93,15 +39,6 @@ std::string percentDecode(std::string_view s) {
     }
   }
   return out;
-}
-
-bool isForbiddenHostCodePoint(unsigned char c) {
-  constexpr std::string_view kForbidden{"\0\t\n\r #/:<>?@[\\]^|", 17};
-  return kForbidden.find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-bool isForbiddenDomainCodePoint(unsigned char c) {
-  return isForbiddenHostCodePoint(c) || c <= 0x1F || c == '%' || c == 0x7F;
 }
 
 std::vector<std::string_view> split(std::string_view s, char sep) {
@@ -190,7 +127,7 @@ Result<std::string> parseIpv6(std::string_view inner) {
   if (!address || g_inet_address_get_family(address) != G_SOCKET_FAMILY_IPV6)
     return urlError(kInvalidIpv6);
   g_autofree gchar* serialised = g_inet_address_to_string(address);
-  return "[" + lowercase(serialised) + "]";
+  return "[" + asciiLowercase(serialised) + "]";
 }
 
 Result<std::string> parseHost(std::string_view input, bool special) {
@@ -214,7 +151,7 @@ Result<std::string> parseHost(std::string_view input, bool special) {
     if (!converted) return urlError("invalid international host name");
     ascii = converted;
   }
-  ascii = lowercase(ascii);
+  ascii = asciiLowercase(ascii);
   if (ascii.empty()) return urlError("empty host");
   for (char c : ascii) {
     const auto u = static_cast<unsigned char>(c);
@@ -237,9 +174,9 @@ Result<std::optional<std::uint16_t>> parsePort(std::string_view text, std::strin
   return std::optional<std::uint16_t>{port};
 }
 
-bool isSingleDot(std::string_view s) { return s == "." || lowercase(s) == "%2e"; }
+bool isSingleDot(std::string_view s) { return s == "." || asciiLowercase(s) == "%2e"; }
 bool isDoubleDot(std::string_view s) {
-  const auto l = lowercase(s);
+  const auto l = asciiLowercase(s);
   return l == ".." || l == ".%2e" || l == "%2e." || l == "%2e%2e";
 }
 
@@ -331,7 +268,7 @@ Result<Url> parseUrl(std::string_view text) {
   if (i >= s.size() || s[i] != ':') return urlError(kNoScheme);
 
   Url url;
-  url.scheme_ = lowercase(s.substr(0, i));
+  url.scheme_ = asciiLowercase(s.substr(0, i));
   std::string_view rest = s.substr(i + 1);
   const bool special = url.isSpecial();
   const auto isSlash = [special](char c) { return c == '/' || (special && c == '\\'); };

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "access/url_text.hpp"
+#include "access/wildcard_match.hpp"
+
 namespace trellune {
 namespace {
 
@@ -86,8 +89,6 @@ std::optional<UrlComponent> componentOf(State s) {
     default: return std::nullopt;
   }
 }
-
-constexpr std::array<std::string_view, 6> kSpecialSchemeNames = {"ftp", "file", "http", "https", "ws", "wss"};
 
 class ConstructorStringParser {
  public:
@@ -221,8 +222,8 @@ class ConstructorStringParser {
     auto protocol = UrlPatternInit{};
     protocol[UrlComponent::Protocol] = componentString();
     TRELLUNE_TRY(auto compiled, UrlPattern::compile(protocol));
-    for (auto scheme : kSpecialSchemeNames)
-      if (compiled.test(std::string(scheme) + "://h/")) return true;
+    for (const auto& scheme : kSpecialSchemes)
+      if (compiled.test(std::string(scheme.name) + "://h/")) return true;
     return false;
   }
 
@@ -280,20 +281,16 @@ const char* componentName(UrlComponent c) {
   return kNames[static_cast<std::size_t>(c)];
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool needsEncoding(UrlComponent component, unsigned char c) {
-  if (c < 0x20 || c > 0x7E) return true;
-  std::string_view set;
+// The percent-encode set of a component's fixed characters.
+EncodeSet encodeSetOf(UrlComponent component) {
   switch (component) {
     case UrlComponent::Username:
-    case UrlComponent::Password: set = " \"#<>?`{}/:;=@[\\]^|"; break;
-    case UrlComponent::Pathname: set = " \"#<>?`{}"; break;
-    case UrlComponent::Search: set = " \"#<>'"; break;
-    case UrlComponent::Hash: set = " \"<>`"; break;
-    default: return false;
+    case UrlComponent::Password: return EncodeSet::Userinfo;
+    case UrlComponent::Pathname: return EncodeSet::Path;
+    case UrlComponent::Search: return EncodeSet::SpecialQuery;
+    case UrlComponent::Hash: return EncodeSet::Fragment;
+    default: return EncodeSet::C0Control;
   }
-  return set.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 // Canonicalises one fixed character of a component the way the URL parser
@@ -304,25 +301,19 @@ Result<std::string> canonicalChar(UrlComponent component, char c) {
     case UrlComponent::Protocol:
       if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '+' || c == '-' ||
           c == '.')
-        return std::string(1, lower(c));
-      return fail("invalid character in protocol pattern");
-    case UrlComponent::Hostname: {
-      constexpr std::string_view kForbidden{"\0\t\n\r #/:<>?@[\\]^|%", 18};
-      if (u < 0x20 || u >= 0x7F || kForbidden.find(c) != std::string_view::npos)
-        return fail("invalid character in hostname pattern");
-      return std::string(1, lower(c));
-    }
+        return std::string(1, asciiLower(c));
+      return fail("invalid character in protocol pattern", ErrorKind::Parse);
+    case UrlComponent::Hostname:
+      if (u >= 0x80 || isForbiddenDomainCodePoint(u))
+        return fail("invalid character in hostname pattern", ErrorKind::Parse);
+      return std::string(1, asciiLower(c));
     case UrlComponent::Port:
       if (u >= '0' && u <= '9') return std::string(1, c);
-      return fail("invalid character in port pattern");
+      return fail("invalid character in port pattern", ErrorKind::Parse);
     default:
       break;
   }
-  if (needsEncoding(component, u)) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    return std::string{'%', kHex[u >> 4], kHex[u & 0xF]};
-  }
-  return std::string(1, c);
+  return percentEncode(std::string_view(&c, 1), encodeSetOf(component));
 }
 
 }  // namespace
@@ -332,37 +323,18 @@ Result<UrlPatternInit> parseUrlPatternConstructorString(std::string_view text) {
 }
 
 bool UrlPattern::Matcher::matches(std::string_view input) const {
-  // Every fixed element matches one character, so backtracking to the last
-  // wildcard seen is enough.
-  std::size_t t = 0;
-  std::size_t e = 0;
-  std::size_t lastWildcard = std::string::npos;
-  std::size_t lastText = 0;
-  while (t < input.size()) {
-    if (e < elements.size() && elements[e].wildcard) {
-      lastWildcard = e++;
-      lastText = t;
-    } else if (e < elements.size() && elements[e].ch == input[t]) {
-      ++e;
-      ++t;
-    } else if (lastWildcard != std::string::npos) {
-      e = lastWildcard + 1;
-      t = ++lastText;
-    } else {
-      return false;
-    }
-  }
-  while (e < elements.size() && elements[e].wildcard) ++e;
-  return e == elements.size();
+  return matchWithRuns(
+      elements.size(), input, [this](std::size_t e) { return elements[e].wildcard; },
+      [this](std::size_t e, char c) { return elements[e].ch == c; });
 }
 
 Result<UrlPattern::Matcher> UrlPattern::compileComponent(UrlComponent component, std::string_view pattern,
                                                          std::string_view protocolPattern) {
-  const auto refuse = [&](std::string_view why) {
-    return fail(std::string("URL pattern ") + componentName(component) + " '" + std::string(pattern) + "': " +
-                    std::string(why),
-                ErrorKind::Parse);
+  // Read when refusing: a default port has been taken out by then.
+  const auto context = [&] {
+    return std::string("URL pattern ") + componentName(component) + " '" + std::string(pattern) + "': ";
   };
+  const auto refuse = [&](std::string_view why) { return fail(context() + std::string(why), ErrorKind::Parse); };
   static constexpr std::string_view kNoModifiers = "modifiers are not supported";
   // A special scheme's default port is the same as no port.
   if (component == UrlComponent::Port) {
@@ -385,7 +357,7 @@ Result<UrlPattern::Matcher> UrlPattern::compileComponent(UrlComponent component,
       case TokenType::EscapedChar: {
         if (tokens[i + 1].type == TokenType::OtherModifier) return refuse(kNoModifiers);
         auto canonical = canonicalChar(component, token.value[0]);
-        if (!canonical) return refuse(canonical.error());
+        if (!canonical) return prefixed(context(), std::move(canonical).failure());
         for (char c : *canonical) matcher.elements.push_back({false, c});
         if (token.type == TokenType::EscapedChar && (token.value == "*" || token.value == "\\" ||
                                                      token.value == ":" || token.value == "(" ||

@@ -1,6 +1,8 @@
 // A value or an error: how fallible operations report at module boundaries.
-// An error is a message for whoever reads it and a kind for a caller that
-// has to tell failures apart.
+// An error is a text for whoever reads it and a kind for a caller that has
+// to tell failures apart. Both travel up together: a caller adds what it
+// knows with prefixed(), and the text is shown only where it leaves the
+// shell (a reply to the page, a log line, the start-up report).
 #pragma once
 
 #include <cstdint>
@@ -11,7 +13,7 @@
 
 namespace trellune {
 
-// What went wrong, as far as a caller decides on it. The message is for
+// What went wrong, as far as a caller decides on it. The text is for
 // people; code looks at the kind.
 enum class ErrorKind : std::uint8_t {
   Other,     // no caller tells this failure apart
@@ -21,10 +23,56 @@ enum class ErrorKind : std::uint8_t {
   Refused,   // the access check does not admit the command
 };
 
-struct Error {
-  std::string message;
-  ErrorKind kind = ErrorKind::Other;
+// An error's text, to show it. It turns into no string by itself, so it
+// joins no other text (`"context: " + result.error()` does not compile, nor
+// does passing it where a string is taken): context goes on with prefixed(),
+// which keeps the kind. A place that shows the text says so: a
+// std::string_view(text) for a reply or a script, c_str() for a C
+// formatting call, or a stream.
+class ErrorText {
+ public:
+  explicit ErrorText(std::string text) : text_(std::move(text)) {}
+
+  explicit operator std::string_view() const { return text_; }
+  const char* c_str() const { return text_.c_str(); }
+
+  bool contains(std::string_view part) const { return text_.find(part) != std::string::npos; }
+  bool startsWith(std::string_view part) const { return text_.starts_with(part); }
+  friend bool operator==(const ErrorText& text, std::string_view other) { return text.text_ == other; }
+  template <class Stream>
+  friend Stream& operator<<(Stream& out, const ErrorText& text) {
+    out << text.text_;
+    return out;
+  }
+
+ private:
+  std::string text_;
 };
+
+class Error;
+// `error` with `context` put before its text, and `closing` after it when
+// the context encloses it; the kind stays. The one way to add to an error.
+Error prefixed(std::string_view context, Error error, std::string_view closing = {});
+
+class Error {
+ public:
+  explicit Error(std::string text, ErrorKind kind = ErrorKind::Other) : text_(std::move(text)), kind_(kind) {}
+
+  ErrorKind kind() const { return kind_; }
+  ErrorText describe() const { return ErrorText(text_); }
+
+ private:
+  friend Error prefixed(std::string_view context, Error error, std::string_view closing);
+
+  std::string text_;
+  ErrorKind kind_;
+};
+
+inline Error prefixed(std::string_view context, Error error, std::string_view closing) {
+  error.text_.insert(0, context);
+  error.text_.append(closing);
+  return error;
+}
 
 template <class T>
 class [[nodiscard]] Result {
@@ -43,9 +91,9 @@ class [[nodiscard]] Result {
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
 
-  // The error's message and kind; only when !ok().
-  const std::string& error() const { return failure().message; }
-  ErrorKind errorKind() const { return failure().kind; }
+  // The error's text and kind; only when !ok().
+  ErrorText error() const { return failure().describe(); }
+  ErrorKind errorKind() const { return failure().kind(); }
   // The whole error, to pass on as it is.
   const Error& failure() const& { return std::get<1>(state_); }
   Error&& failure() && { return std::get<1>(std::move(state_)); }
@@ -59,13 +107,7 @@ struct Unit {};
 using Status = Result<Unit>;
 inline Status okStatus() { return Unit{}; }
 
-inline Error fail(std::string message, ErrorKind kind = ErrorKind::Other) { return Error{std::move(message), kind}; }
-
-// `error` with `context` put before its message; the kind stays.
-inline Error prefixed(std::string_view context, Error error) {
-  error.message.insert(0, context);
-  return error;
-}
+inline Error fail(std::string text, ErrorKind kind = ErrorKind::Other) { return Error{std::move(text), kind}; }
 
 }  // namespace trellune
 

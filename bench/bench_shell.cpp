@@ -36,7 +36,7 @@ CommandReply stream(const CommandCall& call) {
   if (count > kMaxCount || size > kMaxSize) return CommandReply::error("stream too large");
   TRELLUNE_TRY(auto raw, call.arg<nlohmann::json>("channel"));
   auto channel = BridgeChannel::fromArgument(raw, call);
-  if (!channel) return CommandReply::error(call.argError("channel", channel.error()));
+  if (!channel) return call.argError("channel", std::move(channel).failure());
   for (std::uint32_t i = 0; i < count; ++i) channel->send(CommandReply::okBytes(streamMessage(i, size)));
   return CommandReply::ok(count);
 }
@@ -69,7 +69,7 @@ Result<ShellContext> buildBenchContext() {
   }();
 
   auto table = CommandGrantTable::resolve(grant, catalogue);
-  if (!table) return fail("the bench access grant does not resolve: " + table.error());
+  if (!table) return prefixed("the bench access grant does not resolve: ", std::move(table).failure());
   context->grant = std::make_shared<const CommandGrantTable>(std::move(table).value());
   return context;
 }

@@ -1,5 +1,6 @@
 #include "bridge/channel_module.hpp"
 
+#include "bridge/event_bus.hpp"
 #include "bridge/invocation.hpp"
 #include "bridge/runtime.hpp"
 #include "config/identifiers.hpp"
@@ -19,20 +20,13 @@ CommandReply fetch(const CommandCall& call) {
   return std::move(*body);
 }
 
-// A document back from the page cache, known by its token: the listeners it
-// registered before it went are current again.
-CommandReply resume(const CommandCall& call) {
-  if (!call.documentToken.empty()) call.runtime.events().resumeDocument(call.webviewLabel, call.documentToken);
-  return CommandReply::ok(nullptr);
-}
-
 }  // namespace
 
 Module channelModule() {
   Module module;
   module.name = std::string(ids::kChannelModule);
   module.commands.push_back(CommandEntry{"fetch", syncHandler(fetch)});
-  module.commands.push_back(CommandEntry{"resume", syncHandler(resume)});
+  module.commands.push_back(CommandEntry{"resume", syncHandler(resumeDocumentCommand)});
   return module;
 }
 

@@ -2,10 +2,20 @@
 
 namespace trellune {
 
-std::string CommandCall::argError(std::string_view key, std::string_view reason) const {
+std::string CommandCall::argLead(std::string_view key) const {
   std::string out = "invalid args `";
-  out.append(key).append("` for command `").append(command).append("`: ").append(reason);
+  out.append(key).append("` for command `").append(command).append("`: ");
   return out;
+}
+
+std::string CommandCall::argError(std::string_view key, std::string_view reason) const {
+  std::string out = argLead(key);
+  out.append(reason);
+  return out;
+}
+
+Error CommandCall::argError(std::string_view key, Error reason) const {
+  return prefixed(argLead(key), std::move(reason));
 }
 
 Result<const nlohmann::ordered_json*> CommandCall::rawArg(std::string_view key, bool required) const {

@@ -42,7 +42,8 @@ struct CommandReply {
   CommandReply() = default;
   CommandReply(Kind kind, std::string json, Bytes bytes) : kind(kind), json(std::move(json)), bytes(std::move(bytes)) {}
   // An error passed on unchanged, so that TRELLUNE_TRY works in handlers.
-  CommandReply(const Error& error) : CommandReply(CommandReply::error(error.message)) {}  // NOLINT
+  CommandReply(const Error& error)  // NOLINT(google-explicit-constructor)
+      : CommandReply(CommandReply::error(std::string_view(error.describe()))) {}
 
   static CommandReply ok(const nlohmann::json& value) { return {Kind::Json, value.dump(), {}}; }
   // For results whose key order the page sees (sizes, monitors).
@@ -103,8 +104,13 @@ struct CommandCall {
   }
 
   std::string argError(std::string_view key, std::string_view reason) const;
+  // `reason` under the same lead, its kind kept.
+  Error argError(std::string_view key, Error reason) const;
 
  private:
+  // "invalid args `key` for command `cmd`: ".
+  std::string argLead(std::string_view key) const;
+
   template <class T>
   Result<T> convert(std::string_view key, const nlohmann::ordered_json& value) const {
     if (auto expected = jsonMismatch<T>(value)) return Error{argError(key, invalidTypeText(value, *expected))};

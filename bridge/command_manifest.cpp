@@ -1,7 +1,6 @@
 #include "bridge/command_manifest.hpp"
 
 #include <algorithm>
-#include <set>
 
 namespace trellune {
 namespace {
@@ -51,21 +50,6 @@ Status checkCommandManifest(const std::vector<const Module*>& modules, std::span
   std::string text = "the modules and the permission catalogue disagree: ";
   for (std::size_t i = 0; i < gaps.size(); ++i) text += (i == 0 ? "" : "; ") + gaps[i];
   return fail(text);
-}
-
-std::vector<std::string> knownCommandKeys(const std::vector<const Module*>& modules,
-                                          std::span<const ModuleCommandTable> catalogue) {
-  std::set<std::string> keys;
-  for (const Module* module : modules) {
-    for (const auto& entry : module->commands) keys.insert(key(module->name, entry.name));
-    for (const auto& command : module->notImplementedHere) keys.insert(key(module->name, command));
-  }
-  for (const auto& table : catalogue) {
-    const auto name = moduleNameOfManifest(table.manifestKey);
-    for (auto command : table.admitted) keys.insert(key(name, command));
-    for (auto command : table.notAdmitted) keys.insert(key(name, command));
-  }
-  return {keys.begin(), keys.end()};
 }
 
 }  // namespace trellune

@@ -1,9 +1,9 @@
-// The check that the modules' command rows and the permission catalogue name
-// the same commands, so that a command is named once, in its module's row.
+// The start-up check that the modules' command rows and the permission
+// catalogue (generated from the declarations of config/commands/) name the
+// same commands; the build checks the declarations themselves the same way.
 #pragma once
 
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,11 +22,5 @@ namespace trellune {
 // Modules the catalogue does not know (the bridge's own) are not checked.
 Status checkCommandManifest(const std::vector<const Module*>& modules, std::span<const ModuleCommandTable> catalogue,
                             std::span<const std::string_view> unregistered);
-
-// Every "plugin:module|command" key the modules and the catalogue name:
-// the rows of registered modules, the catalogue's commands of every module
-// (admitted or not), sorted, without repeats.
-std::vector<std::string> knownCommandKeys(const std::vector<const Module*>& modules,
-                                          std::span<const ModuleCommandTable> catalogue);
 
 }  // namespace trellune

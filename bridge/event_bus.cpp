@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include "bridge/reply.hpp"
+#include "bridge/runtime.hpp"
 #include "bridge/scheme_request.hpp"
 #include "config/identifiers.hpp"
 #include "host/webview_host.hpp"
@@ -103,6 +104,11 @@ void EventBus::deliver(std::string_view event, const nlohmann::ordered_json& pay
   const std::string payloadFields = jsonValueFields(scriptJson(payload));
   for (const auto& [page, ids] : byPage)
     pages_->evaluateScript(page.first, emitScriptForPayloadText(page.second, event, payloadFields, ids));
+}
+
+CommandReply resumeDocumentCommand(const CommandCall& call) {
+  if (!call.documentToken.empty()) call.runtime.events().resumeDocument(call.webviewLabel, call.documentToken);
+  return CommandReply::ok(nullptr);
 }
 
 }  // namespace trellune

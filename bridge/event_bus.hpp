@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/command.hpp"
 #include "bridge/event_listeners.hpp"
 #include "host/event_sink.hpp"
 
@@ -86,5 +87,11 @@ class EventBus final : public EventSink {
   EventListenerTable listeners_;
   std::atomic<std::uint32_t> nextId_{0};
 };
+
+// The command the page's bridge sends when the page cache brings its
+// document back (ids::kDocumentResumeCommand, a row of the bridge's own
+// module): the listeners the document registered before it went, known by
+// its token, are current again.
+CommandReply resumeDocumentCommand(const CommandCall& call);
 
 }  // namespace trellune

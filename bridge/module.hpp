@@ -1,6 +1,6 @@
-// A shell module: a name, a table of named commands (the one place each of
-// its commands is named), an optional page initialisation script and an
-// optional set-up step.
+// A shell module: a name, a table of named commands (the handlers of the
+// commands that its declaration in config/commands/ names), an optional page
+// initialisation script and an optional set-up step.
 #pragma once
 
 #include <functional>

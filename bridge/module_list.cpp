@@ -35,7 +35,8 @@ void ModuleList::add(Module module) {
 Status ModuleList::initialise(Entry& entry) {
   auto status = entry.module.checkTable();
   if (status && entry.module.setup) status = entry.module.setup(nlohmann::json());
-  if (!status) return fail("PluginInitialization(\"" + entry.module.name + "\", \"" + status.error() + "\")");
+  if (!status)
+    return prefixed("PluginInitialization(\"" + entry.module.name + "\", \"", std::move(status).failure(), "\")");
   entry.initialised = true;
   initOrder_.push_back(entry.module.name);
   return okStatus();

@@ -1,8 +1,9 @@
 # Page scripts with the identifiers substituted, embedded into trellune_bridge.
 #
 # embed_scripts reads scripts/*.js and the page API files (scripts/page_api/),
-# writes the values of config/identifiers.hpp into their placeholders (the
-# build stops on an unknown or malformed one, naming file and line) and emits
+# writes the values of config/identifiers.hpp into their placeholders and the
+# declared command keys into '@@module|command@@' (the build stops on an
+# unknown or malformed one, naming file and line) and emits
 # page_scripts_embedded.{hpp,cpp}. It also writes each finished script, as a
 # page runs it, into scripts-check/. When node is available those copies get a
 # syntax check on every build, and when Debian's JavaScript parser and scope
@@ -42,11 +43,11 @@ add_custom_command(
   OUTPUT ${TRELLUNE_SCRIPTS_HEADER} ${TRELLUNE_SCRIPTS_SOURCE} ${TRELLUNE_SCRIPTS_CHECK_FILES}
          ${TRELLUNE_PAGE_SCRIPTS_MODULE}
   COMMAND trellune_embed_scripts ${TRELLUNE_SCRIPTS_HEADER} ${TRELLUNE_SCRIPTS_SOURCE}
-          ${TRELLUNE_SCRIPTS_CHECK_DIR} --js ${TRELLUNE_PAGE_SCRIPTS_MODULE}
+          ${TRELLUNE_SCRIPTS_CHECK_DIR} --commands ${TRELLUNE_DECLARED_KEYS} --js ${TRELLUNE_PAGE_SCRIPTS_MODULE}
           --bundle core_api.js ${TRELLUNE_PAGE_API_COUNT} ${TRELLUNE_PAGE_API_FILES}
           ${TRELLUNE_SCRIPT_FILES}
   DEPENDS trellune_embed_scripts ${TRELLUNE_SCRIPT_FILES} ${TRELLUNE_PAGE_API_FILES}
-          ${CMAKE_SOURCE_DIR}/config/identifiers.hpp
+          ${CMAKE_SOURCE_DIR}/config/identifiers.hpp ${TRELLUNE_DECLARED_KEYS}
   COMMENT "Embedding the page scripts"
   VERBATIM)
 

@@ -17,6 +17,8 @@ foreach(test_source ${TRELLUNE_UNIT_TESTS})
   add_dependencies(unit_tests ${test_name})
   gtest_discover_tests(${test_name} DISCOVERY_MODE PRE_TEST)
 endforeach()
+# The worked example of docs/adding-a-command.md reads the page beside itself.
+target_compile_definitions(test_example_command PRIVATE TRELLUNE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 # End-to-end tests: the built shell in a private sandbox (tests/e2e).
 include(${CMAKE_SOURCE_DIR}/cmake/e2e.cmake OPTIONAL)
@@ -31,7 +33,8 @@ target_link_libraries(startup_failure_probe PRIVATE trellune_startup)
 # lines, unknown and misplaced placeholders, each named with file and line.
 add_test(NAME script_checks
          COMMAND sh ${CMAKE_SOURCE_DIR}/tests/scripts/check.sh $<TARGET_FILE:trellune_embed_scripts>
-                 ${TRELLUNE_NODE} ${CMAKE_SOURCE_DIR}/tools/check_scripts.js ${CMAKE_BINARY_DIR}/script-checks)
+                 ${TRELLUNE_NODE} ${CMAKE_SOURCE_DIR}/tools/check_scripts.js ${CMAKE_BINARY_DIR}/script-checks
+                 $<TARGET_FILE:trellune_gen_command_tables> $<TARGET_FILE:trellune_check_command_keys>)
 set_tests_properties(script_checks PROPERTIES ENVIRONMENT NODE_PATH=${TRELLUNE_NODE_PATH})
 
 # The page API declarations (types/) compiled against a usage file that

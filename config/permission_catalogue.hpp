@@ -38,9 +38,14 @@ using PermissionCatalogue = std::map<std::string, PermissionManifest, std::less<
 inline constexpr std::string_view kCoreManifest = "core";
 inline constexpr std::string_view kDefaultSet = "default";
 
-// The module command tables, in the order of the `core` default set, then
-// the notification module.
+// The module command tables, generated from the declarations of
+// config/commands/ (one file per module, in the order of their names): the
+// order of the `core` default set, then the notification module.
 std::span<const ModuleCommandTable> moduleCommandTables();
+
+// Modules of the catalogue that the shell registers none for (declared
+// `absent`): their admitted commands answer "plugin <module> not found".
+std::span<const std::string_view> unregisteredCatalogueModules();
 
 // "allow-" / "deny-" followed by the command name with '_' turned into '-'.
 std::string allowPermissionName(std::string_view command);

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/signal.hpp"
+#include "storage/download_line.hpp"
 #include "storage/download_notice.hpp"
 #include "storage/save_dialog_gate.hpp"
 

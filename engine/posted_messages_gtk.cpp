@@ -56,7 +56,7 @@ void handlePostedMessage(const MessageTarget& target, WebKitJavascriptResult* re
   auto invocation =
       parsePostedMessage(text ? std::string_view(text.get()) : std::string_view(), uri != nullptr ? uri : "");
   if (!invocation) {
-    endpoint->webviews.evaluateScript(target.webviewLabel, consoleErrorScript(invocation.error()));
+    endpoint->webviews.evaluateScript(target.webviewLabel, consoleErrorScript(std::string_view(invocation.error())));
     return;
   }
   WeakEndpoint weak = endpoint;

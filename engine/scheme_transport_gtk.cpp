@@ -36,7 +36,7 @@ struct PendingRequest {
 void answerParsedRequest(const std::shared_ptr<BridgeEndpoint>& endpoint, PendingRequest& pending) {
   auto invocation = parseSchemeRequest(std::move(pending.parsed));
   if (!invocation) {
-    finishSchemeRequest(pending.request.get(), schemeFailure(invocation.error()));
+    finishSchemeRequest(pending.request.get(), schemeFailure(std::string_view(invocation.error())));
     return;
   }
   // Kept here until the handler answers; a dropped invocation leaves it here.

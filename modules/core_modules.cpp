@@ -32,9 +32,4 @@ std::vector<Module> coreModules() {
   return modules;
 }
 
-std::span<const std::string_view> unregisteredCatalogueModules() {
-  static constexpr std::string_view kTray = "tray";
-  return {&kTray, 1};
-}
-
 }  // namespace trellune

@@ -2,8 +2,6 @@
 // window, webview, app, resources, image, menu.
 #pragma once
 
-#include <span>
-#include <string_view>
 #include <vector>
 
 #include "bridge/module.hpp"
@@ -11,9 +9,5 @@
 namespace trellune {
 
 std::vector<Module> coreModules();
-
-// Modules of the permission catalogue that the shell registers none for:
-// their admitted commands answer "plugin <module> not found".
-std::span<const std::string_view> unregisteredCatalogueModules();
 
 }  // namespace trellune

@@ -16,7 +16,7 @@ Result<std::string> eventArg(const CommandCall& call) {
 Result<EventTarget> targetArg(const CommandCall& call) {
   TRELLUNE_TRY(auto raw, call.arg<nlohmann::json>("target"));
   auto target = EventTarget::fromJson(raw);
-  if (!target) return fail(call.argError("target", target.error()));
+  if (!target) return call.argError("target", std::move(target).failure());
   return target;
 }
 

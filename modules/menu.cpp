@@ -5,14 +5,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "bridge/channel.hpp"
 #include "bridge/resource_table.hpp"
 #include "bridge/runtime.hpp"
 #include "modules/image.hpp"
+#include "modules/menu_graph.hpp"
 #include "modules/menu_options.hpp"
 #include "modules/resources.hpp"
 #include "modules/window.hpp"
@@ -60,76 +59,7 @@ class MenuObject final : public Resource {
 
 using MenuPtr = std::shared_ptr<MenuObject>;
 
-// Walks of the menu graph. An item may sit in several menus, and twice in
-// one, so a walk that followed every path could take time exponential in
-// the depth; these remember what they have seen and take time linear in the
-// number of distinct menus and items.
-using Memo = std::unordered_map<const MenuObject*, std::size_t>;
-
-// Whether `target` is among `from`'s items, at any depth.
-bool reaches(const MenuObject& from, const MenuObject& target) {
-  std::unordered_set<const MenuObject*> seen;
-  std::vector<const MenuObject*> pending{&from};
-  while (!pending.empty()) {
-    const MenuObject* menu = pending.back();
-    pending.pop_back();
-    for (const auto& child : menu->children) {
-      if (child.get() == &target) return true;
-      if (seen.insert(child.get()).second) pending.push_back(child.get());
-    }
-  }
-  return false;
-}
-
-// Levels from `object` down to its deepest item, itself included (at most
-// kMaxMenuDepth, which bounds the recursion).
-std::size_t height(const MenuObject& object, Memo& memo) {
-  if (auto it = memo.find(&object); it != memo.end()) return it->second;
-  std::size_t below = 0;
-  for (const auto& child : object.children) below = std::max(below, height(*child, memo));
-  return memo[&object] = below + 1;
-}
-
-// Levels from the outermost menu that holds `object` down to it.
-std::size_t depth(const MenuObject& object, Memo& memo) {
-  if (auto it = memo.find(&object); it != memo.end()) return it->second;
-  std::size_t above = 0;
-  for (const MenuObject* parent : object.parents) above = std::max(above, depth(*parent, memo));
-  return memo[&object] = above + 1;
-}
-
-// The places `object` fills when shown, counted up to kMaxMenuPlaces + 1,
-// as if `grown` held `added` more places of items than it does.
-std::size_t places(const MenuObject& object, Memo& memo, const MenuObject* grown = nullptr, std::size_t added = 0) {
-  if (auto it = memo.find(&object); it != memo.end()) return it->second;
-  std::size_t total = 1 + (&object == grown ? added : 0);
-  for (const auto& child : object.children) {
-    if (total > kMaxMenuPlaces) break;
-    total += places(*child, memo, grown, added);
-  }
-  return memo[&object] = std::min(total, kMaxMenuPlaces + 1);
-}
-
-// `parent` and every menu that holds it, at any depth.
-std::vector<const MenuObject*> holders(const MenuObject& parent) {
-  std::unordered_set<const MenuObject*> seen{&parent};
-  std::vector<const MenuObject*> out{&parent};
-  for (std::size_t next = 0; next < out.size(); ++next)
-    for (const MenuObject* holder : out[next]->parents)
-      if (seen.insert(holder).second) out.push_back(holder);
-  return out;
-}
-
-// Refuses `items` for `parent` when any menu would then show too many places.
-Status checkPlaces(const MenuObject& parent, const std::vector<MenuPtr>& items) {
-  Memo current;
-  std::size_t added = 0;
-  for (const auto& item : items) added = std::min(added + places(*item, current), kMaxMenuPlaces + 1);
-  Memo grown;
-  for (const MenuObject* holder : holders(parent))
-    if (places(*holder, grown, &parent, added) > kMaxMenuPlaces) return menuTooLarge();
-  return okStatus();
-}
+using Memo = menu_graph::Memo<MenuObject>;
 
 // What the module remembers across calls: the menu each window shows as its
 // own, and the application menu.
@@ -160,7 +90,7 @@ Json menuAnswer(const MenuPtr& menu) { return menu ? Json::array({menu->rid, men
 // argument-error text.
 template <class T>
 Result<T> argument(const CommandCall& call, std::string_view key, Result<T> decoded) {
-  if (!decoded) return fail(call.argError(key, decoded.error()));
+  if (!decoded) return call.argError(key, std::move(decoded).failure());
   return decoded;
 }
 
@@ -273,7 +203,7 @@ class Builder {
   // The items to add to `parent`: existing ones, checked, and new ones.
   Result<std::vector<MenuPtr>> resolve(const MenuPtr& parent, const std::vector<NestedItem>& nested) {
     Memo depths;
-    const std::size_t parentDepth = depth(*parent, depths);
+    const std::size_t parentDepth = menu_graph::depth(*parent, depths);
     Memo heights;
     std::vector<MenuPtr> out;
     for (const auto& element : nested) {
@@ -283,10 +213,10 @@ class Builder {
       } else {
         TRELLUNE_TRY(item, existing(*parent, *element.existing));
       }
-      if (parentDepth + height(*item, heights) > kMaxMenuDepth) return menuTooDeep();
+      if (parentDepth + menu_graph::height(*item, heights) > kMaxMenuDepth) return menuTooDeep();
       out.push_back(std::move(item));
     }
-    TRELLUNE_CHECK(checkPlaces(*parent, out));
+    TRELLUNE_CHECK(menu_graph::checkPlaces(*parent, out));
     return out;
   }
 
@@ -315,7 +245,7 @@ class Builder {
     if (item->kind != ref.kind) return fail(wrongKindText(ref.rid, item->kind, ref.kind));
     if (item->kind == MenuKind::Menu)
       return fail("the Menu " + std::to_string(ref.rid) + " cannot be an item of another menu; use a Submenu");
-    if (item.get() == &parent || reaches(*item, parent))
+    if (item.get() == &parent || menu_graph::reaches(*item, parent))
       return fail("the " + kindText(item->kind) + " " + std::to_string(ref.rid) +
                   " cannot be an item of itself or of one of its own submenus");
     return item;
@@ -345,7 +275,7 @@ class Builder {
 // each menu within the bound already; this states it where widgets are made.
 Status checkShowable(const MenuObject& menu) {
   Memo memo;
-  if (places(menu, memo) > kMaxMenuPlaces) return menuTooLarge();
+  if (menu_graph::places(menu, memo) > kMaxMenuPlaces) return menuTooLarge();
   return okStatus();
 }
 

@@ -122,7 +122,7 @@ Result<std::string> basename(std::string_view path, const std::optional<std::str
 }
 
 CommandReply reply(const Result<std::string>& result) {
-  return result ? CommandReply::ok(*result) : CommandReply::error(result.error());
+  return result ? CommandReply::ok(*result) : CommandReply(result.failure());
 }
 
 CommandReply resolveDirectory(const CommandCall& call, const PathSources& sources) {

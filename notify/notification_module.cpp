@@ -26,7 +26,7 @@ Module notificationModule(NotificationSink deliver) {
       {"notify", syncHandler([deliver, executable](const CommandCall& call) -> CommandReply {
          TRELLUNE_TRY(auto options, call.arg<nlohmann::json>("options"));
          auto record = parseNotificationRecord(options);
-         if (!record) return CommandReply::error(call.argError("options", record.error()));
+         if (!record) return call.argError("options", std::move(record).failure());
          deliver(buildDesktopNotification(*record, executable, call.runtime.identity().productName));
          return CommandReply::ok(nullptr);
        })},

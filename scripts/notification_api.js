@@ -12,7 +12,7 @@
   const core = bridge.core;
 
   function invoke(cmd, args) {
-    return core.invoke('plugin:notification|' + cmd, args);
+    return core.invoke(cmd, args);
   }
 
   class Schedule {
@@ -65,40 +65,40 @@
       if (window.Notification.permission !== 'default') {
         return window.Notification.permission === 'granted';
       }
-      return invoke('is_permission_granted');
+      return invoke('@@notification|is_permission_granted@@');
     },
     async requestPermission() {
       return window.Notification.requestPermission();
     },
     async registerActionTypes(types) {
-      return invoke('register_action_types', { types });
+      return invoke('@@notification|register_action_types@@', { types });
     },
     async pending() {
-      return invoke('get_pending');
+      return invoke('@@notification|get_pending@@');
     },
     async cancel(notifications) {
-      return invoke('cancel', { notifications });
+      return invoke('@@notification|cancel@@', { notifications });
     },
     async cancelAll() {
-      return invoke('cancel');
+      return invoke('@@notification|cancel@@');
     },
     async active() {
-      return invoke('get_active');
+      return invoke('@@notification|get_active@@');
     },
     async removeActive(notifications) {
-      return invoke('remove_active', { notifications });
+      return invoke('@@notification|remove_active@@', { notifications });
     },
     async removeAllActive() {
-      return invoke('remove_active');
+      return invoke('@@notification|remove_active@@');
     },
     async createChannel(channel) {
-      return invoke('create_channel', { ...channel });
+      return invoke('@@notification|create_channel@@', { ...channel });
     },
     async removeChannel(id) {
-      return invoke('delete_channel', { id });
+      return invoke('@@notification|delete_channel@@', { id });
     },
     async channels() {
-      return invoke('list_channels');
+      return invoke('@@notification|list_channels@@');
     },
     async onNotificationReceived(callback) {
       return core.addPluginListener('notification', 'notification', callback);

@@ -24,7 +24,7 @@ function Notification(title, options) {
   record.title = title;
   (async () => {
     Object.freeze(record);
-    await invoke('plugin:notification|notify', { options: record });
+    await invoke('@@notification|notify@@', { options: record });
   })();
 }
 
@@ -40,7 +40,7 @@ Object.defineProperties(Notification.prototype, {
 // Resolves with the shell's answer; a callback, as pages written for the
 // older form pass, is called with the same answer.
 Notification.requestPermission = async function requestPermission(callback) {
-  const answer = await invoke('plugin:notification|request_permission');
+  const answer = await invoke('@@notification|request_permission@@');
   permission = permissionFromAnswer(answer);
   if (typeof callback === 'function') {
     // As its own task, so that a throwing callback cannot reject the promise.
@@ -66,7 +66,7 @@ window.Notification = Notification;
   if (permission !== 'default') {
     granted = permission === 'granted';
   } else {
-    granted = await invoke('plugin:notification|is_permission_granted');
+    granted = await invoke('@@notification|is_permission_granted@@');
   }
   permission = granted === true ? 'granted' : granted === false ? 'denied' : 'default';
 })();

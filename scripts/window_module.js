@@ -59,8 +59,8 @@ window.addEventListener('mousedown', (event) => {
   event.preventDefault();
   event.stopImmediatePropagation();
   const command = event.detail === 2
-    ? 'plugin:window|internal_toggle_maximize'
-    : 'plugin:window|start_dragging';
+    ? '@@window|internal_toggle_maximize@@'
+    : '@@window|start_dragging@@';
   // The grant may refuse the command (it refuses dragging); a refusal
   // leaves the window as it is and is not worth an unhandled rejection.
   window['@@INTERNALS@@'].invoke(command).catch(() => {});

@@ -13,7 +13,7 @@ Result<ShellContext> buildShellContext() {
   // 1. Settings: the window address must be an absolute URL.
   const auto& window = context.settings->windows[0];
   if (auto url = parseUrl(window.url); !url)
-    return fail("invalid window url `" + std::string(window.url) + "`: " + url.error());
+    return prefixed("invalid window url `" + std::string(window.url) + "`: ", std::move(url).failure());
 
   // 2. Local assets.
   context.assets = &embeddedAssets();
@@ -24,7 +24,7 @@ Result<ShellContext> buildShellContext() {
   // 4. The access grant, resolved into its table; a built-in pattern that
   // does not compile ends start-up here.
   auto grant = CommandGrantTable::resolve(builtinAccessGrant(), builtinPermissionCatalogue());
-  if (!grant) return fail("the access grant does not resolve: " + grant.error());
+  if (!grant) return prefixed("the access grant does not resolve: ", std::move(grant).failure());
   context.grant = std::make_shared<const CommandGrantTable>(std::move(grant).value());
 
   // 5. Final assembly.

@@ -13,7 +13,6 @@
 #include "base/main_thread.hpp"
 #include "base/signal.hpp"
 #include "base/task_runtime.hpp"
-#include "bridge/channel_module.hpp"
 #include "bridge/command_manifest.hpp"
 #include "bridge/invoke_key.hpp"
 #include "bridge/module_list.hpp"
@@ -22,11 +21,10 @@
 #include "engine/bridge_gtk.hpp"
 #include "engine/web_engine_gtk.hpp"
 #include "engine/webview_registry_gtk.hpp"
-#include "modules/core_modules.hpp"
 #include "notify/bus_address.hpp"
 #include "notify/desktop_notification.hpp"
-#include "notify/notification_module.hpp"
 #include "notify/notify_sender_gio.hpp"
+#include "src/shell_modules.hpp"
 #include "src/start_shell.hpp"
 #include "window/menus_gtk.hpp"
 #include "window/window_manager_gtk.hpp"
@@ -36,60 +34,51 @@ namespace {
 
 constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
 constexpr const char* kContextThreadName = "context-creator";
+constexpr const char* kMainThreadName = "main";
 constexpr int kStartupFailure = 101;
 
-// Writes the fatal-error report of `thread` and ends the process at once,
-// without unwinding or running any exit handler.
-[[noreturn]] void fatal(const char* thread, const std::string& message) {
-  std::fprintf(stderr, "trellune: fatal error in thread '%s': %s\n", thread, message.c_str());
+// Ends a failed start-up: the fatal-error report of `thread`, then `after`
+// when given, and exit status 101 at once, without unwinding or running
+// any exit handler. Only startShell calls it; every step before it returns
+// its status.
+[[noreturn]] void endStartup(const char* thread, const Error& error, const char* after = nullptr) {
+  std::fprintf(stderr, "trellune: fatal error in thread '%s': %s\n", thread, error.describe().c_str());
+  if (after != nullptr) std::fputs(after, stderr);
   std::fflush(stderr);
   std::_Exit(kStartupFailure);
 }
 
+// What the context's thread is given and what it leaves: the context, or
+// the builder's error (a thrown exception included).
 struct ContextJob {
   const ContextBuilder* build;
-  std::optional<ShellContext> context;
+  Result<ShellContext> outcome = fail("threads should not terminate unexpectedly");
 };
 
 void* runContextJob(ContextJob& job) {
   pthread_setname_np(pthread_self(), kContextThreadName);
-  std::string failure;
   try {
-    auto built = (*job.build)();
-    if (built) {
-      job.context = std::move(built).value();
-      return nullptr;
-    }
-    failure = built.error();
+    job.outcome = (*job.build)();
   } catch (const std::exception& e) {
-    failure = e.what();
+    job.outcome = fail(e.what());
   } catch (...) {
-    failure = "unknown failure";
+    job.outcome = fail("unknown failure");
   }
-  std::fprintf(stderr, "trellune: fatal error in thread '%s': %s\n", kContextThreadName, failure.c_str());
-  std::fflush(stderr);
   return nullptr;
 }
 
-// Builds the context on a named thread with an 8 MiB stack; the main
-// thread waits for it.
-ShellContext buildContextOnThread(const ContextBuilder& build) {
+// Starts the thread that builds the context, named and with an 8 MiB
+// stack; fails with the system's error.
+Result<pthread_t> startContextThread(ContextJob& job) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, kContextStackSize);
-  ContextJob job{&build, std::nullopt};
   pthread_t thread;
   const auto run = bindCallback(&job, [](ContextJob& j) -> void* { return runContextJob(j); });
-  if (int rc = pthread_create(&thread, &attr, run.function, run.data); rc != 0)
-    fatal("main", std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+  const int rc = pthread_create(&thread, &attr, run.function, run.data);
   pthread_attr_destroy(&attr);
-  pthread_join(thread, nullptr);
-  if (!job.context) {
-    std::fputs("trellune: the built-in context failed while it was being created\n", stderr);
-    std::fflush(stderr);
-    std::_Exit(kStartupFailure);
-  }
-  return std::move(*job.context);
+  if (rc != 0) return fail(std::strerror(rc));
+  return thread;
 }
 
 // What runs in the background for the whole life of the shell: the task
@@ -111,7 +100,8 @@ class Shell {
         background_(background),
         runtime_(*context_.identity) {}
 
-  void connectWindowSystem() {
+  // Fails with the toolkit's error.
+  Status connectWindowSystem() {
     // The identifier names the program to the desktop: it becomes the X11
     // window class (both halves of WM_CLASS) and the Wayland application id,
     // which is how docks and switchers match the window to its desktop entry.
@@ -120,8 +110,7 @@ class Shell {
     GError* raw = nullptr;
     if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &raw)) {
       GErrorPtr error(raw);
-      fatal("main",
-            std::string("Failed to initialize gtk backend!: ") + (error ? error->message : "cannot open display"));
+      return fail(error ? error->message : "cannot open display");
     }
     // Set after initialisation, which derives a capitalised class of its own.
     gdk_set_program_class(identifier.c_str());
@@ -129,18 +118,19 @@ class Shell {
     app_ = GObjectPtr<GtkApplication>::adopt(gtk_application_new(nullptr, G_APPLICATION_DEFAULT_FLAGS));
     if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &raw)) {
       GErrorPtr error(raw);
-      fatal("main", std::string("Failed to initialize gtk backend!: ") + (error ? error->message : "unknown error"));
+      return fail(error ? error->message : "unknown error");
     }
+    return okStatus();
   }
 
-  void registerModules(std::vector<Module> core) {
-    for (auto& module : core)
-      if (auto status = modules_.registerModule(std::move(module)); !status) buildFailure(status.error());
-    if (auto status = modules_.registerModule(channelModule()); !status) buildFailure(status.error());
-    if (auto status = modules_.initialiseRemaining(); !status) buildFailure(status.error());
-    if (auto status = checkCommandManifest(modules_.modules(), moduleCommandTables(), unregisteredCatalogueModules());
-        !status)
-      buildFailure(status.error());
+  // The core modules and the channel-data module, each set up as it is
+  // registered; then the modules added before (the notification module);
+  // then the check of every module's commands against the catalogue. The
+  // first failure stops the build.
+  Status registerModules(std::vector<Module> registered) {
+    for (auto& module : registered) TRELLUNE_CHECK(modules_.registerModule(std::move(module)));
+    TRELLUNE_CHECK(modules_.initialiseRemaining());
+    return checkCommandManifest(modules_.modules(), moduleCommandTables(), unregisteredCatalogueModules());
   }
 
   // The web engine and the window layer, each made after what it uses: the
@@ -167,7 +157,7 @@ class Shell {
         });
     runtime_.attachHosts(*windows_, *webviews_);
     menus_ = std::make_unique<MenusGtk>(
-        context_.defaultIcon, MenusGtk::Hooks{
+        MenusGtk::Hooks{
                                   .window = [this](std::string_view label) { return windows_->window(label); },
                                   .webView = [this](GtkWindow* window) -> WebKitWebView* {
                                     const WebviewRecord* record = webviews_->findIn(window);
@@ -181,7 +171,9 @@ class Shell {
     runtime_.attachMenus(*menus_);
   }
 
-  int run() {
+  // The event loop until the last window has gone, and its exit status; or
+  // the error of the loop's first turn, which could not open the windows.
+  Result<int> run() {
     loop_ = g_main_loop_new(nullptr, FALSE);
     const SourceHandle start = addIdle(
         this,
@@ -193,6 +185,8 @@ class Shell {
     g_main_loop_run(loop_);
     g_main_loop_unref(loop_);
     loop_ = nullptr;
+    // A start-up that failed ends as it stands; nothing is taken down.
+    if (setupFailure_) return std::move(*setupFailure_);
     // Objects created for pages go first: the application's, then every
     // window's and web view's.
     runtime_.resources().clearAll();
@@ -201,13 +195,13 @@ class Shell {
   }
 
  private:
-  [[noreturn]] static void buildFailure(const std::string& diagnostic) {
-    fatal("main", "Erreur au lancement de Trellune: " + diagnostic);
-  }
-
+  // The loop's first turn; a window that cannot be made ends the loop at
+  // once, and run() hands its error to startShell.
   void ready() {
-    if (auto status = windows_->openConfiguredWindows(context_.settings->windows); !status)
-      fatal("main", "Failed to setup app: " + status.error());
+    if (auto status = windows_->openConfiguredWindows(context_.settings->windows); !status) {
+      setupFailure_ = std::move(status).failure();
+      g_main_loop_quit(loop_);
+    }
     // The embedded assets need no set-up of their own.
   }
 
@@ -250,6 +244,7 @@ class Shell {
   std::unique_ptr<WindowManager> windows_;
   GMainLoop* loop_ = nullptr;
   int exitCode_ = 0;
+  std::optional<Error> setupFailure_;
 };
 
 }  // namespace
@@ -257,19 +252,34 @@ class Shell {
 int startShell(const ContextBuilder& buildContext, std::vector<Module> modules) {
   main_thread::capture();
   auto key = InvokeKey::generate();
-  if (!key) fatal("main", key.error());
+  if (!key) endStartup(kMainThreadName, key.failure());
 
   Background background;
+  ShellModules shellList = shellModules(
+      std::move(modules), [&background](DesktopNotification n) { background.notifications.deliver(std::move(n)); });
   ModuleList list;
-  list.add(notificationModule([&background](DesktopNotification n) { background.notifications.deliver(std::move(n)); }));
+  list.add(std::move(shellList.notification));
 
-  ShellContext context = buildContextOnThread(buildContext);
+  // The context is built on its own thread while this one waits; a
+  // failure there is that thread's report, and nothing else starts.
+  ContextJob job{&buildContext};
+  auto thread = startContextThread(job);
+  if (!thread)
+    endStartup(kMainThreadName, prefixed("unable to create thread with 8MiB stack: ", std::move(thread).failure()));
+  pthread_join(*thread, nullptr);
+  if (!job.outcome)
+    endStartup(kContextThreadName, job.outcome.failure(),
+               "trellune: the built-in context failed while it was being created\n");
 
-  Shell shell(std::move(context), std::move(list), std::move(key).value(), background);
-  shell.connectWindowSystem();
-  shell.registerModules(std::move(modules));
+  Shell shell(std::move(job.outcome).value(), std::move(list), std::move(key).value(), background);
+  if (auto status = shell.connectWindowSystem(); !status)
+    endStartup(kMainThreadName, prefixed("Failed to initialize gtk backend!: ", std::move(status).failure()));
+  if (auto status = shell.registerModules(std::move(shellList.registered)); !status)
+    endStartup(kMainThreadName, prefixed("Erreur au lancement de Trellune: ", std::move(status).failure()));
   shell.createWindowLayer();
-  return shell.run();
+  auto exitStatus = shell.run();
+  if (!exitStatus) endStartup(kMainThreadName, prefixed("Failed to setup app: ", std::move(exitStatus).failure()));
+  return *exitStatus;
 }
 
 }  // namespace trellune

@@ -94,7 +94,7 @@ function checkPlaceholders(script) {
   for (let mark = script.text.indexOf('@@'); mark !== -1; mark = script.text.indexOf('@@', mark + 2)) {
     const line = lineAt(script.text, mark);
     const literal = literals.find((node) => node.start <= mark && mark + 2 <= node.end);
-    const placeholder = /^@@([A-Z0-9_]+)@@/.exec(script.text.slice(mark));
+    const placeholder = /^@@([A-Z0-9_]+|[a-z0-9_]+\|[a-z0-9_]+)@@/.exec(script.text.slice(mark));
     if (!literal) {
       fault(script.file, line, '"@@" outside a string or template literal');
     } else if (placeholder && kSlots.has(placeholder[1]) && !isWholeString(literal, mark, placeholder[0])) {

@@ -1,10 +1,11 @@
-// Helpers shared by the build-time generators: error reports, the output
-// file, and byte arrays written as C++ initialisers.
+// Helpers shared by the build-time generators and checks: error reports, the
+// input and output files, and byte arrays written as C++ initialisers.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <span>
 #include <string>
@@ -15,6 +16,14 @@ namespace trellune::codegen {
 inline int failWith(const char* tool, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", tool, message.c_str());
   return 1;
+}
+
+// Reads the whole file at `path` into `text`; false if it cannot be read.
+inline bool readFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
 }
 
 // Writes `text` to `path`; a partly written file is removed so that the

@@ -1,7 +1,13 @@
 // Build-time tool: reads the page scripts, writes the bridge identifiers into
 // them and emits a C++ header and source that embed the finished texts.
 //
-//   embed_scripts OUTPUT.hpp OUTPUT.cpp CHECK_DIR [--js OUTPUT.js] [--bundle NAME.js COUNT PART.js...]... SCRIPT.js...
+//   embed_scripts OUTPUT.hpp OUTPUT.cpp CHECK_DIR [--commands KEYS.txt] [--js OUTPUT.js]
+//                 [--bundle NAME.js COUNT PART.js...]... SCRIPT.js...
+//
+// A command key is written as the placeholder '@@module|command@@', which
+// becomes "plugin:module|command" when KEYS.txt (the keys declared in
+// config/commands/, one per line) holds that key; any other stops the build
+// as an unknown command, naming file and line.
 //
 // A placeholder is "@@NAME@@" inside a string literal. A build-time name
 // (the values of config/identifiers.hpp) is written in as text. A run-time
@@ -37,6 +43,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -88,6 +95,20 @@ constexpr Identifier kIdentifiers[] = {
 
 // The run-time values the shell knows how to fill in.
 constexpr std::string_view kSlots[] = {"INVOKE_KEY", "WINDOW_LABEL", "WEBVIEW_LABEL"};
+
+// The declared command keys ("plugin:app|name"), read from --commands.
+std::set<std::string> commandKeys;
+
+// "app|name": a command placeholder's name.
+bool isCommandName(std::string_view name) {
+  const auto bar = name.find('|');
+  if (bar == std::string_view::npos || bar == 0 || bar + 1 == name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (i != bar && !((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  }
+  return true;
+}
 
 // The name through which the parts of a bundle share what they export.
 constexpr std::string_view kParts = "parts";
@@ -143,15 +164,6 @@ int lineOf(std::string_view text, std::size_t offset) {
   return line;
 }
 
-bool readFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream source;
-  source << in.rdbuf();
-  text = source.str();
-  return true;
-}
-
 const Identifier* identifierNamed(std::string_view name) {
   for (const auto& identifier : kIdentifiers)
     if (identifier.placeholder == name) return &identifier;
@@ -176,6 +188,16 @@ std::string substitute(const std::string& file, const std::string& text, bool sl
     const auto end = text.find("@@", mark + 2);
     const std::string name = end == std::string::npos ? "" : text.substr(mark + 2, end - mark - 2);
     const std::string where = file + ":" + std::to_string(lineOf(text, mark)) + ": ";
+    if (isCommandName(name)) {
+      const std::string key = "plugin:" + name;
+      if (commandKeys.count(key) == 0) {
+        failure = where + "unknown command @@" + name + "@@ (config/commands/ declares no " + key + ")";
+        return "";
+      }
+      out += text.substr(at, mark - at) + key;
+      at = end + 2;
+      continue;
+    }
     if (!isPlaceholderName(name)) {
       failure = where + "\"@@\" that starts no placeholder @@NAME@@";
       return "";
@@ -236,7 +258,7 @@ std::string cut(const std::string& text, const std::string& file, Script& script
 // `out` on success.
 std::string readSubstituted(const std::string& path, bool slotsAllowed, std::string& out) {
   std::string text;
-  if (!readFile(path, text)) return "cannot read " + path;
+  if (!trellune::codegen::readFile(path, text)) return "cannot read " + path;
   std::string failure;
   out = substitute(baseName(path), text, slotsAllowed, failure);
   return failure;
@@ -336,16 +358,30 @@ std::string nodeModuleText(const std::vector<Script>& scripts) {
 int main(int argc, char** argv) {
   if (argc < 5)
     return failWith(
-        "usage: embed_scripts OUTPUT.hpp OUTPUT.cpp CHECK_DIR [--js OUTPUT.js] [--bundle NAME.js COUNT PART.js...]... "
-        "SCRIPT.js...");
+        "usage: embed_scripts OUTPUT.hpp OUTPUT.cpp CHECK_DIR [--commands KEYS.txt] [--js OUTPUT.js] "
+        "[--bundle NAME.js COUNT PART.js...]... SCRIPT.js...");
   for (const auto& identifier : kIdentifiers)
     if (!isPlainText(identifier.value))
       return failWith("identifier " + std::string(identifier.placeholder) + " needs escaping");
+
+  for (int i = 4; i + 1 < argc; ++i) {
+    if (std::string_view(argv[i]) != "--commands") continue;
+    std::string keys;
+    if (!trellune::codegen::readFile(argv[i + 1], keys)) return failWith(std::string("cannot read ") + argv[i + 1]);
+    std::istringstream lines(keys);
+    for (std::string key; std::getline(lines, key);)
+      if (!key.empty()) commandKeys.insert(key);
+  }
 
   std::vector<Script> scripts;
   std::string nodeModule;
   for (int i = 4; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--commands") {
+      if (i + 1 >= argc) return failWith("--commands needs a file name");
+      ++i;
+      continue;
+    }
     if (arg == "--js") {
       if (i + 1 >= argc) return failWith("--js needs a file name");
       nodeModule = argv[++i];

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
 
 #include "config/package_format.hpp"
 #include "tools/codegen.hpp"
@@ -18,6 +19,7 @@
 namespace {
 
 int failWith(const std::string& message) { return trellune::codegen::failWith("set_package_format", message); }
+int failWith(const trellune::Error& error) { return failWith(error.describe().c_str()); }
 
 }  // namespace
 
@@ -36,7 +38,8 @@ int main(int argc, char** argv) {
   std::string image(raw, length);
   g_free(raw);
 
-  if (auto status = trellune::recordPackageFormat(image, argv[2]); !status) return failWith(path + ": " + status.error());
+  if (auto status = trellune::recordPackageFormat(image, argv[2]); !status)
+    return failWith(trellune::prefixed(path + ": ", std::move(status).failure()));
 
   GStatBuf info;
   if (g_stat(path.c_str(), &info) != 0) return failWith(path + ": cannot read its mode");

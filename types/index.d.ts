@@ -351,13 +351,13 @@ export namespace TrelluneApi {
      */
     static new(rgba: number[] | Uint8Array | ArrayBuffer, width: number, height: number): Promise<Image>;
     /**
-     * Always rejects in this shell: the text names the command and says it is only supported when ICO or
-     * PNG image support is enabled in the build.
+     * Always rejects in this shell (`plugin:image|from_bytes`): the text names the command and says it is
+     * only supported when ICO or PNG image support is enabled in the build.
      */
     static fromBytes(bytes: number[] | Uint8Array | ArrayBuffer): Promise<Image>;
     /**
-     * Always rejects in this shell: the text names the command and says it is only supported when ICO or
-     * PNG image support is enabled in the build.
+     * Always rejects in this shell (`plugin:image|from_path`): the text names the command and says it is only
+     * supported when ICO or PNG image support is enabled in the build.
      */
     static fromPath(path: string): Promise<Image>;
     /**
@@ -853,29 +853,29 @@ export namespace TrelluneApi {
   class TrayIcon extends Resource {
     /** The tray icon's id. */
     readonly id: string;
-    /** This shell has no tray: rejects with `plugin tray not found`. */
+    /** This shell has no tray (`plugin:tray|new`): rejects with `plugin tray not found`. */
     static new(options?: TrayIconOptions): Promise<TrayIcon>;
-    /** This shell has no tray: rejects with `plugin tray not found`. */
+    /** This shell has no tray (`plugin:tray|get_by_id`): rejects with `plugin tray not found`. */
     static getById(id: string): Promise<TrayIcon | null>;
-    /** This shell has no tray: rejects with `plugin tray not found`. */
+    /** This shell has no tray (`plugin:tray|remove_by_id`): rejects with `plugin tray not found`. */
     static removeById(id: string): Promise<void>;
-    /** This shell has no tray: rejects with `plugin tray not found`. */
+    /** This shell has no tray (`plugin:tray|set_icon`): rejects with `plugin tray not found`. */
     setIcon(icon: ImageArg | null): Promise<void>;
-    /** This shell has no tray: rejects with `plugin tray not found`. */
+    /** This shell has no tray (`plugin:tray|set_menu`): rejects with `plugin tray not found`. */
     setMenu(menu: Menu | Submenu | null): Promise<void>;
-    /** This shell has no tray: rejects with `plugin tray not found`. */
+    /** This shell has no tray (`plugin:tray|set_tooltip`): rejects with `plugin tray not found`. */
     setTooltip(tooltip: string | null): Promise<void>;
-    /** This shell has no tray: rejects with `plugin tray not found`. */
+    /** This shell has no tray (`plugin:tray|set_title`): rejects with `plugin tray not found`. */
     setTitle(title: string | null): Promise<void>;
-    /** This shell has no tray: rejects with `plugin tray not found`. */
+    /** This shell has no tray (`plugin:tray|set_visible`): rejects with `plugin tray not found`. */
     setVisible(visible: boolean): Promise<void>;
-    /** This shell has no tray: rejects with `plugin tray not found`. */
+    /** This shell has no tray (`plugin:tray|set_temp_dir_path`): rejects with `plugin tray not found`. */
     setTempDirPath(path: string | null): Promise<void>;
-    /** This shell has no tray: rejects with `plugin tray not found`. */
+    /** This shell has no tray (`plugin:tray|set_icon_as_template`): rejects with `plugin tray not found`. */
     setIconAsTemplate(asTemplate: boolean): Promise<void>;
-    /** This shell has no tray: rejects with `plugin tray not found`. */
+    /** This shell has no tray (`plugin:tray|set_icon_with_as_template`): rejects with `plugin tray not found`. */
     setIconWithAsTemplate(icon: ImageArg | null, asTemplate: boolean): Promise<void>;
-    /** This shell has no tray: rejects with `plugin tray not found`. */
+    /** This shell has no tray (`plugin:tray|set_show_menu_on_left_click`): rejects with `plugin tray not found`. */
     setShowMenuOnLeftClick(onLeft: boolean): Promise<void>;
   }
   /** Tray icons. This shell has none: every call rejects with `plugin tray not found`. */
@@ -1096,9 +1096,15 @@ export namespace TrelluneApi {
      * found` when the window's label names no window.
      */
     theme(): Promise<Theme | null>;
-    /** Admitted, but not implemented here: rejects with `Command activity_name not found`. */
+    /**
+     * Admitted, but not implemented here (`plugin:window|activity_name`): rejects with `Command activity_name
+     * not found`.
+     */
     activityName(): Promise<string>;
-    /** Admitted, but not implemented here: rejects with `Command scene_identifier not found`. */
+    /**
+     * Admitted, but not implemented here (`plugin:window|scene_identifier`): rejects with `Command
+     * scene_identifier not found`.
+     */
     sceneIdentifier(): Promise<string>;
 
     /**
@@ -1759,29 +1765,59 @@ export namespace TrelluneApi {
      * service) is silent.
      */
     sendNotification(options: NotificationOptions | string): void;
-    /** Resolves with true: permission is always granted. */
+    /** Resolves with true (`plugin:notification|is_permission_granted`): permission is always granted. */
     isPermissionGranted(): Promise<boolean>;
-    /** Resolves with `granted`. */
+    /** Resolves with `granted` (`plugin:notification|request_permission`). */
     requestPermission(): Promise<NotificationPermission>;
-    /** Admitted, but not implemented here: rejects with `Command register_action_types not found`. */
+    /**
+     * Admitted, but not implemented here (`plugin:notification|register_action_types`): rejects with `Command
+     * register_action_types not found`.
+     */
     registerActionTypes(types: unknown[]): Promise<void>;
-    /** Admitted, but not implemented here: rejects with `Command get_pending not found`. */
+    /**
+     * Admitted, but not implemented here (`plugin:notification|get_pending`): rejects with `Command
+     * get_pending not found`.
+     */
     pending(): Promise<unknown[]>;
-    /** Admitted, but not implemented here: rejects with `Command cancel not found`. */
+    /**
+     * Admitted, but not implemented here (`plugin:notification|cancel`): rejects with `Command cancel not
+     * found`.
+     */
     cancel(notifications: number[]): Promise<void>;
-    /** Admitted, but not implemented here: rejects with `Command cancel not found`. */
+    /**
+     * Admitted, but not implemented here (`plugin:notification|cancel`): rejects with `Command cancel not
+     * found`.
+     */
     cancelAll(): Promise<void>;
-    /** Admitted, but not implemented here: rejects with `Command get_active not found`. */
+    /**
+     * Admitted, but not implemented here (`plugin:notification|get_active`): rejects with `Command get_active
+     * not found`.
+     */
     active(): Promise<unknown[]>;
-    /** Admitted, but not implemented here: rejects with `Command remove_active not found`. */
+    /**
+     * Admitted, but not implemented here (`plugin:notification|remove_active`): rejects with `Command
+     * remove_active not found`.
+     */
     removeActive(notifications: Array<{ id: number; tag?: string }>): Promise<void>;
-    /** Admitted, but not implemented here: rejects with `Command remove_active not found`. */
+    /**
+     * Admitted, but not implemented here (`plugin:notification|remove_active`): rejects with `Command
+     * remove_active not found`.
+     */
     removeAllActive(): Promise<void>;
-    /** Admitted, but not implemented here: rejects with `Command create_channel not found`. */
+    /**
+     * Admitted, but not implemented here (`plugin:notification|create_channel`): rejects with `Command
+     * create_channel not found`.
+     */
     createChannel(channel: NotificationChannel): Promise<void>;
-    /** Admitted, but not implemented here: rejects with `Command delete_channel not found`. */
+    /**
+     * Admitted, but not implemented here (`plugin:notification|delete_channel`): rejects with `Command
+     * delete_channel not found`.
+     */
     removeChannel(id: string): Promise<void>;
-    /** Admitted, but not implemented here: rejects with `Command list_channels not found`. */
+    /**
+     * Admitted, but not implemented here (`plugin:notification|list_channels`): rejects with `Command
+     * list_channels not found`.
+     */
     channels(): Promise<NotificationChannel[]>;
     /**
      * Rejects with `Command plugin:notification|registerListener not allowed by ACL`: this shell has no

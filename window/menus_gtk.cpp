@@ -3,15 +3,14 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <utility>
 
-#include "assets/window_icon.hpp"
 #include "base/main_thread.hpp"
 #include "base/signal.hpp"
 #include "engine/client_area_gtk.hpp"
-#include "window/fullscreen_gtk.hpp"
+#include "window/menu_icon_gtk.hpp"
+#include "window/menu_roles_gtk.hpp"
 #include "window/menu_text_gtk.hpp"
 
 namespace trellune {
@@ -52,13 +51,6 @@ MenuHandle handleOf(GtkWidget* widget) {
 
 GtkWidget* labelOf(GtkWidget* item) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(item), kLabelKey)); }
 
-GObjectPtr<GdkPixbuf> pixbufOf(const std::uint8_t* rgba, std::size_t size, std::uint32_t width, std::uint32_t height) {
-  GBytesPtr bytes(g_bytes_new(rgba, size));
-  return GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                                static_cast<int>(width), static_cast<int>(height),
-                                                                static_cast<int>(width * 4)));
-}
-
 void showIcon(GtkWidget* item, const std::optional<MenuIcon>& icon) {
   auto* image = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(item), kImageKey));
   if (image == nullptr) return;
@@ -66,7 +58,7 @@ void showIcon(GtkWidget* item, const std::optional<MenuIcon>& icon) {
     gtk_image_clear(GTK_IMAGE(image));
     return;
   }
-  auto pixbuf = pixbufOf(icon->rgba.data(), icon->rgba.size(), icon->width, icon->height);
+  auto pixbuf = menuIconPixbuf(*icon);
   if (!pixbuf) return;
   if (icon->width != kIconSize || icon->height != kIconSize)
     pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_scale_simple(pixbuf.get(), kIconSize, kIconSize, GDK_INTERP_BILINEAR));
@@ -83,24 +75,10 @@ GtkWindow* windowOf(GtkWidget* widget) {
   return nullptr;
 }
 
-const char* editingCommand(MenuRole role) {
-  static constexpr std::array<std::pair<MenuRole, const char*>, 6> commands = {{
-      {MenuRole::Cut, WEBKIT_EDITING_COMMAND_CUT},
-      {MenuRole::Copy, WEBKIT_EDITING_COMMAND_COPY},
-      {MenuRole::Paste, WEBKIT_EDITING_COMMAND_PASTE},
-      {MenuRole::SelectAll, WEBKIT_EDITING_COMMAND_SELECT_ALL},
-      {MenuRole::Undo, WEBKIT_EDITING_COMMAND_UNDO},
-      {MenuRole::Redo, WEBKIT_EDITING_COMMAND_REDO},
-  }};
-  for (const auto& [r, command] : commands)
-    if (r == role) return command;
-  return nullptr;
-}
-
 }  // namespace
 
-MenusGtk::MenusGtk(const WindowIcon& icon, Hooks hooks)
-    : icon_(icon), hooks_(std::move(hooks)), accels_(GObjectPtr<GtkAccelGroup>::adopt(gtk_accel_group_new())) {}
+MenusGtk::MenusGtk(Hooks hooks)
+    : hooks_(std::move(hooks)), accels_(GObjectPtr<GtkAccelGroup>::adopt(gtk_accel_group_new())) {}
 
 MenusGtk::~MenusGtk() {
   handlers_.clear();
@@ -285,6 +263,10 @@ void MenusGtk::removeChild(MenuHandle parent, std::size_t position) {
   }
 }
 
+GtkWindow* MenusGtk::windowNamed(std::string_view label) const {
+  return hooks_.window ? hooks_.window(label) : nullptr;
+}
+
 void MenusGtk::watchWindow(GtkWindow* window) {
   if (g_object_get_data(G_OBJECT(window), kAccelsKey) != nullptr) return;
   gtk_window_add_accel_group(window, accels_.get());
@@ -293,7 +275,7 @@ void MenusGtk::watchWindow(GtkWindow* window) {
 
 bool MenusGtk::popup(MenuHandle handle, std::string_view windowLabel, std::optional<MenuPoint> at) {
   main_thread::require("MenusGtk::popup");
-  GtkWindow* window = hooks_.window ? hooks_.window(windowLabel) : nullptr;
+  GtkWindow* window = windowNamed(windowLabel);
   if (window == nullptr) return false;
   auto it = nodes_.find(handle);
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
@@ -346,7 +328,7 @@ bool MenusGtk::popup(MenuHandle handle, std::string_view windowLabel, std::optio
 
 bool MenusGtk::setWindowMenu(std::string_view windowLabel, std::optional<MenuHandle> handle) {
   main_thread::require("MenusGtk::setWindowMenu");
-  GtkWindow* window = hooks_.window ? hooks_.window(windowLabel) : nullptr;
+  GtkWindow* window = windowNamed(windowLabel);
   if (window == nullptr) return false;
   if (auto old = bars_.find(windowLabel); old != bars_.end()) {
     GtkWidget* bar = old->second;
@@ -415,62 +397,10 @@ void MenusGtk::itemActivated(GtkWidget* item) {
   // Copied first: telling the page may end the node.
   const MenuActivated activated = node.activated;
   const MenuRole role = node.role;
-  const Node copy{.kind = node.kind, .role = role, .text = node.text, .about = node.about};
+  const AboutInfo about = node.about;
   GtkWindow* window = windowOf(item);
   if (activated) activated(activation);
-  if (window != nullptr && role != MenuRole::None) perform(role, copy, window);
-}
-
-// The user chose a predefined item: it acts on the window that shows it.
-void MenusGtk::perform(MenuRole role, const Node& node, GtkWindow* window) {
-  if (const char* command = editingCommand(role)) {
-    if (WebKitWebView* view = hooks_.webView ? hooks_.webView(window) : nullptr)
-      webkit_web_view_execute_editing_command(view, command);
-    return;
-  }
-  switch (role) {
-    case MenuRole::Minimize:
-      gtk_window_iconify(window);
-      break;
-    case MenuRole::Maximize:
-      if (gtk_window_is_maximized(window))
-        gtk_window_unmaximize(window);
-      else
-        gtk_window_maximize(window);
-      break;
-    case MenuRole::Fullscreen:
-      toggleFullscreen(window);
-      break;
-    case MenuRole::CloseWindow:
-      // The same request as the title bar's close button.
-      gtk_window_close(window);
-      break;
-    case MenuRole::Quit:
-      if (hooks_.quit) hooks_.quit();
-      break;
-    case MenuRole::About: {
-      GtkWidget* dialog = gtk_about_dialog_new();
-      auto* about = GTK_ABOUT_DIALOG(dialog);
-      gtk_about_dialog_set_program_name(about, node.about.name.c_str());
-      gtk_about_dialog_set_version(about, node.about.version.c_str());
-      if (!node.about.comments.empty()) gtk_about_dialog_set_comments(about, node.about.comments.c_str());
-      if (!node.about.copyright.empty()) gtk_about_dialog_set_copyright(about, node.about.copyright.c_str());
-      if (!node.about.website.empty()) gtk_about_dialog_set_website(about, node.about.website.c_str());
-      GObjectPtr<GdkPixbuf> logo =
-          node.about.icon ? pixbufOf(node.about.icon->rgba.data(), node.about.icon->rgba.size(), node.about.icon->width,
-                                     node.about.icon->height)
-                          : pixbufOf(icon_.rgba.data(), icon_.rgba.size(), icon_.width, icon_.height);
-      if (logo) gtk_about_dialog_set_logo(about, logo.get());
-      gtk_window_set_transient_for(GTK_WINDOW(dialog), window);
-      gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
-      connectStateless(
-          dialog, "response", +[](GtkDialog* closing, gint, gpointer) { gtk_widget_destroy(GTK_WIDGET(closing)); });
-      gtk_widget_show(dialog);
-      break;
-    }
-    default:
-      break;  // no meaning on this platform
-  }
+  if (window != nullptr && role != MenuRole::None) performMenuRole(role, about, window, hooks_);
 }
 
 }  // namespace trellune

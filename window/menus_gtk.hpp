@@ -20,8 +20,6 @@
 
 namespace trellune {
 
-struct WindowIcon;
-
 class MenusGtk final : public MenuHost {
  public:
   struct Hooks {
@@ -33,7 +31,7 @@ class MenusGtk final : public MenuHost {
     std::function<void()> quit;
   };
 
-  MenusGtk(const WindowIcon& icon, Hooks hooks);
+  explicit MenusGtk(Hooks hooks);
   ~MenusGtk() override;
   MenusGtk(const MenusGtk&) = delete;
   MenusGtk& operator=(const MenusGtk&) = delete;
@@ -58,12 +56,11 @@ class MenusGtk final : public MenuHost {
   GtkWidget* buildItem(MenuHandle handle);
   void fillShell(GtkWidget* shell, const Node& node);
   void applyAccelerator(GtkWidget* item, const Node& node, guint oldKey, GdkModifierType oldMods);
+  GtkWindow* windowNamed(std::string_view label) const;
   void watchWindow(GtkWindow* window);
   void widgetDestroyed(GtkWidget* widget);
   void itemActivated(GtkWidget* item);
-  void perform(MenuRole role, const Node& node, GtkWindow* window);
 
-  const WindowIcon& icon_;
   Hooks hooks_;
   std::map<MenuHandle, Node> nodes_;
   std::map<std::string, GtkWidget*, std::less<>> bars_;  // the menu bar of each window

@@ -1,9 +1,6 @@
 #include "window/window_manager_gtk.hpp"
 
-#include <gdk/gdkwayland.h>
-
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -13,13 +10,13 @@
 #include "base/main_thread.hpp"
 #include "base/signal.hpp"
 #include "config/identifiers.hpp"
-#include "engine/client_area_gtk.hpp"
 #include "engine/web_engine_gtk.hpp"
 #include "engine/webview_registry_gtk.hpp"
 #include "window/browser_view_gtk.hpp"
 #include "window/close_request_gtk.hpp"
 #include "window/desktop_theme.hpp"
 #include "window/file_drops_gtk.hpp"
+#include "window/window_geometry_gtk.hpp"
 
 namespace trellune {
 
@@ -47,47 +44,6 @@ struct WindowManager::Entry {
 namespace {
 
 std::string shellEvent(std::string_view suffix) { return std::string(ids::kEventPrefix) + std::string(suffix); }
-
-int scaleOf(GtkWidget* widget) { return std::max(1, gtk_widget_get_scale_factor(widget)); }
-
-PhysicalSize innerSizeOf(GtkWindow* window) {
-  int width = 0;
-  int height = 0;
-  gtk_window_get_size(window, &width, &height);
-  const int scale = scaleOf(GTK_WIDGET(window));
-  return PhysicalSize{static_cast<std::uint32_t>(std::max(0, width) * scale),
-                      static_cast<std::uint32_t>(std::max(0, height) * scale)};
-}
-
-PhysicalPosition innerPositionOf(GtkWindow* window) {
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-  int x = 0;
-  int y = 0;
-  if (gdk != nullptr) gdk_window_get_origin(gdk, &x, &y);
-  const int scale = scaleOf(GTK_WIDGET(window));
-  return PhysicalPosition{x * scale, y * scale};
-}
-
-Monitor monitorOf(GdkMonitor* monitor) {
-  GdkRectangle geometry{};
-  GdkRectangle work{};
-  gdk_monitor_get_geometry(monitor, &geometry);
-  gdk_monitor_get_workarea(monitor, &work);
-  const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
-  const char* model = gdk_monitor_get_model(monitor);
-  auto size = [scale](int w, int h) {
-    return PhysicalSize{static_cast<std::uint32_t>(std::max(0, w) * scale),
-                        static_cast<std::uint32_t>(std::max(0, h) * scale)};
-  };
-  return Monitor{
-      .name = model != nullptr ? std::optional<std::string>(model) : std::nullopt,
-      .size = size(geometry.width, geometry.height),
-      .position = PhysicalPosition{geometry.x * scale, geometry.y * scale},
-      .workAreaPosition = PhysicalPosition{work.x * scale, work.y * scale},
-      .workAreaSize = size(work.width, work.height),
-      .scaleFactor = static_cast<double>(scale),
-  };
-}
 
 }  // namespace
 
@@ -284,10 +240,15 @@ void WindowManager::closeAll() {
   }
 }
 
-GtkWindow* WindowManager::window(std::string_view label) const {
+const WindowManager::Entry* WindowManager::entryOf(std::string_view label) const {
   for (const auto& entry : windows_)
-    if (entry->label == label) return entry->window;
+    if (entry->label == label) return entry.get();
   return nullptr;
+}
+
+GtkWindow* WindowManager::window(std::string_view label) const {
+  const Entry* entry = entryOf(label);
+  return entry != nullptr ? entry->window : nullptr;
 }
 
 std::vector<std::string> WindowManager::windowLabels() const {
@@ -298,40 +259,17 @@ std::vector<std::string> WindowManager::windowLabels() const {
 
 std::optional<WindowState> WindowManager::windowState(std::string_view label) const {
   main_thread::require("WindowManager::windowState");
-  const Entry* entry = nullptr;
-  for (const auto& e : windows_)
-    if (e->label == label) entry = e.get();
+  const Entry* entry = entryOf(label);
   if (entry == nullptr) return std::nullopt;
 
   GtkWindow* window = entry->window;
   GtkWidget* widget = GTK_WIDGET(window);
   GdkWindow* gdk = gtk_widget_get_window(widget);
-  const int scale = scaleOf(widget);
   const GdkWindowState state = gdk != nullptr ? gdk_window_get_state(gdk) : GdkWindowState{};
 
   WindowState out;
   out.title = gtk_window_get_title(window) != nullptr ? gtk_window_get_title(window) : "";
-  out.scaleFactor = scale;
-  out.innerPosition = innerPositionOf(window);
-  out.innerSize = innerSizeOf(window);
-  out.outerPosition = out.innerPosition;
-  out.outerSize = out.innerSize;
-  if (gdk != nullptr) {
-    GdkRectangle frame{};
-    gdk_window_get_frame_extents(gdk, &frame);
-    if (const auto visible = visibleFrame(window)) {
-      // A Wayland surface has no known place on the screen: it stays at 0, 0.
-      if (!GDK_IS_WAYLAND_WINDOW(gdk)) {
-        frame.x += visible->x;
-        frame.y += visible->y;
-      }
-      frame.width = visible->width;
-      frame.height = visible->height;
-    }
-    out.outerPosition = PhysicalPosition{frame.x * scale, frame.y * scale};
-    out.outerSize = PhysicalSize{static_cast<std::uint32_t>(std::max(0, frame.width) * scale),
-                                 static_cast<std::uint32_t>(std::max(0, frame.height) * scale)};
-  }
+  readWindowGeometry(window, out);
   out.fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
   out.minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
   out.maximized = gtk_window_is_maximized(window) != FALSE;
@@ -349,53 +287,16 @@ std::optional<WindowState> WindowManager::windowState(std::string_view label) co
 }
 
 std::optional<Monitor> WindowManager::currentMonitor(std::string_view label) const {
-  GtkWindow* w = window(label);
-  GdkWindow* gdk = w != nullptr ? gtk_widget_get_window(GTK_WIDGET(w)) : nullptr;
-  if (gdk == nullptr) return std::nullopt;
-  GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk);
-  if (monitor == nullptr) return std::nullopt;
-  return monitorOf(monitor);
+  return monitorOfWindow(window(label));
 }
 
-std::optional<Monitor> WindowManager::primaryMonitor() const {
-  GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr) return std::nullopt;
-  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-  if (monitor == nullptr) return std::nullopt;
-  return monitorOf(monitor);
-}
+std::optional<Monitor> WindowManager::primaryMonitor() const { return defaultPrimaryMonitor(); }
 
-std::vector<Monitor> WindowManager::availableMonitors() const {
-  std::vector<Monitor> out;
-  GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr) return out;
-  const int count = gdk_display_get_n_monitors(display);
-  for (int i = 0; i < count; ++i)
-    if (GdkMonitor* monitor = gdk_display_get_monitor(display, i)) out.push_back(monitorOf(monitor));
-  return out;
-}
+std::vector<Monitor> WindowManager::availableMonitors() const { return defaultMonitors(); }
 
-std::optional<Monitor> WindowManager::monitorFromPoint(double x, double y) const {
-  for (auto& monitor : availableMonitors()) {
-    const double left = monitor.position.x;
-    const double top = monitor.position.y;
-    if (x >= left && y >= top && x < left + monitor.size.width && y < top + monitor.size.height) return monitor;
-  }
-  return std::nullopt;
-}
+std::optional<Monitor> WindowManager::monitorFromPoint(double x, double y) const { return defaultMonitorAt(x, y); }
 
-CursorPosition WindowManager::cursorPosition() const {
-  GdkDisplay* display = gdk_display_get_default();
-  GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
-  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
-  if (pointer == nullptr) return {};
-  double x = 0;
-  double y = 0;
-  gdk_device_get_position_double(pointer, nullptr, &x, &y);
-  GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, static_cast<int>(x), static_cast<int>(y));
-  const int scale = monitor != nullptr ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
-  return CursorPosition{x * scale, y * scale};
-}
+CursorPosition WindowManager::cursorPosition() const { return defaultCursorPosition(); }
 
 void WindowManager::setMaximized(std::string_view label, bool maximized) {
   main_thread::require("WindowManager::setMaximized");

@@ -74,6 +74,8 @@ class WindowManager final : public WindowHost {
   void connectWindowEvents(Entry& entry);
   void show(GtkWindow* window, const WindowSpec& windowSettings) const;
   void windowDestroyed(Entry& entry);
+  // The window of that label in the table; null when there is none.
+  const Entry* entryOf(std::string_view label) const;
 
   const WindowIcon& icon_;
   WebEngine& engine_;

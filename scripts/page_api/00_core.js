@@ -23,11 +23,6 @@ function transformCallback(callback, once = false) {
   return internals.transformCallback(callback, once);
 }
 
-// "someName" -> "some_name": the command name of a method.
-function snakeCase(name) {
-  return name.replace(/[A-Z]/g, (c) => '_' + c.toLowerCase());
-}
-
 // Gives a value its serialised form both for the transport's hook and for
 // JSON.stringify.
 function serialisedAs(prototype, toIpc) {
@@ -123,7 +118,7 @@ class Resource {
   get rid() { return this.#rid; }
 
   close() {
-    return invoke('plugin:resources|close', { rid: this.rid });
+    return invoke('@@resources|close@@', { rid: this.rid });
   }
 }
 
@@ -141,4 +136,4 @@ const core = {
   ['@@PRESENCE_TEST@@']: () => window['@@PRESENCE_FLAG@@'] === true,
 };
 
-parts.core = { internals, shellHooks, hooks, invoke, transformCallback, snakeCase, serialisedAs, Channel, Resource, addPluginListener, core };
+parts.core = { internals, shellHooks, hooks, invoke, transformCallback, serialisedAs, Channel, Resource, addPluginListener, core };

@@ -33,14 +33,14 @@ function eventTarget(target) {
 
 async function unlisten(event, eventId) {
   window['@@EVENT_INTERNALS@@'].unregisterListener(event, eventId);
-  await invoke('plugin:event|unlisten', { event, eventId });
+  await invoke('@@event|unlisten@@', { event, eventId });
 }
 
 async function listen(event, handler, options) {
   const handlerId = transformCallback(handler);
   let eventId;
   try {
-    eventId = await invoke('plugin:event|listen', { event, target: eventTarget(options && options.target), handler: handlerId });
+    eventId = await invoke('@@event|listen@@', { event, target: eventTarget(options && options.target), handler: handlerId });
   } catch (error) {
     internals.unregisterCallback(handlerId);
     throw error;
@@ -56,11 +56,11 @@ function once(event, handler, options) {
 }
 
 async function emit(event, payload) {
-  await invoke('plugin:event|emit', { event, payload });
+  await invoke('@@event|emit@@', { event, payload });
 }
 
 async function emitTo(target, event, payload) {
-  await invoke('plugin:event|emit_to', { target: eventTarget(target), event, payload });
+  await invoke('@@event|emit_to@@', { target: eventTarget(target), event, payload });
 }
 
 const eventModule = { listen, once, emit, emitTo, TrelluneEvent };

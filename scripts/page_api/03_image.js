@@ -4,23 +4,23 @@ const { invoke, Resource } = parts.core;
 
 class Image extends Resource {
   static async new(rgba, width, height) {
-    return new Image(await invoke('plugin:image|new', { rgba, width, height }));
+    return new Image(await invoke('@@image|new@@', { rgba, width, height }));
   }
 
   static async fromBytes(bytes) {
-    return new Image(await invoke('plugin:image|from_bytes', { bytes }));
+    return new Image(await invoke('@@image|from_bytes@@', { bytes }));
   }
 
   static async fromPath(path) {
-    return new Image(await invoke('plugin:image|from_path', { path }));
+    return new Image(await invoke('@@image|from_path@@', { path }));
   }
 
   async rgba() {
-    return new Uint8Array(await invoke('plugin:image|rgba', { rid: this.rid }));
+    return new Uint8Array(await invoke('@@image|rgba@@', { rid: this.rid }));
   }
 
   size() {
-    return invoke('plugin:image|size', { rid: this.rid });
+    return invoke('@@image|size@@', { rid: this.rid });
   }
 }
 

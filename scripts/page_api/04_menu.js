@@ -28,7 +28,7 @@ function menuOptions(options, withHandler) {
 
 async function newMenuObject(C, kind, options) {
   const handler = new Channel(options && options.action);
-  const [rid, id] = await invoke('plugin:menu|new', { kind, options: options ? menuOptions(options, false) : null, handler });
+  const [rid, id] = await invoke('@@menu|new@@', { kind, options: options ? menuOptions(options, false) : null, handler });
   return new C(rid, id);
 }
 
@@ -46,29 +46,29 @@ class MenuItemBase extends Resource {
   get kind() { return this.#kind; }
 }
 
-const menuCall = (self, name, args) => invoke('plugin:menu|' + name, { rid: self.rid, kind: self.kind, ...args });
+const menuCall = (self, key, args) => invoke(key, { rid: self.rid, kind: self.kind, ...args });
 const menuItemFromAnswer = (answer) => (answer ? itemFromKind(answer) : null);
 
 // Methods shared by the classes that carry them.
 const textMethods = {
-  text() { return menuCall(this, 'text'); },
-  setText(text) { return menuCall(this, 'set_text', { text }); },
+  text() { return menuCall(this, '@@menu|text@@'); },
+  setText(text) { return menuCall(this, '@@menu|set_text@@', { text }); },
 };
 const enableMethods = {
-  isEnabled() { return menuCall(this, 'is_enabled'); },
-  setEnabled(enabled) { return menuCall(this, 'set_enabled', { enabled }); },
-  setAccelerator(accelerator) { return menuCall(this, 'set_accelerator', { accelerator }); },
+  isEnabled() { return menuCall(this, '@@menu|is_enabled@@'); },
+  setEnabled(enabled) { return menuCall(this, '@@menu|set_enabled@@', { enabled }); },
+  setAccelerator(accelerator) { return menuCall(this, '@@menu|set_accelerator@@', { accelerator }); },
 };
 const containerMethods = {
-  append(items) { return menuCall(this, 'append', { items: [].concat(items).map(itemArgument) }); },
-  prepend(items) { return menuCall(this, 'prepend', { items: [].concat(items).map(itemArgument) }); },
-  insert(items, position) { return menuCall(this, 'insert', { items: [].concat(items).map(itemArgument), position }); },
-  remove(item) { return menuCall(this, 'remove', { item: [item.rid, item.kind] }); },
-  async removeAt(position) { return menuItemFromAnswer(await menuCall(this, 'remove_at', { position })); },
-  async items() { return (await menuCall(this, 'items')).map(itemFromKind); },
-  async get(id) { return menuItemFromAnswer(await menuCall(this, 'get', { id })); },
+  append(items) { return menuCall(this, '@@menu|append@@', { items: [].concat(items).map(itemArgument) }); },
+  prepend(items) { return menuCall(this, '@@menu|prepend@@', { items: [].concat(items).map(itemArgument) }); },
+  insert(items, position) { return menuCall(this, '@@menu|insert@@', { items: [].concat(items).map(itemArgument), position }); },
+  remove(item) { return menuCall(this, '@@menu|remove@@', { item: [item.rid, item.kind] }); },
+  async removeAt(position) { return menuItemFromAnswer(await menuCall(this, '@@menu|remove_at@@', { position })); },
+  async items() { return (await menuCall(this, '@@menu|items@@')).map(itemFromKind); },
+  async get(id) { return menuItemFromAnswer(await menuCall(this, '@@menu|get@@', { id })); },
   popup(at, window) {
-    return menuCall(this, 'popup', { window: labelOf(window), at: at ? asPosition(at) : null });
+    return menuCall(this, '@@menu|popup@@', { window: labelOf(window), at: at ? asPosition(at) : null });
   },
 };
 
@@ -86,17 +86,17 @@ class Menu extends MenuItemBase {
   constructor(rid, id) { super(rid, id, 'Menu'); }
   static new(options) { return newMenuObject(Menu, 'Menu', options); }
   static async default() {
-    const [rid, id] = await invoke('plugin:menu|create_default');
+    const [rid, id] = await invoke('@@menu|create_default@@');
     return new Menu(rid, id);
   }
 
   async setAsAppMenu() {
-    const previous = await invoke('plugin:menu|set_as_app_menu', { rid: this.rid });
+    const previous = await invoke('@@menu|set_as_app_menu@@', { rid: this.rid });
     return previous ? new Menu(previous[0], previous[1]) : null;
   }
 
   async setAsWindowMenu(window) {
-    const previous = await invoke('plugin:menu|set_as_window_menu', { rid: this.rid, window: labelOf(window) });
+    const previous = await invoke('@@menu|set_as_window_menu@@', { rid: this.rid, window: labelOf(window) });
     return previous ? new Menu(previous[0], previous[1]) : null;
   }
 }
@@ -105,8 +105,8 @@ withMethods(Menu, containerMethods);
 class Submenu extends MenuItemBase {
   constructor(rid, id) { super(rid, id, 'Submenu'); }
   static new(options) { return newMenuObject(Submenu, 'Submenu', options); }
-  setAsWindowsMenuForNSApp() { return invoke('plugin:menu|set_as_windows_menu_for_nsapp', { rid: this.rid }); }
-  setAsHelpMenuForNSApp() { return invoke('plugin:menu|set_as_help_menu_for_nsapp', { rid: this.rid }); }
+  setAsWindowsMenuForNSApp() { return invoke('@@menu|set_as_windows_menu_for_nsapp@@', { rid: this.rid }); }
+  setAsHelpMenuForNSApp() { return invoke('@@menu|set_as_help_menu_for_nsapp@@', { rid: this.rid }); }
 }
 withMethods(Submenu, containerMethods, textMethods, enableMethods);
 
@@ -119,15 +119,15 @@ withMethods(MenuItem, textMethods, enableMethods);
 class CheckMenuItem extends MenuItemBase {
   constructor(rid, id) { super(rid, id, 'Check'); }
   static new(options) { return newMenuObject(CheckMenuItem, 'Check', options); }
-  isChecked() { return invoke('plugin:menu|is_checked', { rid: this.rid }); }
-  setChecked(checked) { return invoke('plugin:menu|set_checked', { rid: this.rid, checked }); }
+  isChecked() { return invoke('@@menu|is_checked@@', { rid: this.rid }); }
+  setChecked(checked) { return invoke('@@menu|set_checked@@', { rid: this.rid, checked }); }
 }
 withMethods(CheckMenuItem, textMethods, enableMethods);
 
 class IconMenuItem extends MenuItemBase {
   constructor(rid, id) { super(rid, id, 'Icon'); }
   static new(options) { return newMenuObject(IconMenuItem, 'Icon', options); }
-  setIcon(icon) { return menuCall(this, 'set_icon', { icon: transformImage(icon) }); }
+  setIcon(icon) { return menuCall(this, '@@menu|set_icon@@', { icon: transformImage(icon) }); }
 }
 withMethods(IconMenuItem, textMethods, enableMethods);
 

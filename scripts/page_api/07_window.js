@@ -2,7 +2,7 @@
 // `webviewWindow`: the event methods of objects that name an event target,
 // and the table-driven command methods.
 
-const { hooks, invoke, snakeCase } = parts.core;
+const { hooks, invoke } = parts.core;
 const { PhysicalSize, PhysicalPosition, asSize, asPosition, dpi } = parts.dpi;
 const { EVENT_PREFIX, TrelluneEvent, listen, once, emit, emitTo } = parts.event;
 const { transformImage } = parts.image;
@@ -85,13 +85,12 @@ function announceCreation(object, answer) {
   answer.then(() => object.emit(LOCAL_EVENTS[0]), (error) => object.emit(LOCAL_EVENTS[1], error));
 }
 
-// Adds methods that send `plugin:<module>|<command>` with the object's label
-// and the method's argument. A table entry is a command name, or
-// [command, argument key, transformation of the argument].
-function defineCommands(C, module, table) {
+// Adds methods that send a command with the object's label and the method's
+// argument. A table entry is a command key, or [command key, argument key,
+// transformation of the argument].
+function defineCommands(C, table) {
   for (const [name, entry] of Object.entries(table)) {
-    const [command, key, transform] = Array.isArray(entry) ? entry : [entry];
-    const cmd = `plugin:${module}|${command || snakeCase(name)}`;
+    const [cmd, key, transform] = Array.isArray(entry) ? entry : [entry];
     C.prototype[name] = async function (value) {
       const args = { label: this.label };
       if (key) args[key] = transform ? transform(value) : value;
@@ -101,16 +100,16 @@ function defineCommands(C, module, table) {
   }
 }
 
-// Queries whose answer becomes a value class: [command, null, class maker].
-const answerAs = (C) => [null, null, (answer) => new C(answer)];
-const withValue = (transform) => [null, 'value', transform];
+// Queries whose answer becomes a value class: [command key, null, class maker].
+const answerAs = (cmd, C) => [cmd, null, (answer) => new C(answer)];
+const withValue = (cmd, transform) => [cmd, 'value', transform];
 
 class Window extends EventTargetObject {
   static [TARGET_KIND] = 'Window';
 
   constructor(label, options = {}) {
     super(label);
-    if (!options.skip) announceCreation(this, invoke('plugin:window|create', { options: { ...options, label } }));
+    if (!options.skip) announceCreation(this, invoke('@@window|create@@', { options: { ...options, label } }));
   }
 
   static async getByLabel(label) {
@@ -157,31 +156,49 @@ class Window extends EventTargetObject {
 }
 
 // Admitted queries, then commands this shell refuses (they still go out).
-defineCommands(Window, 'window', {
-  scaleFactor: 0,
-  innerPosition: answerAs(PhysicalPosition),
-  outerPosition: answerAs(PhysicalPosition),
-  innerSize: answerAs(PhysicalSize),
-  outerSize: answerAs(PhysicalSize),
-  isFullscreen: 0, isMinimized: 0, isMaximized: 0, isFocused: 0, isDecorated: 0, isResizable: 0,
-  isMaximizable: 0, isMinimizable: 0, isClosable: 0, isVisible: 0, isEnabled: 0, isAlwaysOnTop: 0,
-  title: 0, theme: 0, activityName: 0, sceneIdentifier: 0,
+defineCommands(Window, {
+  scaleFactor: '@@window|scale_factor@@', innerPosition: answerAs('@@window|inner_position@@', PhysicalPosition),
+  outerPosition: answerAs('@@window|outer_position@@', PhysicalPosition),
+  innerSize: answerAs('@@window|inner_size@@', PhysicalSize),
+  outerSize: answerAs('@@window|outer_size@@', PhysicalSize), isFullscreen: '@@window|is_fullscreen@@',
+  isMinimized: '@@window|is_minimized@@', isMaximized: '@@window|is_maximized@@', isFocused: '@@window|is_focused@@',
+  isDecorated: '@@window|is_decorated@@', isResizable: '@@window|is_resizable@@',
+  isMaximizable: '@@window|is_maximizable@@', isMinimizable: '@@window|is_minimizable@@',
+  isClosable: '@@window|is_closable@@', isVisible: '@@window|is_visible@@', isEnabled: '@@window|is_enabled@@',
+  isAlwaysOnTop: '@@window|is_always_on_top@@', title: '@@window|title@@', theme: '@@window|theme@@',
+  activityName: '@@window|activity_name@@', sceneIdentifier: '@@window|scene_identifier@@',
 
-  center: 0, close: 0, destroy: 0, hide: 0, show: 0, maximize: 0, unmaximize: 0, toggleMaximize: 0,
-  minimize: 0, unminimize: 0, setFocus: 0, startDragging: 0,
-  clearEffects: 'set_effects',
-  requestUserAttention: withValue(), setResizable: withValue(), setEnabled: withValue(),
-  setMaximizable: withValue(), setMinimizable: withValue(), setClosable: withValue(), setTitle: withValue(),
-  setDecorations: withValue(), setShadow: withValue(), setEffects: withValue(), setAlwaysOnTop: withValue(),
-  setAlwaysOnBottom: withValue(), setContentProtected: withValue(), setSize: withValue(asSize),
-  setMinSize: withValue(asSize), setMaxSize: withValue(asSize), setSizeConstraints: withValue(),
-  setPosition: withValue(asPosition), setFullscreen: withValue(), setSimpleFullscreen: withValue(),
-  setFocusable: withValue(), setIcon: withValue(transformImage), setSkipTaskbar: withValue(),
-  setCursorGrab: withValue(), setCursorVisible: withValue(), setCursorIcon: withValue(),
-  setCursorPosition: withValue(asPosition), setIgnoreCursorEvents: withValue(),
-  setBackgroundColor: withValue(), startResizeDragging: withValue(), setBadgeCount: withValue(),
-  setBadgeLabel: withValue(), setOverlayIcon: withValue(transformImage), setProgressBar: withValue(),
-  setVisibleOnAllWorkspaces: withValue(), setTitleBarStyle: withValue(), setTheme: withValue(),
+  center: '@@window|center@@', close: '@@window|close@@', destroy: '@@window|destroy@@', hide: '@@window|hide@@',
+  show: '@@window|show@@', maximize: '@@window|maximize@@', unmaximize: '@@window|unmaximize@@',
+  toggleMaximize: '@@window|toggle_maximize@@', minimize: '@@window|minimize@@', unminimize: '@@window|unminimize@@',
+  setFocus: '@@window|set_focus@@', startDragging: '@@window|start_dragging@@',
+  clearEffects: '@@window|set_effects@@', requestUserAttention: withValue('@@window|request_user_attention@@'),
+  setResizable: withValue('@@window|set_resizable@@'), setEnabled: withValue('@@window|set_enabled@@'),
+  setMaximizable: withValue('@@window|set_maximizable@@'), setMinimizable: withValue('@@window|set_minimizable@@'),
+  setClosable: withValue('@@window|set_closable@@'), setTitle: withValue('@@window|set_title@@'),
+  setDecorations: withValue('@@window|set_decorations@@'), setShadow: withValue('@@window|set_shadow@@'),
+  setEffects: withValue('@@window|set_effects@@'), setAlwaysOnTop: withValue('@@window|set_always_on_top@@'),
+  setAlwaysOnBottom: withValue('@@window|set_always_on_bottom@@'),
+  setContentProtected: withValue('@@window|set_content_protected@@'),
+  setSize: withValue('@@window|set_size@@', asSize), setMinSize: withValue('@@window|set_min_size@@', asSize),
+  setMaxSize: withValue('@@window|set_max_size@@', asSize),
+  setSizeConstraints: withValue('@@window|set_size_constraints@@'),
+  setPosition: withValue('@@window|set_position@@', asPosition),
+  setFullscreen: withValue('@@window|set_fullscreen@@'),
+  setSimpleFullscreen: withValue('@@window|set_simple_fullscreen@@'),
+  setFocusable: withValue('@@window|set_focusable@@'), setIcon: withValue('@@window|set_icon@@', transformImage),
+  setSkipTaskbar: withValue('@@window|set_skip_taskbar@@'), setCursorGrab: withValue('@@window|set_cursor_grab@@'),
+  setCursorVisible: withValue('@@window|set_cursor_visible@@'),
+  setCursorIcon: withValue('@@window|set_cursor_icon@@'),
+  setCursorPosition: withValue('@@window|set_cursor_position@@', asPosition),
+  setIgnoreCursorEvents: withValue('@@window|set_ignore_cursor_events@@'),
+  setBackgroundColor: withValue('@@window|set_background_color@@'),
+  startResizeDragging: withValue('@@window|start_resize_dragging@@'),
+  setBadgeCount: withValue('@@window|set_badge_count@@'), setBadgeLabel: withValue('@@window|set_badge_label@@'),
+  setOverlayIcon: withValue('@@window|set_overlay_icon@@', transformImage),
+  setProgressBar: withValue('@@window|set_progress_bar@@'),
+  setVisibleOnAllWorkspaces: withValue('@@window|set_visible_on_all_workspaces@@'),
+  setTitleBarStyle: withValue('@@window|set_title_bar_style@@'), setTheme: withValue('@@window|set_theme@@'),
 });
 
 class CloseRequestedEvent {
@@ -201,7 +218,7 @@ function getCurrentWindow() {
 }
 
 async function getAllWindows() {
-  return (await invoke('plugin:window|get_all_windows')).map((label) => new Window(label, { skip: true }));
+  return (await invoke('@@window|get_all_windows@@')).map((label) => new Window(label, { skip: true }));
 }
 
 function monitorFrom(m) {
@@ -223,11 +240,11 @@ const windowModule = {
   CloseRequestedEvent,
   getCurrentWindow,
   getAllWindows,
-  currentMonitor: async () => monitorFrom(await invoke('plugin:window|current_monitor')),
-  primaryMonitor: async () => monitorFrom(await invoke('plugin:window|primary_monitor')),
-  monitorFromPoint: async (x, y) => monitorFrom(await invoke('plugin:window|monitor_from_point', { x, y })),
-  availableMonitors: async () => (await invoke('plugin:window|available_monitors')).map(monitorFrom),
-  cursorPosition: async () => new PhysicalPosition(await invoke('plugin:window|cursor_position')),
+  currentMonitor: async () => monitorFrom(await invoke('@@window|current_monitor@@')),
+  primaryMonitor: async () => monitorFrom(await invoke('@@window|primary_monitor@@')),
+  monitorFromPoint: async (x, y) => monitorFrom(await invoke('@@window|monitor_from_point@@', { x, y })),
+  availableMonitors: async () => (await invoke('@@window|available_monitors@@')).map(monitorFrom),
+  cursorPosition: async () => new PhysicalPosition(await invoke('@@window|cursor_position@@')),
   ...dpi,
   UserAttentionType: numericEnum([['Critical', 1], ['Informational', 2]]),
   ProgressBarStatus: namedEnum('none normal indeterminate paused error'),

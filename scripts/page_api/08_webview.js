@@ -14,7 +14,7 @@ class Webview extends EventTargetObject {
     super(label);
     this.window = window;
     if (!options.skip) {
-      announceCreation(this, invoke('plugin:webview|create_webview',
+      announceCreation(this, invoke('@@webview|create_webview@@',
         { windowLabel: window.label, options: { ...options, label } }));
     }
   }
@@ -27,21 +27,21 @@ class Webview extends EventTargetObject {
   static getAll() { return getAllWebviews(); }
 }
 
-defineCommands(Webview, 'webview', {
-  position: ['webview_position', null, (answer) => new PhysicalPosition(answer)],
-  size: ['webview_size', null, (answer) => new PhysicalSize(answer)],
+defineCommands(Webview, {
+  position: ['@@webview|webview_position@@', null, (answer) => new PhysicalPosition(answer)],
+  size: ['@@webview|webview_size@@', null, (answer) => new PhysicalSize(answer)],
 
-  close: 'webview_close',
-  hide: 'webview_hide',
-  show: 'webview_show',
-  setFocus: 'set_webview_focus',
-  clearAllBrowsingData: 0,
-  setSize: ['set_webview_size', 'value', asSize],
-  setPosition: ['set_webview_position', 'value', asPosition],
-  setAutoResize: ['set_webview_auto_resize', 'value'],
-  setZoom: ['set_webview_zoom', 'value'],
-  setBackgroundColor: ['set_webview_background_color', 'color'],
-  reparent: ['reparent', 'window', labelOf],
+  close: '@@webview|webview_close@@',
+  hide: '@@webview|webview_hide@@',
+  show: '@@webview|webview_show@@',
+  setFocus: '@@webview|set_webview_focus@@',
+  clearAllBrowsingData: '@@webview|clear_all_browsing_data@@',
+  setSize: ['@@webview|set_webview_size@@', 'value', asSize],
+  setPosition: ['@@webview|set_webview_position@@', 'value', asPosition],
+  setAutoResize: ['@@webview|set_webview_auto_resize@@', 'value'],
+  setZoom: ['@@webview|set_webview_zoom@@', 'value'],
+  setBackgroundColor: ['@@webview|set_webview_background_color@@', 'color'],
+  reparent: ['@@webview|reparent@@', 'window', labelOf],
 });
 
 function getCurrentWebview() {
@@ -50,7 +50,7 @@ function getCurrentWebview() {
 }
 
 async function getAllWebviews() {
-  const webviews = await invoke('plugin:webview|get_all_webviews');
+  const webviews = await invoke('@@webview|get_all_webviews@@');
   return webviews.map((w) => new Webview(new Window(w.windowLabel, { skip: true }), w.label, { skip: true }));
 }
 
@@ -64,7 +64,7 @@ class WebviewWindow extends Window {
   constructor(label, options = {}) {
     super(label, { skip: true });
     if (!options.skip) {
-      announceCreation(this, invoke('plugin:webview|create_webview_window', { options: { ...options, label } }));
+      announceCreation(this, invoke('@@webview|create_webview_window@@', { options: { ...options, label } }));
     }
   }
 
@@ -78,8 +78,8 @@ class WebviewWindow extends Window {
   // Both the window's and the web view's background.
   async setBackgroundColor(color) {
     await Promise.all([
-      invoke('plugin:window|set_background_color', { label: this.label, value: color }),
-      invoke('plugin:webview|set_webview_background_color', { label: this.label, color }),
+      invoke('@@window|set_background_color@@', { label: this.label, value: color }),
+      invoke('@@webview|set_webview_background_color@@', { label: this.label, color }),
     ]);
   }
 }
@@ -94,7 +94,7 @@ function getCurrentWebviewWindow() {
 }
 
 async function getAllWebviewWindows() {
-  return (await invoke('plugin:window|get_all_windows')).map((label) => new WebviewWindow(label, { skip: true }));
+  return (await invoke('@@window|get_all_windows@@')).map((label) => new WebviewWindow(label, { skip: true }));
 }
 
 const webviewWindow = { WebviewWindow, getCurrentWebviewWindow, getAllWebviewWindows };

@@ -32,7 +32,7 @@ function mockEvent(command, args) {
 }
 
 async function mockedInvoke(cmd, args, options) {
-  if (mocked.windows && cmd === 'plugin:window|get_all_windows') return mocked.windows.slice();
+  if (mocked.windows && cmd === '@@window|get_all_windows@@') return mocked.windows.slice();
   if (mocked.events && cmd.startsWith('plugin:event|')) return mockEvent(cmd.slice('plugin:event|'.length), args);
   return mocked.handler ? mocked.handler(cmd, args, options) : shellHooks.invoke(cmd, args, options);
 }

@@ -46,7 +46,9 @@ def test_closing_the_driven_window_ends_the_process_with_status_0(start_webdrive
 def test_without_a_display_the_shell_exits_101_with_the_gtk_report(launch_shell):
     started = launch_shell.launch(display=None)
     assert started.wait_exit(15) == 101
-    assert "Failed to initialize gtk backend!" in started.stderr()
+    stderr = started.stderr()
+    assert "trellune: fatal error in thread 'main': Failed to initialize gtk backend!: " in stderr, stderr
+    assert stderr.count("trellune: fatal error in thread") == 1, stderr
 
 
 def test_under_wayland_the_application_id_is_the_identifier(launch_shell, fixture_server):
@@ -97,6 +99,7 @@ def test_startup_failure_exits_101_with_its_report(launch_shell, shell_binary, k
     positions = [stderr.find(text) for text in expected]
     assert -1 not in positions, f"expected {expected} in stderr:\n{stderr}"
     assert positions == sorted(positions), f"expected the texts in this order: {expected}"
+    assert stderr.count("trellune: fatal error in thread") == 1, f"one report, once:\n{stderr}"
     assert started.windows() == [], "a failed start-up showed a window"
 
 

@@ -15,12 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Status checked = checkEventName(name);
   if (!checked) {
     fuzz::check(checked.errorKind() != ErrorKind::Other, "a refusal says what kind of fault it is");
-    fuzz::check(checked.error().starts_with("only alphanumeric, '-', '/', ':', '_' permitted for event names: "),
+    fuzz::check(checked.error().startsWith("only alphanumeric, '-', '/', ':', '_' permitted for event names: "),
                 "a refusal names the characters an event name may hold");
     // The page reads the text as a JSON string, which may hold NUL.
     bool utf8 = true;
     try {
-      (void)nlohmann::json(checked.error()).dump();
+      (void)nlohmann::json(std::string_view(checked.error())).dump();
     } catch (const nlohmann::json::type_error&) {
       utf8 = false;
     }

@@ -47,7 +47,7 @@ void checkAccelerator(std::string_view text) {
   auto parsed = parseAccelerator(text);
   checkRefusal(parsed);
   if (!parsed) {
-    fuzz::check(parsed.error().starts_with("invalid accelerator `"), "a refusal quotes the accelerator");
+    fuzz::check(parsed.error().startsWith("invalid accelerator `"), "a refusal quotes the accelerator");
     return;
   }
   fuzz::check(!parsed->key.empty(), "an accelerator has a key");

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!json) return 0;
   auto record = parseNotificationRecord(*json);
   if (!record) {
-    fuzz::check(!record.error().empty(), "a refusal has a reason");
+    fuzz::check(!(record.error() == ""), "a refusal has a reason");
     return 0;
   }
   (void)record->extra.dump();

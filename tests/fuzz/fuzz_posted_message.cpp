@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!parsed) {
     fuzz::check(parsed.errorKind() != ErrorKind::Other, "a refusal says what kind of fault it is");
     // The page's console shows the parser's text, whatever bytes it quotes.
-    const std::string script = consoleErrorScript(parsed.error());
+    const std::string script = consoleErrorScript(std::string_view(parsed.error()));
     fuzz::check(script.rfind("console.error(\"", 0) == 0 && script.back() == ')', "console.error(<string>)");
     return 0;
   }

@@ -25,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto parsed = parseSchemeRequest(request);
   if (!parsed) {
-    fuzz::check(!parsed.error().empty(), "a refusal has a text");
+    fuzz::check(!(parsed.error() == ""), "a refusal has a text");
     fuzz::check(parsed.errorKind() != ErrorKind::Other, "a refusal says what kind of fault it is");
-    (void)schemeFailure(parsed.error());
+    (void)schemeFailure(std::string_view(parsed.error()));
     return 0;
   }
   // The command key is valid UTF-8 whatever the path held.

@@ -232,13 +232,23 @@ async function everything(bridge: TrelluneApi.Global): Promise<void> {
   await notification.requestPermission();
   await notification.onAction(() => undefined);
   await notification.onNotificationReceived((n) => n.title);
+  await notification.registerActionTypes([]);
+  const pending: unknown[] = await notification.pending();
+  await notification.cancel([1]);
+  await notification.cancelAll();
+  const active: unknown[] = await notification.active();
+  await notification.removeActive([{ id: 1, tag: 'a' }]);
+  await notification.removeAllActive();
+  await notification.createChannel({ id: 'news', name: 'News' });
+  await notification.removeChannel('news');
+  const channels: TrelluneApi.NotificationChannel[] = await notification.channels();
   const importance: number = notification.Importance.High;
 
   void [version, callbackId, src, channelText, direct, permissions, hookKey, inShell, sized, dragDrop, pixels,
     pictureSize, imageArg, fallback, removed, all, label, enabled, checked, fromKind, ids, dirs, joined, absolute,
     separators, code, monitorName, monitors, cursor, windows, factor, flags, title, theme, closeEvent, dpiAgain,
     windowLabel, viewPosition, viewSize, newView, bothSize, made2, names, bundle, multiple, appImage, granted,
-    importance];
+    importance, pending, active, channels];
 }
 
 // The global, as a page reaches it.

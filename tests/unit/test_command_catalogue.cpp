@@ -6,21 +6,13 @@
 #include <array>
 #include <string>
 
-#include "bridge/channel_module.hpp"
 #include "bridge/command_manifest.hpp"
 #include "config/permission_catalogue.hpp"
 #include "modules/core_modules.hpp"
-#include "notify/notification_module.hpp"
+#include "src/shell_modules.hpp"
 
 namespace trellune {
 namespace {
-
-std::vector<Module> registeredModules() {
-  auto modules = coreModules();
-  modules.push_back(notificationModule());
-  modules.push_back(channelModule());
-  return modules;
-}
 
 std::vector<const Module*> pointers(const std::vector<Module>& modules) {
   std::vector<const Module*> out;
@@ -29,8 +21,8 @@ std::vector<const Module*> pointers(const std::vector<Module>& modules) {
 }
 
 TEST(CommandCatalogue, TheShellsModulesAgreeWithTheCatalogue) {
-  const auto modules = registeredModules();
-  auto status = checkCommandManifest(pointers(modules), moduleCommandTables(), unregisteredCatalogueModules());
+  const auto modules = shellModules(coreModules());
+  auto status = checkCommandManifest(modules.all(), moduleCommandTables(), unregisteredCatalogueModules());
   EXPECT_TRUE(status) << status.error();
 }
 
@@ -77,7 +69,7 @@ TEST(CommandCatalogue, EveryKindOfGapIsRefusedNamingTheCommand) {
       EXPECT_TRUE(status) << c.name << ": " << status.error();
     } else {
       ASSERT_FALSE(status) << c.name;
-      EXPECT_NE(status.error().find(c.gap), std::string::npos) << c.name << ": " << status.error();
+      EXPECT_TRUE(status.error().contains(c.gap)) << c.name << ": " << status.error();
     }
   }
 }

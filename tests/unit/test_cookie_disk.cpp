@@ -56,7 +56,7 @@ TEST_F(AtomicFile, FailureLeavesTheOldFileAndNoTemporaryFile) {
   write(blocked + "/inside", "x");
   const auto status = writeFileAtomically(blocked, "new");
   ASSERT_FALSE(status.ok());
-  EXPECT_NE(status.error().find(blocked), std::string::npos) << status.error();
+  EXPECT_TRUE(status.error().contains(blocked)) << status.error();
   EXPECT_EQ(read(blocked + "/inside"), "x");
   EXPECT_EQ(read(file), "old");
   EXPECT_EQ(entries(), (std::vector<std::string>{"blocked", "cookies"}));

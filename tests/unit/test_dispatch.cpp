@@ -35,7 +35,7 @@ class DispatchTest : public ::testing::Test {
     app.commands.push_back({"version", syncHandler([](const CommandCall&) { return CommandReply::ok("0.1.0"); })});
     app.commands.push_back({"name", syncHandler([](const CommandCall& call) {
                               auto name = call.arg<std::string>("label");
-                              if (!name) return CommandReply::error(name.error());
+                              if (!name) return CommandReply(name.failure());
                               return CommandReply::ok(*name + "@" + std::string(call.windowLabel));
                             })});
     app.commands.push_back({"identifier", [](const CommandCall&, Responder respond) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/download_line.hpp"
 #include "storage/download_notice.hpp"
 #include "storage/download_target.hpp"
 #include "temp_folder.hpp"
@@ -142,7 +143,7 @@ TEST_F(DownloadFolder, NothingIsLeftWhenTheDownloadEndsWithoutAFile) {
   write(blocked->writePath(), "data");
   auto status = blocked->commit();
   ASSERT_FALSE(status);
-  EXPECT_NE(status.error().find("cannot move the download to"), std::string::npos) << status.error();
+  EXPECT_TRUE(status.error().contains("cannot move the download to")) << status.error();
   EXPECT_EQ(entries(), std::vector<std::string>{"taken"}) << "a folder at the chosen name stays, the data goes";
 }
 

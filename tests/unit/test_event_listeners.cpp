@@ -132,9 +132,10 @@ TEST(EventNames, LettersAndDigitsOfAnyScriptAndFourMarksAreAdmitted) {
     EXPECT_EQ(checked.ok(), row.admitted) << row.what;
     if (!checked) {
       EXPECT_EQ(checked.errorKind(), ErrorKind::Invalid) << row.what;
-      EXPECT_EQ(checked.error().rfind("only alphanumeric, '-', '/', ':', '_' permitted for event names: ", 0), 0U)
+      EXPECT_TRUE(checked.error().startsWith("only alphanumeric, '-', '/', ':', '_' permitted for event names: "))
           << checked.error();
-      EXPECT_NO_THROW((void)nlohmann::json(checked.error()).dump()) << row.what << ": the text must be valid UTF-8";
+      EXPECT_NO_THROW((void)nlohmann::json(std::string_view(checked.error())).dump())
+          << row.what << ": the text must be valid UTF-8";
     }
   }
 }

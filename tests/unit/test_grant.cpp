@@ -33,7 +33,7 @@ std::string key(std::string_view module, std::string_view command) {
 const CommandGrantTable& table() {
   static const CommandGrantTable resolved = [] {
     auto t = CommandGrantTable::resolve(builtinAccessGrant(), builtinPermissionCatalogue());
-    if (!t) throw std::runtime_error(t.error());
+    if (!t) throw std::runtime_error(t.error().c_str());
     return std::move(*t);
   }();
   return resolved;
@@ -150,7 +150,7 @@ TEST(CommandGrantTable, ResolutionRefusesUnknownPermissionsAndBadPatterns) {
     const auto table = CommandGrantTable::resolve(grant, catalogue);
     ASSERT_FALSE(table.ok()) << what;
     EXPECT_EQ(table.errorKind(), ErrorKind::Parse) << what << ": " << table.error();
-    EXPECT_TRUE(table.error().starts_with("access grant: ")) << table.error();
+    EXPECT_TRUE(table.error().startsWith("access grant: ")) << table.error();
   };
   grant = builtinAccessGrant();
   grant.remoteOrigins = {"https://(.*).example"};
@@ -202,7 +202,8 @@ TEST(ClassifyOrigin, OwnSchemesAreLocalAndEverythingElseRemote) {
 
 // A decision as one line, so a table can state the whole outcome.
 std::string render(const AccessDecision& d) {
-  if (!d) return (d.errorKind() == ErrorKind::Refused ? "denied: " : "failed: ") + d.error();
+  if (!d)
+    return (d.errorKind() == ErrorKind::Refused ? "denied: " : "failed: ") + std::string(std::string_view(d.error()));
   switch (d->target) {
     case AccessRoute::Target::Module: return "module " + d->module + " command " + d->command;
     case AccessRoute::Target::AppCommand: return "app command";
@@ -219,7 +220,9 @@ struct DecisionCase {
   std::string webview = kMain;
 };
 
-std::string denied(std::string_view k) { return "denied: " + accessRefused(k).message; }
+std::string denied(std::string_view k) {
+  return "denied: " + std::string(std::string_view(accessRefused(k).describe()));
+}
 
 TEST(AccessDecision, FollowsTheGrantForEveryOriginWindowAndKey) {
   const std::string hosted(ids::kHostedUrl);

@@ -158,7 +158,9 @@ TEST(MenuOptions, RefusesMalformedOptionsAndSaysWhy) {
     auto decoded = decodeItemOptions(c.kind, c.options);
     ASSERT_FALSE(decoded) << c.options.dump();
     EXPECT_EQ(decoded.error(), c.error) << c.options.dump();
-    EXPECT_NE(decoded.errorKind(), ErrorKind::Other) << c.options.dump();
+    // Malformed, not past a limit (those are TooLarge, below).
+    EXPECT_TRUE(decoded.errorKind() == ErrorKind::Invalid || decoded.errorKind() == ErrorKind::Parse)
+        << c.options.dump();
   }
 }
 

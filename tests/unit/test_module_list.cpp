@@ -61,8 +61,8 @@ TEST(ModuleList, AFailedSetUpNamesTheModuleAndStopsTheRegistration) {
   ModuleList list;
   auto status = list.registerModule(makeModule("path", nullptr, true));
   ASSERT_FALSE(status.ok());
-  EXPECT_NE(status.error().find("\"path\""), std::string::npos) << status.error();
-  EXPECT_NE(status.error().find("no desktop bus"), std::string::npos) << status.error();
+  EXPECT_TRUE(status.error().contains("\"path\"")) << status.error();
+  EXPECT_TRUE(status.error().contains("no desktop bus")) << status.error();
   EXPECT_EQ(list.find("path"), nullptr);
 }
 
@@ -73,7 +73,7 @@ TEST(ModuleList, ARepeatedCommandNameIsASetUpError) {
   ModuleList list;
   auto status = list.registerModule(std::move(m));
   ASSERT_FALSE(status.ok());
-  EXPECT_NE(status.error().find("duplicate command `version`"), std::string::npos) << status.error();
+  EXPECT_TRUE(status.error().contains("duplicate command `version`")) << status.error();
 }
 
 TEST(ModuleList, AMovedListKeepsItsModulesAndInitialisationOrder) {

@@ -38,7 +38,7 @@ TEST(NotificationRecord, AcceptsEveryKeyOfItsTypeAndNullWhereOptional) {
   };
   for (const char* text : accepted) {
     auto record = parseNotificationRecord(Json::parse(text));
-    EXPECT_TRUE(record.ok()) << text << ": " << (record ? "" : record.error());
+    EXPECT_TRUE(record.ok()) << text << ": " << (record ? "" : record.error().c_str());
   }
 }
 
@@ -72,7 +72,7 @@ TEST(NotificationRecord, RefusesWrongTypesWithAReasonNamingTheKey) {
   for (const auto& [text, key] : refused) {
     auto record = parseNotificationRecord(Json::parse(text));
     ASSERT_FALSE(record.ok()) << text << " must be refused";
-    EXPECT_NE(record.error().find(key), std::string::npos) << text << ": " << record.error();
+    EXPECT_TRUE(record.error().contains(key)) << text << ": " << record.error();
   }
   for (const char* notAnObject : {"null", "[]", "\"text\"", "3"})
     EXPECT_FALSE(parseNotificationRecord(Json::parse(notAnObject)).ok()) << notAnObject;
@@ -133,9 +133,9 @@ TEST(NotificationRecord, ParsesTheThreeScheduleShapes) {
   for (const auto& c : cases) {
     Json options = {{"schedule", Json::parse(c.schedule)}};
     auto record = parseNotificationRecord(options);
-    EXPECT_EQ(record.ok(), c.accepted) << c.schedule << (record ? "" : ": " + record.error());
+    EXPECT_EQ(record.ok(), c.accepted) << c.schedule << ": " << (record ? "" : record.error().c_str());
     if (!c.accepted && !record.ok()) {
-      EXPECT_NE(record.error().find(c.reasonPart), std::string::npos) << c.schedule << ": " << record.error();
+      EXPECT_TRUE(record.error().contains(c.reasonPart)) << c.schedule << ": " << record.error();
     }
   }
   auto every = parseNotificationRecord(Json::parse(R"({"schedule": {"every": {"interval": "TwoWeeks", "count": 2}}})"));

@@ -90,7 +90,7 @@ TEST_F(PrivateFolderOnDisk, NeverFollowsASymbolicLink) {
   fs::create_directory_symlink(target, link);
   auto status = makeFolderPrivate(link.string());
   ASSERT_FALSE(status.ok());
-  EXPECT_NE(status.error().find("symbolic link"), std::string::npos) << status.error();
+  EXPECT_TRUE(status.error().contains("symbolic link")) << status.error();
   EXPECT_EQ(modeOf(target), 0755U) << "the link's target must keep its mode";
 }
 
@@ -106,7 +106,7 @@ TEST_F(PrivateFolderOnDisk, LeavesAnotherAccountsFolderAsItIs) {
   auto status = makeFolderPrivate(folder.string());
   ASSERT_EQ(::seteuid(0), 0);
   ASSERT_FALSE(status.ok());
-  EXPECT_NE(status.error().find("another account"), std::string::npos) << status.error();
+  EXPECT_TRUE(status.error().contains("another account")) << status.error();
   EXPECT_EQ(modeOf(folder), 0755U);
 }
 

@@ -169,7 +169,8 @@ TEST(ConsoleError, QuotesTheTextAsJson) {
   // A posted "\u00e9" fails to parse with an error that quotes its first byte alone.
   auto parseError = parsePostedMessage("\xC3\xA9", "https://h.example/");
   ASSERT_FALSE(parseError);
-  EXPECT_NE(consoleErrorScript(parseError.error()).find("\xEF\xBF\xBD"), std::string::npos) << parseError.error();
+  EXPECT_NE(consoleErrorScript(std::string_view(parseError.error())).find("\xEF\xBF\xBD"), std::string::npos)
+      << parseError.error();
   EXPECT_EQ(consoleErrorScript("last read: '\xC3'"), "console.error(\"last read: '\xEF\xBF\xBD'\")");
 }
 

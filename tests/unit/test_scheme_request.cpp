@@ -136,7 +136,7 @@ TEST(BridgeInput, RefusalsSayWhatKindOfFaultTheyAre) {
   for (const auto& row : rows) {
     ASSERT_FALSE(row.parsed) << row.what;
     EXPECT_EQ(row.parsed.errorKind(), row.kind) << row.what << ": " << row.parsed.error();
-    EXPECT_NE(row.parsed.error().find(row.textPart), std::string::npos) << row.what << ": " << row.parsed.error();
+    EXPECT_TRUE(row.parsed.error().contains(row.textPart)) << row.what << ": " << row.parsed.error();
   }
 }
 

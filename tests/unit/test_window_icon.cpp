@@ -69,7 +69,7 @@ TEST(ValidateIcon, AcceptsOnlyWholeMatchingPixelBuffers) {
     const Status status = validateIcon(WindowIcon{{bytes.data(), c.size}, c.width, c.height});
     EXPECT_EQ(status.ok(), c.valid) << c.name;
     if (!status.ok()) {
-      EXPECT_NE(status.error().find("invalid icon"), std::string::npos) << c.name << ": " << status.error();
+      EXPECT_TRUE(status.error().contains("invalid icon")) << c.name << ": " << status.error();
     }
   }
 }

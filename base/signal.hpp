@@ -4,11 +4,15 @@
 // lambda, so passing a receiver of another type does not compile; the one
 // cast from the callback's gpointer back to the receiver lives here.
 //
-//   connectSignal(entry, "changed", this, [](FindBar& bar, GtkEditable*) { bar.textChanged(); });
+//   connections_ += connectSignal(entry, "changed", this, [](FindBar& bar, GtkEditable*) { bar.textChanged(); });
 //
 // The lambda's other parameters are the signal's own, in order, and its
 // return type is the handler's: the C function GLib calls is built from
 // them, so they must match the signal as a hand-written handler would.
+//
+// What a connect, timeout, idle or weak reference makes is an owned value
+// (SignalConnection, SourceHandle, WeakNotify) that ends it when it goes;
+// the receiver keeps it, so a handler cannot outlive its receiver.
 #pragma once
 
 #include <gio/gio.h>

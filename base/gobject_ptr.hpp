@@ -71,10 +71,6 @@ struct GSourceDestroyer {
     g_source_unref(s);
   }
 };
-// For GObjects held where a unique_ptr's interface is wanted (reset, release).
-struct GObjectDeleter {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
 
 using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
 using GVariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;

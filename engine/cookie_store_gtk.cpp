@@ -132,7 +132,7 @@ CookieStore::CookieStore(WebKitCookieManager* manager, const std::string& folder
   }
 
   webkit_cookie_manager_set_persistent_storage(manager, database.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  connectSignal(manager, "changed", this, [](CookieStore& store, WebKitCookieManager*) { store.changed(); });
+  changed_ = connectSignal(manager, "changed", this, [](CookieStore& store, WebKitCookieManager*) { store.changed(); });
 
   if (importNeeded) {
     importCookies(text.cookies);
@@ -144,11 +144,7 @@ CookieStore::CookieStore(WebKitCookieManager* manager, const std::string& folder
   }
 }
 
-CookieStore::~CookieStore() {
-  g_cancellable_cancel(cancellable_.get());
-  g_signal_handlers_disconnect_by_data(manager_.get(), this);
-  if (timer_ != 0) g_source_remove(timer_);
-}
+CookieStore::~CookieStore() { g_cancellable_cancel(cancellable_.get()); }
 
 void CookieStore::whenReady(std::function<void()> then) {
   if (ready_)
@@ -163,8 +159,8 @@ void CookieStore::flush(std::function<void()> then) {
     return;
   }
   flushWaiters_.push_back(std::move(then));
-  if (timer_ != 0) {
-    g_source_remove(std::exchange(timer_, 0));
+  if (timer_.pending()) {
+    timer_.remove();
     startMirror();
   }
 }
@@ -227,12 +223,12 @@ void CookieStore::importDone() {
 
 void CookieStore::changed() {
   dirty_ = true;
-  if (ready_ && !busy_ && timer_ == 0) armTimer();
+  if (ready_ && !busy_ && !timer_.pending()) armTimer();
 }
 
 void CookieStore::armTimer() {
   timer_ = addTimeout(kMirrorDelayMs, this, [](CookieStore& store) -> gboolean {
-    store.timer_ = 0;
+    store.timer_.remove();
     store.startMirror();
     return G_SOURCE_REMOVE;
   });

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/gobject_ptr.hpp"
+#include "base/signal.hpp"
 #include "storage/cookie_file.hpp"
 
 namespace trellune {
@@ -56,10 +57,11 @@ class CookieStore {
   bool ready_ = false;
   bool dirty_ = false;
   bool busy_ = false;
-  guint timer_ = 0;
+  SourceHandle timer_;
   std::size_t importsLeft_ = 0;
   std::vector<std::function<void()>> readyWaiters_;
   std::vector<std::function<void()>> flushWaiters_;
+  SignalConnection changed_;  // last, so it goes first
 };
 
 }  // namespace trellune

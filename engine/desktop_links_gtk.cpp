@@ -119,7 +119,7 @@ struct Call {
 // A watched web view: its handlers, which end with it or with this.
 struct DesktopLinks::Watched {
   WebKitWebView* view = nullptr;
-  std::vector<std::unique_ptr<SignalConnection>> connections;
+  SignalConnections connections;
 };
 
 // The open question of one web view. Its dialog is alive as long as this
@@ -130,8 +130,7 @@ struct DesktopLinks::Question {
   std::string scheme;
   std::string uri;
   GObjectPtr<GAppInfo> app;
-  std::unique_ptr<SignalConnection> response;
-  std::unique_ptr<SignalConnection> destroyed;
+  SignalConnections handlers;  // of the dialog
 };
 
 DesktopLinks::DesktopLinks() = default;
@@ -148,8 +147,7 @@ void DesktopLinks::watch(WebKitWebView* view, const std::string& label) {
   auto watched = std::make_unique<Watched>();
   watched->view = view;
   auto connect = [&](const char* signal, auto fn) {
-    watched->connections.push_back(std::make_unique<SignalConnection>(
-        view, connectSignalOwning(view, signal, std::make_unique<Call>(Call{this, label}), fn)));
+    watched->connections += connectSignalOwning(view, signal, std::make_unique<Call>(Call{this, label}), fn);
   };
   // A press in the view begins the user's next action.
   auto pressed = [](Call& call, GtkWidget*, GdkEvent* event) -> gboolean {
@@ -221,13 +219,11 @@ void DesktopLinks::ask(const std::string& label, const LinkDecision& decision, c
   question->scheme = decision.scheme;
   question->uri = uri;
   question->app = GObjectPtr<GAppInfo>::retain(app);
-  question->response = std::make_unique<SignalConnection>(
-      dialog,
+  question->handlers +=
       connectSignalOwning(dialog, "response", std::make_unique<Call>(Call{this, label}),
-                          [](Call& call, GtkDialog*, gint response) { call.self->answered(call.label, response); }));
-  question->destroyed = std::make_unique<SignalConnection>(
-      dialog, connectSignalOwning(dialog, "destroy", std::make_unique<Call>(Call{this, label}),
-                                  [](Call& call, GtkWidget*) { call.self->dialogGone(call.label); }));
+                          [](Call& call, GtkDialog*, gint response) { call.self->answered(call.label, response); });
+  question->handlers += connectSignalOwning(dialog, "destroy", std::make_unique<Call>(Call{this, label}),
+                                            [](Call& call, GtkWidget*) { call.self->dialogGone(call.label); });
   questions_[label] = std::move(question);
   gtk_widget_show(dialog);
 }
@@ -260,8 +256,7 @@ std::unique_ptr<DesktopLinks::Question> DesktopLinks::takeQuestion(const std::st
   if (it == questions_.end()) return nullptr;
   std::unique_ptr<Question> question = std::move(it->second);
   questions_.erase(it);
-  question->response.reset();
-  question->destroyed.reset();
+  question->handlers.disconnect();
   links_.questionClosed(label);
   return question;
 }

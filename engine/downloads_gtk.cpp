@@ -56,6 +56,14 @@ class Downloads::Download {
  public:
   Download(WebKitDownload* download, Downloads& desk, std::uint64_t id) : download_(download), desk_(&desk), id_(id) {
     desk.live_[id] = this;
+    connections_ += connectSignal(download, "decide-destination", this,
+                                  [](Download& d, WebKitDownload*, const gchar* suggested) -> gboolean {
+                                    d.decide(suggested);
+                                    return TRUE;  // the destination comes later, or the download ends
+                                  });
+    connections_ +=
+        connectSignal(download, "failed", this, [](Download& d, WebKitDownload*, GError* error) { d.failed(error); });
+    connections_ += connectSignal(download, "finished", this, [](Download& d, WebKitDownload*) { d.finished(); });
   }
   Download(const Download&) = delete;
   Download& operator=(const Download&) = delete;
@@ -107,8 +115,8 @@ class Downloads::Download {
     gtk_file_chooser_set_local_only(chooser, TRUE);
     if (auto folder = startFolder()) gtk_file_chooser_set_current_folder(chooser, folder->c_str());
     gtk_file_chooser_set_current_name(chooser, proposedDownloadName(suggested_).c_str());
-    connectSignal(dialog_.get(), "response", this,
-                  [](Download& download, GtkNativeDialog*, gint response) { download.answered(response); });
+    response_ = connectSignal(dialog_.get(), "response", this,
+                              [](Download& download, GtkNativeDialog*, gint response) { download.answered(response); });
     desk_->asking_ = this;
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog_.get()));
   }
@@ -151,7 +159,7 @@ class Downloads::Download {
   void abandon() {
     desk_ = nullptr;
     closeDialog();
-    g_signal_handlers_disconnect_by_data(download_, this);
+    connections_.disconnect();
     target_.reset();  // removes the partial file and its folder
     webkit_download_cancel(download_);
   }
@@ -198,16 +206,11 @@ class Downloads::Download {
   // called. True when a dialog was open.
   bool closeDialog() {
     if (!dialog_) return false;
-    g_signal_handlers_disconnect_by_data(dialog_.get(), this);
+    response_.disconnect();
     gtk_native_dialog_hide(GTK_NATIVE_DIALOG(dialog_.get()));
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT_IDLE,
-        [](gpointer dialog) -> gboolean {
-          gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog));
-          return G_SOURCE_REMOVE;
-        },
-        g_object_ref(dialog_.get()), g_object_unref);
-    dialog_.reset();
+    using Dialog = GObjectPtr<GtkFileChooserNative>;
+    runOnceWhenIdle(std::make_unique<Dialog>(std::move(dialog_)),
+                    [](Dialog& dialog) { gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog.get())); });
     if (desk_ != nullptr && desk_->asking_ == this) desk_->asking_ = nullptr;
     return true;
   }
@@ -219,32 +222,25 @@ class Downloads::Download {
   OfferingDocument from_;                    // the document that offered the file, if a web view did
   std::string pageOrigin_;                   // that web view's origin
   GObjectPtr<GtkFileChooserNative> dialog_;  // while the user is asked
+  SignalConnection response_;                // of the dialog
   std::optional<DownloadTarget> target_;     // once the user has chosen
   bool failed_ = false;
-  bool told_ = false;  // the user heard how it ended
+  bool told_ = false;              // the user heard how it ended
+  SignalConnections connections_;  // on the download; last, so they go first
 };
 
 Downloads::Downloads(WebKitWebContext* context, const WebviewRegistry& webviews, Tell tell)
-    : context_(context), webviews_(webviews), tell_(std::move(tell)) {
-  handler_ = connectSignal(context, "download-started", this,
-                           [](Downloads& desk, WebKitWebContext*, WebKitDownload* download) {
-                             auto owned = std::make_unique<Download>(download, desk, ++desk.lastId_);
-                             Download* state = owned.get();
-                             setOwnedData(download, kDownloadKey, std::move(owned));
-                             connectSignal(download, "decide-destination", state,
-                                           [](Download& d, WebKitDownload*, const gchar* suggested) -> gboolean {
-                                             d.decide(suggested);
-                                             return TRUE;  // the destination comes later, or the download ends
-                                           });
-                             connectSignal(download, "failed", state,
-                                           [](Download& d, WebKitDownload*, GError* error) { d.failed(error); });
-                             connectSignal(download, "finished", state, [](Download& d, WebKitDownload*) { d.finished(); });
-                           });
+    : webviews_(webviews), tell_(std::move(tell)) {
+  started_ = connectSignal(
+      context, "download-started", this, [](Downloads& desk, WebKitWebContext*, WebKitDownload* download) {
+        // The engine's download owns its state, and the state its handlers.
+        setOwnedData(download, kDownloadKey, std::make_unique<Download>(download, desk, ++desk.lastId_));
+      });
 }
 
 Downloads::~Downloads() {
-  g_signal_handler_disconnect(context_, handler_);
-  for (auto& [view, label] : watched_) g_signal_handlers_disconnect_by_data(view, this);
+  started_.disconnect();
+  watched_.clear();
   asking_ = nullptr;
   // Each abandoned download leaves the map itself when its engine download goes.
   std::vector<Download*> live;
@@ -254,27 +250,31 @@ Downloads::~Downloads() {
 }
 
 void Downloads::watch(WebKitWebView* view, const std::string& label) {
-  watched_[view] = label;
+  SignalConnections& connections = (watched_[view] = Watched{label, {}}).connections;
   // The user's own input: the page may open the save dialog again.
-  connectSignal(view, "button-press-event", this, [](Downloads& desk, GtkWidget* widget, GdkEvent*) -> gboolean {
-    desk.userActed(WEBKIT_WEB_VIEW(widget));
-    return FALSE;
-  });
-  connectSignal(view, "key-press-event", this, [](Downloads& desk, GtkWidget* widget, GdkEvent*) -> gboolean {
-    desk.userActed(WEBKIT_WEB_VIEW(widget));
-    return FALSE;
-  });
-  connectSignal(view, "load-changed", this, [](Downloads& desk, WebKitWebView* v, WebKitLoadEvent event) {
-    if (event == WEBKIT_LOAD_COMMITTED) desk.documentWent(v);
-  });
-  connectSignal(view, "web-process-terminated", this,
-                [](Downloads& desk, WebKitWebView* v, WebKitWebProcessTerminationReason) { desk.documentWent(v); });
-  connectSignal(view, "destroy", this,
-                [](Downloads& desk, GtkWidget* widget) { desk.viewGone(WEBKIT_WEB_VIEW(widget)); });
+  connections +=
+      connectSignal(view, "button-press-event", this, [](Downloads& desk, GtkWidget* widget, GdkEvent*) -> gboolean {
+        desk.userActed(WEBKIT_WEB_VIEW(widget));
+        return FALSE;
+      });
+  connections +=
+      connectSignal(view, "key-press-event", this, [](Downloads& desk, GtkWidget* widget, GdkEvent*) -> gboolean {
+        desk.userActed(WEBKIT_WEB_VIEW(widget));
+        return FALSE;
+      });
+  connections +=
+      connectSignal(view, "load-changed", this, [](Downloads& desk, WebKitWebView* v, WebKitLoadEvent event) {
+        if (event == WEBKIT_LOAD_COMMITTED) desk.documentWent(v);
+      });
+  connections +=
+      connectSignal(view, "web-process-terminated", this,
+                    [](Downloads& desk, WebKitWebView* v, WebKitWebProcessTerminationReason) { desk.documentWent(v); });
+  connections += connectSignal(view, "destroy", this,
+                               [](Downloads& desk, GtkWidget* widget) { desk.viewGone(WEBKIT_WEB_VIEW(widget)); });
 }
 
 void Downloads::userActed(WebKitWebView* view) {
-  if (auto it = watched_.find(view); it != watched_.end()) gate_.acted(it->second);
+  if (auto it = watched_.find(view); it != watched_.end()) gate_.acted(it->second.label);
 }
 
 void Downloads::cancelQuestions(std::string_view windowLabel) {
@@ -295,8 +295,7 @@ void Downloads::documentWent(WebKitWebView* view) {
 void Downloads::viewGone(WebKitWebView* view) {
   auto it = watched_.find(view);
   if (it == watched_.end()) return;
-  const std::string label = it->second;
-  g_signal_handlers_disconnect_by_data(view, this);
+  const std::string label = it->second.label;
   watched_.erase(it);
   gate_.forget(label);
   endQuestions([&](const OfferingDocument& from) { return from.webview == label; });

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/signal.hpp"
 #include "storage/download_line.hpp"
 #include "storage/download_notice.hpp"
 #include "storage/save_dialog_gate.hpp"
@@ -82,16 +83,21 @@ class Downloads {
   void documentWent(WebKitWebView* view);
   void viewGone(WebKitWebView* view);
 
-  WebKitWebContext* context_;
+  // A web view followed, until its end.
+  struct Watched {
+    std::string label;
+    SignalConnections connections;
+  };
+
   const WebviewRegistry& webviews_;
   Tell tell_;
-  gulong handler_ = 0;
+  SignalConnection started_;
   std::uint64_t lastId_ = 0;
   std::map<std::uint64_t, Download*> live_;  // owned by their engine downloads
   DownloadLine line_{kMaxWaiting};
   Download* asking_ = nullptr;  // the download whose dialog is open
   SaveDialogGate gate_;
-  std::map<WebKitWebView*, std::string> watched_;  // until each one's end
+  std::map<WebKitWebView*, Watched> watched_;
 };
 
 }  // namespace trellune

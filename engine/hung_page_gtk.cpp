@@ -25,18 +25,14 @@ HangProbe::Clock::time_point now() { return HangProbe::Clock::now(); }
 class HangWatch {
  public:
   explicit HangWatch(WebKitWebView* view) : view_(view) {
-    connectSignal<&HangWatch::onScriptDialog>(view, "script-dialog", this);
+    connections_ += connectSignal<&HangWatch::onScriptDialog>(view, "script-dialog", this);
     // The engine shows a script dialog as a child of the web view, and
     // removes it when the dialog closes (answered, or its page gone).
-    connectSignal<&HangWatch::onChildRemoved>(view, "remove", this);
-    connectSignal<&HangWatch::onResponsiveness>(view, "notify::is-web-process-responsive", this);
-    connectSignal<&HangWatch::onDestroy>(view, "destroy", this);
+    connections_ += connectSignal<&HangWatch::onChildRemoved>(view, "remove", this);
+    connections_ += connectSignal<&HangWatch::onResponsiveness>(view, "notify::is-web-process-responsive", this);
+    connections_ += connectSignal<&HangWatch::onDestroy>(view, "destroy", this);
   }
-  ~HangWatch() {
-    stop();
-    // Already gone when the view is being finalized.
-    g_signal_handlers_disconnect_by_data(view_, this);
-  }
+  ~HangWatch() { stop(); }
   HangWatch(const HangWatch&) = delete;
   HangWatch& operator=(const HangWatch&) = delete;
 
@@ -47,7 +43,7 @@ class HangWatch {
 
   void closeRequested(GtkWidget* window) {
     if (destroyed_) return;
-    setWindow(window);
+    window_.reset(window);
     switch (probe_.closeRequested(now())) {
       case HangProbe::OnClose::Ask:
         ask();
@@ -100,7 +96,7 @@ class HangWatch {
     if (!left) return;
     // One millisecond more, so that the deadline has passed when it fires.
     timer_ = addTimeout(static_cast<guint>(left->count()) + 1, this, [](HangWatch& self) -> gboolean {
-      self.timer_ = 0;
+      self.timer_.remove();
       if (self.probe_.expired(now()))
         self.closeWindow();
       else
@@ -133,7 +129,7 @@ class HangWatch {
   // A hung page cannot decide: closes the window as if nothing listened.
   // The destruction may end this watch: nothing of it is touched after.
   void closeWindow() {
-    GtkWidget* window = window_;
+    GtkWidget* window = window_.get();
     stop();
     if (window != nullptr) gtk_widget_destroy(window);
   }
@@ -142,27 +138,18 @@ class HangWatch {
     removeTimer();
     if (cancellable_) g_cancellable_cancel(cancellable_.get());
     cancellable_.reset();
-    setWindow(nullptr);
+    window_.reset();
   }
 
-  void removeTimer() {
-    if (timer_ != 0) g_source_remove(timer_);
-    timer_ = 0;
-  }
-
-  void setWindow(GtkWidget* window) {
-    if (window_ == window) return;
-    if (window_ != nullptr) g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
-    window_ = window;
-    if (window_ != nullptr) g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
-  }
+  void removeTimer() { timer_.remove(); }
 
   WebKitWebView* view_;
   HangProbe probe_;
   GObjectPtr<GCancellable> cancellable_;  // of the pending evaluation
-  GtkWidget* window_ = nullptr;           // cleared if the window goes first
-  guint timer_ = 0;
+  WeakPtr<GtkWidget> window_;             // cleared if the window goes first
+  SourceHandle timer_;
   bool destroyed_ = false;
+  SignalConnections connections_;  // last, so they go first
 };
 
 HangWatch& watchOf(WebKitWebView* view) {

@@ -66,19 +66,22 @@ void MediaPermissions::watch(WebKitWebView* view, const std::string& label) {
   ended(label);
   Asking& asking = asking_[label];
   asking.view = view;
-  connectSignal<&MediaPermissions::request>(view, "permission-request", this);
-  connectSignal<&MediaPermissions::query>(view, "query-permission-state", this);
-  connectSignal(view, "load-changed", this, [](MediaPermissions& permissions, WebKitWebView* v, WebKitLoadEvent event) {
-    if (event != WEBKIT_LOAD_COMMITTED) return;
-    if (const WebviewRecord* record = permissions.webviews_.find(v)) permissions.documentWent(record->label);
-  });
-  connectSignal(view, "web-process-terminated", this,
-                [](MediaPermissions& permissions, WebKitWebView* v, WebKitWebProcessTerminationReason) {
-                  if (const WebviewRecord* record = permissions.webviews_.find(v))
-                    permissions.documentWent(record->label);
-                });
-  asking.destroyHandler = connectSignalOwning(view, "destroy", std::make_unique<Call>(Call{this, label}),
-                                              [](Call& call, GtkWidget*) { call.self->ended(call.label); });
+  SignalConnections& handlers = asking.viewHandlers;
+  handlers += connectSignal<&MediaPermissions::request>(view, "permission-request", this);
+  handlers += connectSignal<&MediaPermissions::query>(view, "query-permission-state", this);
+  handlers += connectSignal(view, "load-changed", this,
+                            [](MediaPermissions& permissions, WebKitWebView* v, WebKitLoadEvent event) {
+                              if (event != WEBKIT_LOAD_COMMITTED) return;
+                              if (const WebviewRecord* record = permissions.webviews_.find(v))
+                                permissions.documentWent(record->label);
+                            });
+  handlers += connectSignal(view, "web-process-terminated", this,
+                            [](MediaPermissions& permissions, WebKitWebView* v, WebKitWebProcessTerminationReason) {
+                              if (const WebviewRecord* record = permissions.webviews_.find(v))
+                                permissions.documentWent(record->label);
+                            });
+  handlers += connectSignalOwning(view, "destroy", std::make_unique<Call>(Call{this, label}),
+                                  [](Call& call, GtkWidget*) { call.self->ended(call.label); });
 }
 
 gboolean MediaPermissions::request(WebKitWebView* view, WebKitPermissionRequest* request) {
@@ -177,12 +180,12 @@ void MediaPermissions::pump(const std::string& label) {
   // The toolkit's own reference goes when the dialog is destroyed; this one
   // keeps the pointer valid until the dialog is let go here.
   asking.dialog = GObjectPtr<GtkWidget>::retain(dialog);
-  connectSignalOwning(dialog, "response", std::make_unique<Call>(Call{this, label}),
-                      [](Call& call, GtkDialog*, gint response) {
-                        call.self->answered(call.label, response == GTK_RESPONSE_ACCEPT);
-                      });
-  connectSignalOwning(dialog, "destroy", std::make_unique<Call>(Call{this, label}),
-                      [](Call& call, GtkWidget*) { call.self->dialogDestroyed(call.label); });
+  asking.dialogHandlers.disconnect();
+  asking.dialogHandlers += connectSignalOwning(
+      dialog, "response", std::make_unique<Call>(Call{this, label}),
+      [](Call& call, GtkDialog*, gint response) { call.self->answered(call.label, response == GTK_RESPONSE_ACCEPT); });
+  asking.dialogHandlers += connectSignalOwning(dialog, "destroy", std::make_unique<Call>(Call{this, label}),
+                                               [](Call& call, GtkWidget*) { call.self->dialogDestroyed(call.label); });
   gtk_widget_show(dialog);
 }
 
@@ -235,8 +238,8 @@ void MediaPermissions::documentWent(const std::string& label) {
 }
 
 void MediaPermissions::stopWaiting(Asking& asking) {
-  if (asking.awaitedWindow == nullptr) return;
-  g_signal_handler_disconnect(std::exchange(asking.awaitedWindow, nullptr), std::exchange(asking.awaitHandler, 0));
+  asking.awaitedWindow = nullptr;
+  asking.awaitHandler.disconnect();
 }
 
 void MediaPermissions::ended(const std::string& label) {
@@ -249,10 +252,7 @@ void MediaPermissions::ended(const std::string& label) {
 // Lets go of a web view: its handlers, its dialog, and its waiting requests,
 // which are denied.
 void MediaPermissions::release(Asking& asking) {
-  if (asking.view != nullptr) {
-    g_signal_handlers_disconnect_by_data(asking.view, this);
-    if (asking.destroyHandler != 0) g_signal_handler_disconnect(asking.view, std::exchange(asking.destroyHandler, 0));
-  }
+  asking.viewHandlers.disconnect();
   stopWaiting(asking);
   closeDialog(asking);
   for (auto& pending : asking.pending) webkit_permission_request_deny(pending.request.get());

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "base/gobject_ptr.hpp"
+#include "base/signal.hpp"
 #include "consent/media_consent.hpp"
 
 namespace trellune {
@@ -50,9 +51,10 @@ class MediaPermissions {
     // first (an answer, the document or the web view going, or the dialog
     // destroyed with its window) takes it, so the others find none.
     GObjectPtr<GtkWidget> dialog;
+    SignalConnections dialogHandlers;
     GtkWindow* awaitedWindow = nullptr;
-    gulong awaitHandler = 0;    // on awaitedWindow
-    gulong destroyHandler = 0;  // on view
+    SignalConnection awaitHandler;  // on awaitedWindow
+    SignalConnections viewHandlers;
   };
 
   gboolean request(WebKitWebView* view, WebKitPermissionRequest* request);

@@ -39,17 +39,14 @@ bool windowShown(WebKitWebView* view) {
 class PageRecovery {
  public:
   explicit PageRecovery(WebKitWebView* view) : view_(view) {
-    connectSignal<&PageRecovery::onLoadChanged>(view, "load-changed", this);
-    connectSignal<&PageRecovery::onLoadFailed>(view, "load-failed", this);
-    connectSignal<&PageRecovery::onDecidePolicy>(view, "decide-policy", this);
-    connectSignal<&PageRecovery::onProcessEnded>(view, "web-process-terminated", this);
-    connectSignal<&PageRecovery::onDestroy>(view, "destroy", this);
-    monitor_ = g_network_monitor_get_default();
-    networkChanged_ = connectSignal<&PageRecovery::onNetworkChanged>(monitor_, "network-changed", this);
-  }
-  ~PageRecovery() {
-    cancelTimer();
-    g_signal_handler_disconnect(monitor_, networkChanged_);
+    connections_ += connectSignal<&PageRecovery::onLoadChanged>(view, "load-changed", this);
+    connections_ += connectSignal<&PageRecovery::onLoadFailed>(view, "load-failed", this);
+    connections_ += connectSignal<&PageRecovery::onDecidePolicy>(view, "decide-policy", this);
+    connections_ += connectSignal<&PageRecovery::onProcessEnded>(view, "web-process-terminated", this);
+    connections_ += connectSignal<&PageRecovery::onDestroy>(view, "destroy", this);
+    // The process-wide monitor outlives every view.
+    connections_ +=
+        connectSignal<&PageRecovery::onNetworkChanged>(g_network_monitor_get_default(), "network-changed", this);
   }
   PageRecovery(const PageRecovery&) = delete;
   PageRecovery& operator=(const PageRecovery&) = delete;
@@ -167,7 +164,7 @@ class PageRecovery {
   }
 
   gboolean onTimer() {
-    timer_ = 0;
+    timer_.remove();
     const Pending what = std::exchange(pending_, Pending::None);
     // At most one load at a time: a load under way decides by itself.
     if (what == Pending::NetworkRetry && loading_) return G_SOURCE_REMOVE;
@@ -189,23 +186,21 @@ class PageRecovery {
   }
 
   void cancelTimer() {
-    if (timer_ != 0) g_source_remove(timer_);
-    timer_ = 0;
+    timer_.remove();
     pending_ = Pending::None;
   }
 
   WebKitWebView* view_;
-  GNetworkMonitor* monitor_ = nullptr;  // the process-wide monitor, never freed
-  gulong networkChanged_ = 0;
   recovery::CrashBackoff crashes_;
   recovery::LoadRetry retry_;
   std::string address_;  // what the next reload or retry loads
   Pending pending_ = Pending::None;
   Stopped stopped_ = Stopped::No;
-  guint timer_ = 0;
+  SourceHandle timer_;
   bool loading_ = false;
   bool errorPageNext_ = false;
   bool slowestWaited_ = false;
+  SignalConnections connections_;  // last, so they go first
 };
 
 }  // namespace

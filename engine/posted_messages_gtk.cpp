@@ -90,11 +90,11 @@ bool receivePostedMessages(WebKitUserContentManager* manager, WeakEndpoint endpo
   const std::string handler(ids::kIpcHandler);
   if (webkit_user_content_manager_register_script_message_handler(manager, handler.c_str()) == FALSE) return false;
   const std::string signal = "script-message-received::" + handler;
-  connectSignalOwning(manager, signal.c_str(),
-                      std::make_unique<MessageTarget>(MessageTarget{std::move(endpoint), std::move(webviewLabel)}),
-                      [](MessageTarget& target, WebKitUserContentManager*, WebKitJavascriptResult* result) {
-                        handlePostedMessage(target, result);
-                      });
+  connectSignalForLife(manager, signal.c_str(),
+                       std::make_unique<MessageTarget>(MessageTarget{std::move(endpoint), std::move(webviewLabel)}),
+                       [](MessageTarget& target, WebKitUserContentManager*, WebKitJavascriptResult* result) {
+                         handlePostedMessage(target, result);
+                       });
   return true;
 }
 

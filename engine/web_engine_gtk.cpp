@@ -47,16 +47,24 @@ void applySettings(WebKitWebView* view, const WindowSpec& windowSettings) {
 // first page of one of its web views has loaded, out of the way of that page.
 constexpr const char* kSpellingKey = "trellune-spelling";
 
+// A web view's wait for its first page; owned by the view until then.
+struct SpellingWait {
+  SignalConnection loaded;
+};
+
 void checkSpellingAfterLoad(WebKitWebView* view) {
-  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* loaded, WebKitLoadEvent event, gpointer) {
-                     if (event != WEBKIT_LOAD_FINISHED) return;
-                     g_signal_handlers_disconnect_by_data(loaded, const_cast<char*>(kSpellingKey));
-                     WebKitWebContext* context = webkit_web_view_get_context(loaded);
-                     if (g_object_get_data(G_OBJECT(context), kSpellingKey) != nullptr) return;
-                     g_object_set_data(G_OBJECT(context), kSpellingKey, GINT_TO_POINTER(1));
-                     checkSpelling(context);
-                   }),
-                   const_cast<char*>(kSpellingKey));
+  auto owned = std::make_unique<SpellingWait>();
+  SpellingWait& wait = *owned;
+  setOwnedData(view, kSpellingKey, std::move(owned));
+  wait.loaded =
+      connectSignal(view, "load-changed", &wait, [](SpellingWait&, WebKitWebView* loaded, WebKitLoadEvent event) {
+        if (event != WEBKIT_LOAD_FINISHED) return;
+        g_object_set_data(G_OBJECT(loaded), kSpellingKey, nullptr);  // the wait and this handler end
+        WebKitWebContext* context = webkit_web_view_get_context(loaded);
+        if (g_object_get_data(G_OBJECT(context), kSpellingKey) != nullptr) return;
+        g_object_set_data(G_OBJECT(context), kSpellingKey, GINT_TO_POINTER(1));
+        checkSpelling(context);
+      });
 }
 
 // Developer tools stay closed whatever the page does.
@@ -83,9 +91,7 @@ WebEngine::WebEngine(WebviewRegistry& webviews, TaskRuntime& tasks, Bridge& brid
       hooks_(std::move(hooks)),
       links_(std::make_unique<DesktopLinks>()) {}
 
-WebEngine::~WebEngine() {
-  for (auto& [folder, context] : contexts_) g_signal_handlers_disconnect_by_data(context.context.get(), this);
-}
+WebEngine::~WebEngine() = default;
 
 WebKitWebView* WebEngine::createWebView(const WindowSpec& windowSettings) {
   main_thread::require("WebEngine::createWebView");
@@ -98,7 +104,7 @@ WebKitWebView* WebEngine::createWebView(const WindowSpec& windowSettings) {
                                             "is-controlled-by-automation", automationAllowed(),  //
                                             nullptr));
   applySettings(view, windowSettings);
-  g_signal_connect(webkit_web_view_get_inspector(view), "open-window", G_CALLBACK(refuseInspector), nullptr);
+  connectStateless(webkit_web_view_get_inspector(view), "open-window", &refuseInspector);
   checkSpellingAfterLoad(view);
 
   webviews_.add(WebviewRecord{label, label, webviewOriginText(windowSettings.url), view});
@@ -190,11 +196,12 @@ WebEngine::Context WebEngine::makeContext(const std::optional<std::string>& data
 void WebEngine::offerAutomation(WebKitWebContext* context) {
   if (std::exchange(automationOffered_, true) || !automationAllowed()) return;
   webkit_web_context_set_automation_allowed(context, TRUE);
-  connectSignal(context, "automation-started", this,
-                [](WebEngine& engine, WebKitWebContext*, WebKitAutomationSession* session) {
-                  connectSignal(session, "create-web-view", &engine,
-                                [](WebEngine& e, WebKitAutomationSession*) -> WebKitWebView* { return e.firstWebView(); });
-                });
+  automation_ += connectSignal(
+      context, "automation-started", this, [](WebEngine& engine, WebKitWebContext*, WebKitAutomationSession* session) {
+        engine.automation_ +=
+            connectSignal(session, "create-web-view", &engine,
+                          [](WebEngine& e, WebKitAutomationSession*) -> WebKitWebView* { return e.firstWebView(); });
+      });
 }
 
 WebKitWebView* WebEngine::firstWebView() const {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/gobject_ptr.hpp"
+#include "base/signal.hpp"
 #include "config/settings.hpp"
 #include "storage/download_notice.hpp"
 
@@ -83,6 +84,7 @@ class WebEngine {
   std::vector<std::string> created_;              // web view labels in creation order
   std::unique_ptr<DesktopLinks> links_;           // links to other programs, from every web view
   bool automationOffered_ = false;
+  SignalConnections automation_;  // of the automated context and its sessions; last, so they go first
 };
 
 // Whether the environment allows remote automation of the web view.

@@ -8,23 +8,13 @@
 
 namespace trellune {
 
-// Signal connections of one web view; disconnected when the record ends.
+// Signal connections of one web view; they end with the watch, when the
+// record ends.
 struct WebviewRegistry::Watch {
   WebviewRegistry* registry;
   std::string label;
-  WebKitWebView* view;
-  gulong loadChanged = 0;
-  gulong processEnded = 0;
-  gulong destroyed = 0;
-
-  void disconnect() {
-    if (view == nullptr) return;
-    g_signal_handler_disconnect(view, loadChanged);
-    g_signal_handler_disconnect(view, processEnded);
-    g_signal_handler_disconnect(view, destroyed);
-    removeWeakRef<&Watch::onFinalized>(view, this);
-    view = nullptr;
-  }
+  SignalConnections connections;
+  WeakNotify finalized;
 
   void documentGone() const {
     auto it = registry->records_.find(label);
@@ -39,26 +29,21 @@ struct WebviewRegistry::Watch {
   void onProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason) { documentGone(); }
   void onDestroy(GtkWidget*) { registry->end(label); }
   // Reached only when the view is finalized without being destroyed first.
-  static void onFinalized(Watch& watch, GObject*) {
-    watch.view = nullptr;
-    watch.registry->end(watch.label);
-  }
+  static void onFinalized(Watch& watch, GObject*) { watch.registry->end(watch.label); }
 };
 
 WebviewRegistry::WebviewRegistry() = default;
 
-WebviewRegistry::~WebviewRegistry() {
-  for (auto& watch : watches_) watch->disconnect();
-}
+WebviewRegistry::~WebviewRegistry() = default;
 
 void WebviewRegistry::add(WebviewRecord record) {
   main_thread::require("WebviewRegistry::add");
   if (records_.count(record.label) != 0) end(record.label);
-  auto watch = std::make_unique<Watch>(Watch{this, record.label, record.view});
-  watch->loadChanged = connectSignal<&Watch::onLoadChanged>(record.view, "load-changed", watch.get());
-  watch->processEnded = connectSignal<&Watch::onProcessEnded>(record.view, "web-process-terminated", watch.get());
-  watch->destroyed = connectSignal<&Watch::onDestroy>(record.view, "destroy", watch.get());
-  addWeakRef<&Watch::onFinalized>(record.view, watch.get());
+  auto watch = std::make_unique<Watch>(Watch{this, record.label, {}, {}});
+  watch->connections += connectSignal<&Watch::onLoadChanged>(record.view, "load-changed", watch.get());
+  watch->connections += connectSignal<&Watch::onProcessEnded>(record.view, "web-process-terminated", watch.get());
+  watch->connections += connectSignal<&Watch::onDestroy>(record.view, "destroy", watch.get());
+  watch->finalized = addWeakRef<&Watch::onFinalized>(record.view, watch.get());
   watches_.push_back(std::move(watch));
   const std::string label = record.label;
   records_.emplace(label, std::move(record));
@@ -70,10 +55,7 @@ void WebviewRegistry::end(const std::string& label) {
   for (auto& observer : ended_) observer(label);
   records_.erase(it);
   auto watch = std::find_if(watches_.begin(), watches_.end(), [&](const auto& w) { return w->label == label; });
-  if (watch != watches_.end()) {
-    (*watch)->disconnect();
-    watches_.erase(watch);
-  }
+  if (watch != watches_.end()) watches_.erase(watch);
 }
 
 const WebviewRecord* WebviewRegistry::find(std::string_view label) const {

@@ -19,8 +19,6 @@ constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr const char* kMethod = "Notify";
 constexpr const char* kCapabilitiesMethod = "GetCapabilities";
 
-using CancellablePtr = std::unique_ptr<GCancellable, GObjectDeleter>;
-using ConnectionPtr = std::unique_ptr<GDBusConnection, GObjectDeleter>;
 using SourcePtr = GSourcePtr;
 using ErrorPtr = GErrorPtr;
 using VariantPtr = GVariantPtr;
@@ -125,9 +123,9 @@ namespace {
 struct Delivery {
   std::shared_ptr<NotifySender::State> state;
   DesktopNotification notification;
-  CancellablePtr cancellable{g_cancellable_new()};
+  GObjectPtr<GCancellable> cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
   SourcePtr deadline;
-  ConnectionPtr connection;
+  GObjectPtr<GDBusConnection> connection;
   gint64 endsAt = 0;  // monotonic, microseconds
   bool asks = false;  // asks the service's capabilities before Notify
 
@@ -196,7 +194,7 @@ void capabilitiesAnswered(std::unique_ptr<Delivery> delivery, GObject* source, G
 
 void connected(std::unique_ptr<Delivery> delivery, GObject* /*source*/, GAsyncResult* result) {
   GError* raw = nullptr;
-  delivery->connection.reset(g_dbus_connection_new_for_address_finish(result, &raw));
+  delivery->connection = GObjectPtr<GDBusConnection>::adopt(g_dbus_connection_new_for_address_finish(result, &raw));
   ErrorPtr error(raw);
   if (!delivery->connection || g_cancellable_is_cancelled(delivery->cancellable.get())) return;
   if (!delivery->asks) return sendNotify(std::move(delivery));

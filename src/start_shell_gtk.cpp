@@ -175,7 +175,7 @@ class Shell {
   // the error of the loop's first turn, which could not open the windows.
   Result<int> run() {
     loop_ = g_main_loop_new(nullptr, FALSE);
-    addIdle(
+    const SourceHandle start = addIdle(
         this,
         [](Shell& shell) -> gboolean {
           shell.ready();

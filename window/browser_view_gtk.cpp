@@ -15,23 +15,24 @@ BrowserView::BrowserView(GtkWindow* window, WebKitWebView* view)
 
   // Alt+Left and Alt+Right: on the window, before it hands the key to the
   // page.
-  connectSignal(window, "key-press-event", this, [](BrowserView& browser, GtkWidget*, GdkEventKey* event) -> gboolean {
-    const ViewAction action = keyBeforePage(keyPressOf(event));
-    if (action == ViewAction::None) return FALSE;
-    browser.act(action);
-    return TRUE;
-  });
+  connections_ += connectSignal(window, "key-press-event", this,
+                                [](BrowserView& browser, GtkWidget*, GdkEventKey* event) -> gboolean {
+                                  const ViewAction action = keyBeforePage(keyPressOf(event));
+                                  if (action == ViewAction::None) return FALSE;
+                                  browser.act(action);
+                                  return TRUE;
+                                });
   // The others: after the window's own handling, which runs only for a key
   // that the page (or the focused widget) let go. The web view takes every
   // key first and hands back, as a new event, only one whose default the
   // page did not prevent.
-  connectSignalAfter(window, "key-press-event", this,
-                     [](BrowserView& browser, GtkWidget*, GdkEventKey* event) -> gboolean {
-                       const ViewAction action = keyAfterPage(keyPressOf(event), browser.find_->isOpen());
-                       if (action == ViewAction::None) return FALSE;
-                       browser.act(action);
-                       return TRUE;
-                     });
+  connections_ += connectSignalAfter(
+      window, "key-press-event", this, [](BrowserView& browser, GtkWidget*, GdkEventKey* event) -> gboolean {
+        const ViewAction action = keyAfterPage(keyPressOf(event), browser.find_->isOpen());
+        if (action == ViewAction::None) return FALSE;
+        browser.act(action);
+        return TRUE;
+      });
   // The back and forward buttons never reach the page, press or release.
   auto button = [](BrowserView& browser, GtkWidget*, GdkEventButton* event) -> gboolean {
     const ViewAction action = mouseButton(event->button);
@@ -39,23 +40,20 @@ BrowserView::BrowserView(GtkWindow* window, WebKitWebView* view)
     if (event->type == GDK_BUTTON_PRESS) browser.act(action);
     return TRUE;
   };
-  connectSignal(view, "button-press-event", this, button);
-  connectSignal(view, "button-release-event", this, button);
+  connections_ += connectSignal(view, "button-press-event", this, button);
+  connections_ += connectSignal(view, "button-release-event", this, button);
   // A new document ends the search.
-  connectSignal(view, "load-changed", this, [](BrowserView& browser, WebKitWebView*, WebKitLoadEvent event) {
-    if (event == WEBKIT_LOAD_COMMITTED) browser.find_->documentChanged();
-  });
-  connectSignal(view, "web-process-terminated", this,
-                [](BrowserView& browser, WebKitWebView*, WebKitWebProcessTerminationReason) {
-                  browser.find_->documentChanged();
-                });
+  connections_ +=
+      connectSignal(view, "load-changed", this, [](BrowserView& browser, WebKitWebView*, WebKitLoadEvent event) {
+        if (event == WEBKIT_LOAD_COMMITTED) browser.find_->documentChanged();
+      });
+  connections_ += connectSignal(view, "web-process-terminated", this,
+                                [](BrowserView& browser, WebKitWebView*, WebKitWebProcessTerminationReason) {
+                                  browser.find_->documentChanged();
+                                });
 }
 
-BrowserView::~BrowserView() {
-  if (printIdle_ != 0) g_source_remove(printIdle_);
-  g_signal_handlers_disconnect_by_data(window_, this);
-  g_signal_handlers_disconnect_by_data(view_, this);
-}
+BrowserView::~BrowserView() = default;
 
 void BrowserView::act(ViewAction action) {
   switch (action) {
@@ -68,9 +66,9 @@ void BrowserView::act(ViewAction action) {
     case ViewAction::Print:
       // The engine's print dialog runs until the user answers it; it opens
       // from an idle, once the engine has finished delivering this key.
-      if (printIdle_ == 0) {
+      if (!printIdle_.pending()) {
         printIdle_ = addIdle(this, [](BrowserView& browser) -> gboolean {
-          browser.printIdle_ = 0;
+          browser.printIdle_.remove();
           browser.print();
           return G_SOURCE_REMOVE;
         });

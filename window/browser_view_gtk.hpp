@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "base/signal.hpp"
 #include "browsing/view_keys.hpp"
 
 namespace trellune {
@@ -35,7 +36,8 @@ class BrowserView {
   WebKitWebView* view_;
   GtkWidget* overlay_;
   std::unique_ptr<FindBar> find_;
-  guint printIdle_ = 0;  // the print dialog asked for and not yet opened
+  SourceHandle printIdle_;         // the print dialog asked for and not yet opened
+  SignalConnections connections_;  // last, so they go first
 };
 
 }  // namespace trellune

@@ -37,7 +37,7 @@ gboolean closeRequested(CloseTarget& target, GtkWidget* widget) {
 
 void handleCloseRequests(GtkWindow* window, std::string windowLabel, EventSink& events, const WebviewRegistry& webviews,
                          std::function<void()> before) {
-  connectSignalOwning(
+  connectSignalForLife(
       window, "delete-event",
       std::make_unique<CloseTarget>(CloseTarget{std::move(windowLabel), &events, &webviews, std::move(before)}),
       [](CloseTarget& target, GtkWidget* widget, GdkEvent*) -> gboolean { return closeRequested(target, widget); });

@@ -44,8 +44,7 @@ struct DesktopTheme::State {
   GObjectPtr<GDBusConnection> bus;
   GObjectPtr<GCancellable> cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
   guint subscription = 0;
-  gulong preferDarkHandler = 0;
-  gulong themeNameHandler = 0;
+  SignalConnections settingsHandlers;  // on the toolkit's settings, which outlive the state
   Theme last = Theme::Light;
 
   // Decides the theme, applies it to the toolkit's settings, and tells
@@ -80,7 +79,7 @@ DesktopTheme::DesktopTheme(std::function<void(Theme)> changed) : state_(std::mak
     gboolean preferDark = FALSE;
     g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, nullptr);
     state_->toolkitPreferDark = preferDark != FALSE;
-    state_->preferDarkHandler =
+    state_->settingsHandlers +=
         connectSignal(settings, "notify::gtk-application-prefer-dark-theme", state_.get(),
                       [](State& state, GObject* object, GParamSpec*) {
                         if (state.applying) return;
@@ -89,8 +88,8 @@ DesktopTheme::DesktopTheme(std::function<void(Theme)> changed) : state_(std::mak
                         state.toolkitPreferDark = value != FALSE;
                         state.refresh();
                       });
-    state_->themeNameHandler = connectSignal(settings, "notify::gtk-theme-name", state_.get(),
-                                             [](State& state, GObject*, GParamSpec*) { state.refresh(); });
+    state_->settingsHandlers += connectSignal(settings, "notify::gtk-theme-name", state_.get(),
+                                              [](State& state, GObject*, GParamSpec*) { state.refresh(); });
   }
   state_->refresh(false);
 
@@ -145,10 +144,7 @@ DesktopTheme::DesktopTheme(std::function<void(Theme)> changed) : state_(std::mak
 DesktopTheme::~DesktopTheme() {
   g_cancellable_cancel(state_->cancellable.get());
   if (state_->bus && state_->subscription != 0) g_dbus_connection_signal_unsubscribe(state_->bus.get(), state_->subscription);
-  if (GtkSettings* settings = gtk_settings_get_default()) {
-    if (state_->preferDarkHandler != 0) g_signal_handler_disconnect(settings, state_->preferDarkHandler);
-    if (state_->themeNameHandler != 0) g_signal_handler_disconnect(settings, state_->themeNameHandler);
-  }
+  state_->settingsHandlers.disconnect();  // the state may outlive this a moment, in a reply under way
 }
 
 Theme DesktopTheme::current() const { return state_->last; }

@@ -12,6 +12,8 @@ namespace trellune {
 namespace {
 
 constexpr const char* kUriList = "text/uri-list";
+// Data key on the web view: its `DropState`.
+constexpr const char* kDropsKey = "trellune-file-drops";
 
 struct DropState {
   std::string windowLabel;
@@ -22,7 +24,9 @@ struct DropState {
   bool dropping = false;   // the list asked for is the drop's
   double x = 0;
   double y = 0;
-  guint leaveSource = 0;
+  SourceHandle leaveSource;
+  SignalConnections connections;
+  WeakNotify disposed;  // the view's: no leave is sent after it
 
   void emit(std::string_view suffix, const nlohmann::ordered_json& payload) {
     events->emitToWindow(windowLabel, std::string(ids::kEventPrefix) + std::string(suffix), payload);
@@ -31,10 +35,7 @@ struct DropState {
   void reset() {
     requested = entered = dropping = false;
   }
-  void cancelLeave() {
-    if (leaveSource != 0) g_source_remove(leaveSource);
-    leaveSource = 0;
-  }
+  void cancelLeave() { leaveSource.remove(); }
 };
 
 bool carriesFiles(GdkDragContext* context) {
@@ -84,7 +85,7 @@ void onLeave(DropState& state, GtkWidget*, GdkDragContext*, guint) {
   // waits for the loop to be idle, and a drop cancels it.
   state.cancelLeave();
   state.leaveSource = addIdle(&state, [](DropState& s) -> gboolean {
-    s.leaveSource = 0;
+    s.leaveSource.remove();
     if (s.entered) s.emit("drag-leave", nullptr);
     s.reset();
     return G_SOURCE_REMOVE;
@@ -120,15 +121,14 @@ void onData(DropState& state, GtkWidget* widget, GdkDragContext* context, gint, 
 }  // namespace
 
 void reportFileDrops(WebKitWebView* view, std::string windowLabel, EventSink& events, DraggedPaths onPaths) {
-  auto* state = new DropState{std::move(windowLabel), &events, std::move(onPaths)};  // NOLINT
-  connectSignal<&onMotion>(view, "drag-motion", state);
-  connectSignal<&onDrop>(view, "drag-drop", state);
-  connectSignal<&onLeave>(view, "drag-leave", state);
-  connectSignal<&onData>(view, "drag-data-received", state);
-  addWeakRef(view, state, [](DropState& s, GObject*) {
-    s.cancelLeave();
-    delete &s;  // NOLINT(cppcoreguidelines-owning-memory)
-  });
+  auto owned = std::make_unique<DropState>(DropState{std::move(windowLabel), &events, std::move(onPaths)});
+  DropState* state = owned.get();
+  setOwnedData(view, kDropsKey, std::move(owned));  // owned by the view
+  state->connections += connectSignal<&onMotion>(view, "drag-motion", state);
+  state->connections += connectSignal<&onDrop>(view, "drag-drop", state);
+  state->connections += connectSignal<&onLeave>(view, "drag-leave", state);
+  state->connections += connectSignal<&onData>(view, "drag-data-received", state);
+  state->disposed = addWeakRef(view, state, [](DropState& s, GObject*) { s.cancelLeave(); });
 }
 
 }  // namespace trellune

@@ -63,9 +63,6 @@ FindBar::FindBar(WebKitWebView* view)
   GtkWidget* close = iconButton("window-close-symbolic", tr("Close the find bar"));
   gtk_button_set_relief(GTK_BUTTON(close), GTK_RELIEF_NONE);
 
-  buttons_[0] = previous;
-  buttons_[1] = next;
-  buttons_[2] = close;
   gtk_box_pack_start(GTK_BOX(box), entry_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), status_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), steps, FALSE, FALSE, 0);
@@ -73,44 +70,39 @@ FindBar::FindBar(WebKitWebView* view)
   gtk_container_add(GTK_CONTAINER(frame_), box);
   gtk_widget_show_all(box);
 
-  connectSignal(entry_, "changed", this, [](FindBar& bar, GtkEditable*) { bar.textChanged(); });
+  connections_ += connectSignal(entry_, "changed", this, [](FindBar& bar, GtkEditable*) { bar.textChanged(); });
   // Before the entry's own keys.
-  connectSignal(entry_, "key-press-event", this, [](FindBar& bar, GtkWidget*, GdkEventKey* event) -> gboolean {
-    switch (keyInFindBar(keyPressOf(event))) {
-      case ViewAction::FindNext:
-        bar.next();
-        return TRUE;
-      case ViewAction::FindPrevious:
-        bar.previous();
-        return TRUE;
-      case ViewAction::CloseFind:
-        bar.close();
-        return TRUE;
-      default:
-        return FALSE;
-    }
-  });
-  connectSignal(previous, "clicked", this, [](FindBar& bar, GtkButton*) { bar.previous(); });
-  connectSignal(next, "clicked", this, [](FindBar& bar, GtkButton*) { bar.next(); });
-  connectSignal(close, "clicked", this, [](FindBar& bar, GtkButton*) { bar.close(); });
-  connectSignal(finder_, "found-text", this, [](FindBar& bar, WebKitFindController*, guint) {
+  connections_ +=
+      connectSignal(entry_, "key-press-event", this, [](FindBar& bar, GtkWidget*, GdkEventKey* event) -> gboolean {
+        switch (keyInFindBar(keyPressOf(event))) {
+          case ViewAction::FindNext:
+            bar.next();
+            return TRUE;
+          case ViewAction::FindPrevious:
+            bar.previous();
+            return TRUE;
+          case ViewAction::CloseFind:
+            bar.close();
+            return TRUE;
+          default:
+            return FALSE;
+        }
+      });
+  connections_ += connectSignal(previous, "clicked", this, [](FindBar& bar, GtkButton*) { bar.previous(); });
+  connections_ += connectSignal(next, "clicked", this, [](FindBar& bar, GtkButton*) { bar.next(); });
+  connections_ += connectSignal(close, "clicked", this, [](FindBar& bar, GtkButton*) { bar.close(); });
+  connections_ += connectSignal(finder_, "found-text", this, [](FindBar& bar, WebKitFindController*, guint) {
     bar.state_.found();
     bar.refresh();
   });
-  connectSignal(finder_, "failed-to-find-text", this, [](FindBar& bar, WebKitFindController*) {
+  connections_ += connectSignal(finder_, "failed-to-find-text", this, [](FindBar& bar, WebKitFindController*) {
     bar.state_.notFound();
     bar.refresh();
   });
-  connectSignal(finder_, "counted-matches", this, [](FindBar& bar, WebKitFindController*, guint total) {
+  connections_ += connectSignal(finder_, "counted-matches", this, [](FindBar& bar, WebKitFindController*, guint total) {
     bar.state_.counted(total);
     bar.refresh();
   });
-}
-
-FindBar::~FindBar() {
-  g_signal_handlers_disconnect_by_data(finder_, this);
-  g_signal_handlers_disconnect_by_data(entry_, this);
-  for (GtkWidget* button : buttons_) g_signal_handlers_disconnect_by_data(button, this);
 }
 
 bool FindBar::isOpen() const { return gtk_widget_get_visible(frame_) != FALSE; }

@@ -8,6 +8,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "base/signal.hpp"
 #include "browsing/find_state.hpp"
 
 namespace trellune {
@@ -16,7 +17,6 @@ class FindBar {
  public:
   // The bar of `view`'s find controller, hidden; the caller places widget().
   explicit FindBar(WebKitWebView* view);
-  ~FindBar();
   FindBar(const FindBar&) = delete;
   FindBar& operator=(const FindBar&) = delete;
 
@@ -44,8 +44,8 @@ class FindBar {
   GtkWidget* frame_;
   GtkWidget* entry_;
   GtkWidget* status_;
-  GtkWidget* buttons_[3];  // previous, next, close
   FindState state_;
+  SignalConnections connections_;  // last, so they go first
 };
 
 }  // namespace trellune

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/gobject_ptr.hpp"
+#include "base/signal.hpp"
 #include "window/fullscreen_gtk.hpp"
 #include "window/menu_icon_gtk.hpp"
 
@@ -68,7 +69,8 @@ void performMenuRole(MenuRole role, const AboutInfo& about, GtkWindow* window, c
       if (logo) gtk_about_dialog_set_logo(aboutDialog, logo.get());
       gtk_window_set_transient_for(GTK_WINDOW(dialog), window);
       gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
-      g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+      connectStateless(
+          dialog, "response", +[](GtkDialog* closing, gint, gpointer) { gtk_widget_destroy(GTK_WIDGET(closing)); });
       gtk_widget_show(dialog);
       break;
     }

@@ -82,11 +82,9 @@ MenusGtk::MenusGtk(Hooks hooks)
     : hooks_(std::move(hooks)), accels_(GObjectPtr<GtkAccelGroup>::adopt(gtk_accel_group_new())) {}
 
 MenusGtk::~MenusGtk() {
-  for (auto& [handle, node] : nodes_) {
-    for (GtkWidget* widget : node.items) g_signal_handlers_disconnect_by_data(widget, this);
-    for (GtkWidget* widget : node.shells) g_signal_handlers_disconnect_by_data(widget, this);
+  handlers_.clear();
+  for (auto& [handle, node] : nodes_)
     if (node.popup) gtk_widget_destroy(node.popup.get());
-  }
 }
 
 MenuHandle MenusGtk::create(MenuNodeKind kind, MenuRole role, MenuActivated activated) {
@@ -109,7 +107,7 @@ void MenusGtk::destroy(MenuHandle handle) {
   // the context menu) go by themselves. The children's widgets inside go with
   // their shells, and their nodes hear of it.
   for (GtkWidget* item : node.items) {
-    g_signal_handlers_disconnect_by_data(item, this);
+    handlers_.erase(item);
     gtk_widget_destroy(item);
   }
   if (node.kind == MenuNodeKind::Menu)
@@ -217,16 +215,18 @@ GtkWidget* MenusGtk::buildItem(MenuHandle handle) {
   node.items.push_back(item);
   gtk_widget_set_sensitive(item, node.enabled);
   applyAccelerator(item, node, 0, GdkModifierType{});
-  connectSignal(item, "destroy", this, [](MenusGtk& menus, GtkWidget* w) { menus.widgetDestroyed(w); });
+  handlers_[item] +=
+      connectSignal(item, "destroy", this, [](MenusGtk& menus, GtkWidget* w) { menus.widgetDestroyed(w); });
   if (node.kind != MenuNodeKind::Separator && node.kind != MenuNodeKind::Submenu) {
-    connectSignal(item, "activate", this,
-                  [](MenusGtk& menus, GtkMenuItem* w) { menus.itemActivated(GTK_WIDGET(w)); });
+    handlers_[item] += connectSignal(item, "activate", this,
+                                     [](MenusGtk& menus, GtkMenuItem* w) { menus.itemActivated(GTK_WIDGET(w)); });
   }
   if (node.kind == MenuNodeKind::Submenu) {
     GtkWidget* submenu = gtk_menu_new();
     tag(submenu, handle);
     node.shells.push_back(submenu);
-    connectSignal(submenu, "destroy", this, [](MenusGtk& menus, GtkWidget* w) { menus.widgetDestroyed(w); });
+    handlers_[submenu] +=
+        connectSignal(submenu, "destroy", this, [](MenusGtk& menus, GtkWidget* w) { menus.widgetDestroyed(w); });
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
     fillShell(submenu, node);
   }
@@ -294,7 +294,8 @@ bool MenusGtk::popup(MenuHandle handle, std::string_view windowLabel, std::optio
     auto menu = GObjectPtr<GtkWidget>::adopt(gtk_menu_new());
     tag(menu.get(), handle);
     node.shells.push_back(menu.get());
-    connectSignal(menu.get(), "destroy", this, [](MenusGtk& menus, GtkWidget* w) { menus.widgetDestroyed(w); });
+    handlers_[menu.get()] +=
+        connectSignal(menu.get(), "destroy", this, [](MenusGtk& menus, GtkWidget* w) { menus.widgetDestroyed(w); });
     fillShell(menu.get(), node);
     gtk_menu_attach_to_widget(GTK_MENU(menu.get()), GTK_WIDGET(window), nullptr);
     node.popup = std::move(menu);
@@ -345,20 +346,21 @@ bool MenusGtk::setWindowMenu(std::string_view windowLabel, std::optional<MenuHan
   GtkWidget* bar = gtk_menu_bar_new();
   tag(bar, *handle);
   node.shells.push_back(bar);
-  connectSignal(bar, "destroy", this, [](MenusGtk& menus, GtkWidget* w) { menus.widgetDestroyed(w); });
+  handlers_[bar] +=
+      connectSignal(bar, "destroy", this, [](MenusGtk& menus, GtkWidget* w) { menus.widgetDestroyed(w); });
   // A click on a plain item of the bar chooses it, however quick. The
   // toolkit takes a release that follows the press at once as the opening
   // of the bar, which suits an item with a menu but leaves a plain item only
   // selected; this handler runs first and chooses it.
-  g_signal_connect(bar, "button-release-event", G_CALLBACK(+[](GtkWidget* shell, GdkEventButton*, gpointer) -> gboolean {
-                     GtkWidget* item = gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(shell));
-                     if (item == nullptr || !GTK_IS_MENU_ITEM(item) ||
-                         gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)) != nullptr || !gtk_widget_is_sensitive(item))
-                       return FALSE;
-                     gtk_menu_shell_activate_item(GTK_MENU_SHELL(shell), item, TRUE);
-                     return TRUE;
-                   }),
-                   nullptr);
+  connectStateless(
+      bar, "button-release-event", +[](GtkWidget* shell, GdkEventButton*, gpointer) -> gboolean {
+        GtkWidget* item = gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(shell));
+        if (item == nullptr || !GTK_IS_MENU_ITEM(item) || gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)) != nullptr ||
+            !gtk_widget_is_sensitive(item))
+          return FALSE;
+        gtk_menu_shell_activate_item(GTK_MENU_SHELL(shell), item, TRUE);
+        return TRUE;
+      });
   fillShell(bar, node);
   gtk_box_pack_start(GTK_BOX(content), bar, FALSE, FALSE, 0);
   gtk_box_reorder_child(GTK_BOX(content), bar, 0);
@@ -369,6 +371,7 @@ bool MenusGtk::setWindowMenu(std::string_view windowLabel, std::optional<MenuHan
 }
 
 void MenusGtk::widgetDestroyed(GtkWidget* widget) {
+  handlers_.erase(widget);
   std::erase_if(bars_, [widget](const auto& entry) { return entry.second == widget; });
   auto it = nodes_.find(handleOf(widget));
   if (it == nodes_.end()) return;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/gobject_ptr.hpp"
+#include "base/signal.hpp"
 #include "host/menu_host.hpp"
 
 namespace trellune {
@@ -66,6 +67,9 @@ class MenusGtk final : public MenuHost {
   GObjectPtr<GtkAccelGroup> accels_;
   MenuHandle last_ = 0;
   bool syncing_ = false;  // set while the shell itself changes check states
+  // The handlers of each item and shell widget, until it is destroyed.
+  // Last, so that they go first.
+  std::map<GtkWidget*, SignalConnections> handlers_;
 };
 
 }  // namespace trellune

@@ -10,15 +10,11 @@ namespace trellune {
 ShellExit::ShellExit(WebEngine& engine, std::function<bool()> windowsLeft, std::function<void()> exitRequested)
     : engine_(engine), windowsLeft_(std::move(windowsLeft)), exitRequested_(std::move(exitRequested)) {}
 
-ShellExit::~ShellExit() {
-  if (timeout_ != 0) g_source_remove(timeout_);
-}
-
 void ShellExit::lastWindowGone() {
   // A cookie store that does not answer does not keep the process alive.
-  if (timeout_ == 0)
+  if (!timeout_.pending())
     timeout_ = addTimeoutSeconds(kExitFlushSeconds, this, [](ShellExit& exit) -> gboolean {
-      exit.timeout_ = 0;
+      exit.timeout_.remove();
       exit.raise();
       return G_SOURCE_REMOVE;
     });
@@ -28,7 +24,7 @@ void ShellExit::lastWindowGone() {
 void ShellExit::raise() {
   if (raised_ || windowsLeft_()) return;
   raised_ = true;
-  if (timeout_ != 0) g_source_remove(std::exchange(timeout_, 0));
+  timeout_.remove();
   if (exitRequested_) exitRequested_();
 }
 

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include "base/signal.hpp"
+
 namespace trellune {
 
 class WebEngine;
@@ -20,7 +22,6 @@ class ShellExit {
   // `windowsLeft` says whether a window is open; `exitRequested` ends the
   // shell. The engine must outlive this.
   ShellExit(WebEngine& engine, std::function<bool()> windowsLeft, std::function<void()> exitRequested);
-  ~ShellExit();
   ShellExit(const ShellExit&) = delete;
   ShellExit& operator=(const ShellExit&) = delete;
 
@@ -35,7 +36,7 @@ class ShellExit {
   WebEngine& engine_;
   std::function<bool()> windowsLeft_;
   std::function<void()> exitRequested_;
-  guint timeout_ = 0;
+  SourceHandle timeout_;
   bool raised_ = false;
 };
 

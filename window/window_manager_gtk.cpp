@@ -35,6 +35,10 @@ struct WindowManager::Entry {
   EventSink* events = nullptr;
   // The web view's keys, mouse buttons and find bar; goes before the widgets.
   std::unique_ptr<BrowserView> browser;
+  // Its handlers on the window and the web view. Last, so that they go
+  // first: the entry is freed inside the window's "destroy", and no other
+  // handler of it may run after.
+  SignalConnections connections;
 };
 
 namespace {
@@ -57,9 +61,7 @@ WindowManager::WindowManager(const WindowIcon& icon, WebEngine& engine, EventSin
 
 WindowManager::~WindowManager() {
   for (auto& entry : windows_) {
-    g_signal_handlers_disconnect_by_data(entry->window, entry.get());
-    if (const WebviewRecord* record = engine_.webviews().find(entry->label))
-      g_signal_handlers_disconnect_by_data(record->view, entry.get());
+    entry->connections.disconnect();
     entry->browser.reset();
     gtk_widget_destroy(GTK_WIDGET(entry->window));
   }
@@ -146,8 +148,8 @@ void WindowManager::placeWebView(Entry& entry, GtkWidget* view, const WindowSpec
   if (automationAllowed()) {
     // A window driven by automation closes when its web view asks, as a
     // browser's would; the page has no say in it.
-    connectSignal(view, "close", &entry,
-                  [](Entry& e, WebKitWebView*) { gtk_widget_destroy(GTK_WIDGET(e.window)); });
+    entry.connections += connectSignal(view, "close", &entry,
+                                       [](Entry& e, WebKitWebView*) { gtk_widget_destroy(GTK_WIDGET(e.window)); });
   }
   entry.browser = std::make_unique<BrowserView>(entry.window, WEBKIT_WEB_VIEW(view));
   GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -212,11 +214,12 @@ void WindowManager::connectWindowEvents(Entry& entry) {
   GtkWindow* window = entry.window;
   handleCloseRequests(window, entry.label, events_, engine_.webviews(),
                       [engine = &engine_, label = entry.label] { engine->cancelSaveQuestions(label); });
-  connectSignal(window, "destroy", &entry, [](Entry& e, GtkWidget*) { e.manager->windowDestroyed(e); });
-  connectSignal<&onConfigure>(window, "configure-event", &entry);
-  connectSignal<&onFocusIn>(window, "focus-in-event", &entry);
-  connectSignal<&onFocusOut>(window, "focus-out-event", &entry);
-  connectSignal<&onScaleChanged>(window, "notify::scale-factor", &entry);
+  SignalConnections& connections = entry.connections;
+  connections += connectSignal(window, "destroy", &entry, [](Entry& e, GtkWidget*) { e.manager->windowDestroyed(e); });
+  connections += connectSignal<&onConfigure>(window, "configure-event", &entry);
+  connections += connectSignal<&onFocusIn>(window, "focus-in-event", &entry);
+  connections += connectSignal<&onFocusOut>(window, "focus-out-event", &entry);
+  connections += connectSignal<&onScaleChanged>(window, "notify::scale-factor", &entry);
 }
 
 void WindowManager::windowDestroyed(Entry& entry) {

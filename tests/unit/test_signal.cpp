@@ -121,7 +121,7 @@ TEST(Signal, ConnectionEndsWithItsOwnerWhateverWentFirst) {
       {"moved away, the moved-from dropped, then the moved-to",
        [](Instance& i, SignalConnection& c) {
          SignalConnection moved = std::move(c);
-         c.disconnect();  // the moved-from holds nothing
+         c.disconnect();  // NOLINT(bugprone-use-after-move): the moved-from holds nothing
          EXPECT_TRUE(moved.connected());
          moved = SignalConnection{};
          i.emit();
@@ -223,7 +223,7 @@ TEST(Signal, SourceHandleRemovesItsSourceOnce) {
       {"moved away before it ran, the moved-from dropped, then the moved-to", 0,
        [](SourceHandle& h, Counter&) {
          SourceHandle moved = std::move(h);
-         EXPECT_FALSE(h.pending());
+         EXPECT_FALSE(h.pending());  // NOLINT(bugprone-use-after-move): what a moved-from handle says
          h.remove();
          EXPECT_TRUE(moved.pending());
          moved.remove();
@@ -298,7 +298,7 @@ TEST(Signal, WeakPointerAndWeakNotifyFollowTheObject) {
   GObject* object = G_OBJECT(g_cancellable_new());
   WeakPtr<GObject> first(object);
   WeakPtr<GObject> moved = std::move(first);
-  EXPECT_FALSE(first);
+  EXPECT_FALSE(first);  // NOLINT(bugprone-use-after-move): a moved-from pointer is empty
   EXPECT_EQ(moved.get(), object);
   {
     WeakPtr<GObject> gone(object);  // removes itself before the object goes

@@ -59,6 +59,8 @@ add_test(NAME page_api_package
                  ${CMAKE_BINARY_DIR}/page-api-check)
 set_tests_properties(page_api_package PROPERTIES TIMEOUT 600 LABELS typings
                      ENVIRONMENT NODE_PATH=${TRELLUNE_NODE_PATH})
+# A build of "unit_tests" alone (the sanitizer build) assembles the package too.
+add_dependencies(unit_tests page_api_package)
 
 # Every code block of the hosted application's guide (docs/hosted-app.md),
 # run as its first line says (tests/guide): TypeScript compiled against the

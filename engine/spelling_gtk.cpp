@@ -1,15 +1,24 @@
 #include "engine/spelling_gtk.hpp"
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/gobject_ptr.hpp"
 #include "base/locale_names.hpp"
+#include "base/signal.hpp"
 
 namespace trellune {
 namespace {
 
 // English dictionaries, for a locale whose languages have none.
 const std::vector<std::string> kEnglish{"en_US", "en_GB", "en"};
+
+// Marks a context whose spelling is set up.
+constexpr const char* kSpellingKey = "trellune-spelling";
+// The watch of a web view, owned by the view.
+constexpr const char* kWatchKey = "trellune-spelling-watch";
 
 // Sets `languages` and reads back those the engine found a dictionary for.
 std::vector<std::string> useLanguages(WebKitWebContext* context, const std::vector<std::string>& languages) {
@@ -24,6 +33,58 @@ std::vector<std::string> useLanguages(WebKitWebContext* context, const std::vect
   return loaded;
 }
 
+// Waits for the first sign that the user is about to edit text in a web
+// view. The engine tells the view's input method context the purpose and
+// hints of each editable element that takes the focus (a text field that
+// checks its spelling has a spelling hint, which the context did not have
+// before), and a key press reaches the view before its page. Loading the
+// dictionaries then, before the engine passes the key on, means the first
+// word typed is checked.
+class SpellingWatch {
+ public:
+  explicit SpellingWatch(WebKitWebView* view) : view_(view) {
+    if (WebKitInputMethodContext* input = webkit_web_view_get_input_method_context(view)) {
+      input_ = GObjectPtr<WebKitInputMethodContext>::retain(input);
+      for (const char* signal : {"notify::input-hints", "notify::input-purpose"})
+        inputHandlers_.push_back(connectSignal(input, signal, this, [](SpellingWatch& watch, GObject*, GParamSpec*) {
+          watch.firstEdit();
+        }));
+    }
+    keyHandler_ = connectSignal(view, "key-press-event", this, [](SpellingWatch& watch, GtkWidget*, GdkEvent*) -> gboolean {
+      watch.firstEdit();
+      return FALSE;
+    });
+  }
+  // With its view, whose handlers are gone by then.
+  ~SpellingWatch() { stopInput(); }
+  SpellingWatch(const SpellingWatch&) = delete;
+  SpellingWatch& operator=(const SpellingWatch&) = delete;
+
+ private:
+  void firstEdit() {
+    stop();
+    WebKitWebContext* context = webkit_web_view_get_context(view_);
+    if (g_object_get_data(G_OBJECT(context), kSpellingKey) != nullptr) return;
+    g_object_set_data(G_OBJECT(context), kSpellingKey, GINT_TO_POINTER(1));
+    checkSpelling(context);
+  }
+
+  void stop() {
+    stopInput();
+    if (keyHandler_ != 0) g_signal_handler_disconnect(view_, std::exchange(keyHandler_, 0));
+  }
+
+  void stopInput() {
+    for (gulong handler : inputHandlers_) g_signal_handler_disconnect(input_.get(), handler);
+    inputHandlers_.clear();
+  }
+
+  WebKitWebView* view_;  // owns the watch
+  GObjectPtr<WebKitInputMethodContext> input_;
+  std::vector<gulong> inputHandlers_;
+  gulong keyHandler_ = 0;
+};
+
 }  // namespace
 
 void checkSpelling(WebKitWebContext* context) {
@@ -32,6 +93,11 @@ void checkSpelling(WebKitWebContext* context) {
     return;
   }
   webkit_web_context_set_spell_checking_enabled(context, TRUE);
+}
+
+void checkSpellingOnFirstEdit(WebKitWebView* view) {
+  g_object_set_data_full(G_OBJECT(view), kWatchKey, new SpellingWatch(view),
+                         [](gpointer watch) { delete static_cast<SpellingWatch*>(watch); });
 }
 
 }  // namespace trellune

@@ -41,23 +41,6 @@ void applySettings(WebKitWebView* view, const WindowSpec& windowSettings) {
     webkit_input_method_context_set_enable_preedit(input, FALSE);
 }
 
-// The spelling library loads its dictionaries on the main thread, a few
-// hundred milliseconds for a large one: a context gets its spelling once the
-// first page of one of its web views has loaded, out of the way of that page.
-constexpr const char* kSpellingKey = "trellune-spelling";
-
-void checkSpellingAfterLoad(WebKitWebView* view) {
-  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* loaded, WebKitLoadEvent event, gpointer) {
-                     if (event != WEBKIT_LOAD_FINISHED) return;
-                     g_signal_handlers_disconnect_by_data(loaded, const_cast<char*>(kSpellingKey));
-                     WebKitWebContext* context = webkit_web_view_get_context(loaded);
-                     if (g_object_get_data(G_OBJECT(context), kSpellingKey) != nullptr) return;
-                     g_object_set_data(G_OBJECT(context), kSpellingKey, GINT_TO_POINTER(1));
-                     checkSpelling(context);
-                   }),
-                   const_cast<char*>(kSpellingKey));
-}
-
 // Developer tools stay closed whatever the page does.
 gboolean refuseInspector(WebKitWebInspector*, gpointer) { return TRUE; }
 
@@ -94,7 +77,8 @@ WebKitWebView* WebEngine::createWebView(const WindowSpec& windowSettings) {
                                             nullptr));
   applySettings(view, windowSettings);
   g_signal_connect(webkit_web_view_get_inspector(view), "open-window", G_CALLBACK(refuseInspector), nullptr);
-  checkSpellingAfterLoad(view);
+  // The dictionaries are loaded when the user is about to edit text.
+  checkSpellingOnFirstEdit(view);
 
   webviews_.add(WebviewRecord{label, label, webviewOriginText(windowSettings.url), view});
   made.permissions->watch(view, label);
@@ -144,7 +128,7 @@ WebEngine::Context& WebEngine::contextFor(const std::optional<std::string>& data
 // its storage and cookie store there, then the shell's switches, automation,
 // the save dialog of downloads, the answers to media and location requests,
 // and its two schemes, the bridge's and the local assets', both secure.
-// Spelling follows its first page (checkSpellingAfterLoad).
+// Spelling waits for the first edit in one of its web views.
 WebEngine::Context WebEngine::makeContext(const std::optional<std::string>& dataFolder) {
   Context made;
   if (dataFolder) {

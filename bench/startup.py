@@ -195,9 +195,20 @@ def serve_page(site, focus: threading.Event):
     site.route("/bench/focus", focus_now)
 
 
-def total_pss_mib(pid: int) -> tuple[float, int]:
+def role_of(pid: int, ui: int) -> str:
+    if pid == ui:
+        return "UI"
+    name = process_name(pid)
+    return next((role for role, prefix in ROLES if prefix and name.startswith(prefix)), "other")
+
+
+def total_pss_mib(pid: int) -> tuple[float, int, dict]:
+    """Total PSS of `pid` and its descendants, their number, and PSS per role."""
     pids = descendants(pid)
-    return sum(pss_kib(p) for p in pids) / 1024, len(pids)
+    roles: dict[str, float] = {}
+    for p in pids:
+        roles[role_of(p, pid)] = roles.get(role_of(p, pid), 0.0) + pss_kib(p) / 1024
+    return sum(roles.values()), len(pids), roles
 
 
 def measure_once(sandbox: Sandbox, contender: Contender, run: int, settle: float,
@@ -230,12 +241,17 @@ def measure_once(sandbox: Sandbox, contender: Contender, run: int, settle: float
             out["nav_start"] = (timing["origin"] / 1000 - wall_minus_mono - shell.started) * 1000
             out["nav_to_load"] = timing["load"]
             time.sleep(settle)
-            out["pss"], out["count"] = total_pss_mib(shell.pid)
+            out["pss"], out["count"], roles = total_pss_mib(shell.pid)
+            out.update({f"{role}_pss": mib for role, mib in roles.items()})
             focus.set()
             focused = site.wait_for("/api/beacon", timeout=30,
                                     where=lambda r: r.query.get("name") == "focused").json()
             time.sleep(min(settle, 2.0))
-            out["pss_focus"] = total_pss_mib(shell.pid)[0] if focused.get("active") else None
+            if focused.get("active"):
+                out["pss_focus"], _, roles = total_pss_mib(shell.pid)
+                out.update({f"{role}_pss_focus": mib for role, mib in roles.items()})
+            else:
+                out["pss_focus"] = None
             if not shell.alive():
                 raise RuntimeError(f"{contender.name} ended during run {run}: {shell.stderr()[-2000:]}")
             shell.request_close()
@@ -307,9 +323,11 @@ def main() -> int:
         if prefix is not None:  # the UI process is the one started at exec
             rows.append((f"  {role} process started after exec", f"{role}_start", ".0f"))
         rows.append((f"  {role} process CPU by load (ms)", f"{role}_cpu", ".0f"))
-    rows += [("total PSS, settled (MiB)", "pss", ".1f"),
-             ("total PSS, after a focus (MiB)", "pss_focus", ".1f"),
-             ("processes", "count", ".0f")]
+    rows.append(("total PSS, settled (MiB)", "pss", ".1f"))
+    rows += [(f"  {role} process", f"{role}_pss", ".1f") for role, _ in ROLES]
+    rows.append(("total PSS, after a focus (MiB)", "pss_focus", ".1f"))
+    rows += [(f"  {role} process", f"{role}_pss_focus", ".1f") for role, _ in ROLES]
+    rows.append(("processes", "count", ".0f"))
     header = f"{'':38s} {'shell':>8s} {'bare':>8s} {'ratio':>7s} {'paired':>7s}   shell min-max"
     print(header)
     print("-" * len(header))

@@ -11,7 +11,10 @@ the start page left (the page's own clock) and goes back to the start page
 for the next round. Every page is a small document with a heading, a few
 paragraphs and a list; in the second chain each page also holds --frames
 same-origin frames (its load event waits for them). Nothing is cached
-(no-store), so every page and frame comes from the site.
+(no-store), so every page and frame comes from the site. Beside the time,
+the CPU time that each process (UI, network, web; all web processes
+together) spent per page over the launch's rounds, which depends much less
+on the machine's load than the time does.
 
 The bare window is bench/bare_webview.c, built with the option TRELLUNE_BENCH:
 
@@ -39,6 +42,7 @@ ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tools"))
 
 from sandbox import ProcessGroup, Response, Sandbox, ShellLauncher, HOSTED_URL  # noqa: E402
+from startup import ROLES, cpu_ms, descendants, role_of  # noqa: E402
 
 NO_STORE = {"Cache-Control": "no-store"}
 
@@ -47,6 +51,7 @@ START = """<!doctype html><html lang="en"><head><meta charset="utf-8"><title>Sta
 const config = /*@@CONFIG@@*/ null;
 const round = Number(new URLSearchParams(location.search).get('round') || '0');
 addEventListener('load', () => {
+  if (round === 0) navigator.sendBeacon('/api/beacon?name=ready&token=' + config.token, '{}');
   if (round >= config.rounds) {
     navigator.sendBeacon('/api/beacon?name=finished&token=' + config.token, '{}');
     return;
@@ -88,6 +93,15 @@ class Contender:
     def __init__(self, name: str, binary: Path, args: list[str]):
         self.name, self.binary, self.args = name, binary, args
         self.per_page: dict[int, list[float]] = {}  # frames per page -> ms per page, one per launch
+        self.cpu: dict[int, list[dict]] = {}  # frames per page -> CPU ms per page and role, one per launch
+
+
+def cpu_by_role(ui: int) -> dict[str, float]:
+    out: dict[str, float] = {}
+    for pid in descendants(ui):
+        role = role_of(pid, ui)
+        out[role] = out.get(role, 0.0) + cpu_ms(pid)
+    return out
 
 
 def serve(site, config: dict):
@@ -106,8 +120,10 @@ def serve(site, config: dict):
     site.route("/frame", Response(200, FRAME, NO_STORE))
 
 
-def measure_once(sandbox: Sandbox, contender: Contender, data_home: Path, frames: int, options) -> float:
-    """One launch: the median over its rounds of the milliseconds per page."""
+def measure_once(sandbox: Sandbox, contender: Contender, data_home: Path, frames: int,
+                 options) -> tuple[float, dict]:
+    """One launch: the median over its rounds of the milliseconds per page,
+    and the CPU milliseconds per page of each role over all rounds."""
     site = sandbox.site
     site.reset()
     token = uuid.uuid4().hex
@@ -118,13 +134,18 @@ def measure_once(sandbox: Sandbox, contender: Contender, data_home: Path, frames
         launcher = ShellLauncher(sandbox, group, contender.binary, sandbox.workdir / "bench-logs", data_home)
         shell = launcher.launch(args=contender.args)
         timeout = 60 + options.settle + options.rounds * options.pages * (1 + frames)
+        site.wait_for("/api/beacon", timeout=60, where=ours("ready"))
+        before = cpu_by_role(shell.pid)
         site.wait_for("/api/beacon", timeout=timeout, where=ours("finished"))
+        after = cpu_by_role(shell.pid)
+        pages = options.rounds * options.pages
+        cpu = {role: (after.get(role, 0.0) - before.get(role, 0.0)) / pages for role in after}
         rounds = [r.json()["ms"] / options.pages for r in site.requests("/api/beacon") if ours("round")(r)]
         if not shell.alive():
             raise RuntimeError(f"{contender.name} ended: {shell.stderr()[-2000:]}")
         shell.request_close()
         shell.wait_exit(15)
-    return statistics.median(rounds)
+    return statistics.median(rounds), cpu
 
 
 def main() -> int:
@@ -154,9 +175,11 @@ def main() -> int:
         for run in range(1, options.runs + 1):
             for frames in chains:
                 for contender in contenders:
-                    ms = measure_once(sandbox, contender, homes[contender.name], frames, options)
+                    ms, cpu = measure_once(sandbox, contender, homes[contender.name], frames, options)
                     contender.per_page.setdefault(frames, []).append(ms)
-                    print(f"run {run}  {contender.name:14s} {frames} frames: {ms:6.1f} ms per page",
+                    contender.cpu.setdefault(frames, []).append(cpu)
+                    print(f"run {run}  {contender.name:14s} {frames} frames: {ms:6.1f} ms per page; CPU "
+                          + ", ".join(f"{role} {cpu.get(role, 0):.2f}" for role, _ in ROLES) + " ms per page",
                           file=sys.stderr, flush=True)
     finally:
         sandbox.close()
@@ -174,6 +197,12 @@ def main() -> int:
         label = f"{frames} frames per page" if frames else "plain pages"
         print(f"{label:28s} {statistics.median(s):16.1f} {statistics.median(b):15.1f} {ratio:7.3f}  "
               f"{min(s):.1f}-{max(s):.1f}")
+        for role, _ in ROLES + (("total", None),):
+            pick = (lambda c: sum(c.values())) if role == "total" else (lambda c, r=role: c.get(r, 0.0))
+            sc, bc = [pick(c) for c in shell.cpu[frames]], [pick(c) for c in bare.cpu[frames]]
+            cpu_ratio = statistics.median(x / y for x, y in zip(sc, bc) if y)
+            print(f"  CPU per page, {role:13s} {statistics.median(sc):16.2f} {statistics.median(bc):15.2f} "
+                  f"{cpu_ratio:7.3f}")
     print("\n(ratio: median of each shell launch over the bare launch next to it in time)")
     return 0
 

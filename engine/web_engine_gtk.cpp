@@ -1,6 +1,8 @@
 #include "engine/web_engine_gtk.hpp"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "assets/local_asset.hpp"
@@ -41,6 +43,14 @@ void applySettings(WebKitWebView* view, const WindowSpec& windowSettings) {
     webkit_input_method_context_set_enable_preedit(input, FALSE);
 }
 
+// Looks up the host of a web view's first address in the network process,
+// which then has the answer when the page, once its web process has started,
+// asks for it.
+void prefetchHost(WebKitWebContext* context, std::string_view url) {
+  GUriPtr uri(g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_NONE, nullptr));
+  if (uri && g_uri_get_host(uri.get()) != nullptr) webkit_web_context_prefetch_dns(context, g_uri_get_host(uri.get()));
+}
+
 // Developer tools stay closed whatever the page does.
 gboolean refuseInspector(WebKitWebInspector*, gpointer) { return TRUE; }
 
@@ -71,6 +81,7 @@ WebKitWebView* WebEngine::createWebView(const WindowSpec& windowSettings) {
   const auto dataFolder = windowSettings.incognito ? std::nullopt : webDataFolder(ids::kIdentifier);
   Context& made = contextFor(dataFolder);
   WebKitWebContext* context = made.context.get();
+  prefetchHost(context, windowSettings.url);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                                //
                                             "web-context", context,                              //
                                             "is-controlled-by-automation", automationAllowed(),  //

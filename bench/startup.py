@@ -207,7 +207,8 @@ def total_pss_mib(pid: int) -> tuple[float, int, dict]:
     pids = descendants(pid)
     roles: dict[str, float] = {}
     for p in pids:
-        roles[role_of(p, pid)] = roles.get(role_of(p, pid), 0.0) + pss_kib(p) / 1024
+        role = role_of(p, pid)
+        roles[role] = roles.get(role, 0.0) + pss_kib(p) / 1024
     return sum(roles.values()), len(pids), roles
 
 

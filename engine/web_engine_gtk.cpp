@@ -1,6 +1,8 @@
 #include "engine/web_engine_gtk.hpp"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "assets/local_asset.hpp"
@@ -42,29 +44,12 @@ void applySettings(WebKitWebView* view, const WindowSpec& windowSettings) {
     webkit_input_method_context_set_enable_preedit(input, FALSE);
 }
 
-// The spelling library loads its dictionaries on the main thread, a few
-// hundred milliseconds for a large one: a context gets its spelling once the
-// first page of one of its web views has loaded, out of the way of that page.
-constexpr const char* kSpellingKey = "trellune-spelling";
-
-// A web view's wait for its first page; owned by the view until then.
-struct SpellingWait {
-  SignalConnection loaded;
-};
-
-void checkSpellingAfterLoad(WebKitWebView* view) {
-  auto owned = std::make_unique<SpellingWait>();
-  SpellingWait& wait = *owned;
-  setOwnedData(view, kSpellingKey, std::move(owned));
-  wait.loaded =
-      connectSignal(view, "load-changed", &wait, [](SpellingWait&, WebKitWebView* loaded, WebKitLoadEvent event) {
-        if (event != WEBKIT_LOAD_FINISHED) return;
-        g_object_set_data(G_OBJECT(loaded), kSpellingKey, nullptr);  // the wait and this handler end
-        WebKitWebContext* context = webkit_web_view_get_context(loaded);
-        if (g_object_get_data(G_OBJECT(context), kSpellingKey) != nullptr) return;
-        g_object_set_data(G_OBJECT(context), kSpellingKey, GINT_TO_POINTER(1));
-        checkSpelling(context);
-      });
+// Looks up the host of a web view's first address in the network process,
+// which then has the answer when the page, once its web process has started,
+// asks for it.
+void prefetchHost(WebKitWebContext* context, std::string_view url) {
+  GUriPtr uri(g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_NONE, nullptr));
+  if (uri && g_uri_get_host(uri.get()) != nullptr) webkit_web_context_prefetch_dns(context, g_uri_get_host(uri.get()));
 }
 
 // Developer tools stay closed whatever the page does.
@@ -99,13 +84,15 @@ WebKitWebView* WebEngine::createWebView(const WindowSpec& windowSettings) {
   const auto dataFolder = windowSettings.incognito ? std::nullopt : webDataFolder(ids::kIdentifier);
   Context& made = contextFor(dataFolder);
   WebKitWebContext* context = made.context.get();
+  prefetchHost(context, windowSettings.url);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                                //
                                             "web-context", context,                              //
                                             "is-controlled-by-automation", automationAllowed(),  //
                                             nullptr));
   applySettings(view, windowSettings);
   connectStateless(webkit_web_view_get_inspector(view), "open-window", &refuseInspector);
-  checkSpellingAfterLoad(view);
+  // The dictionaries are loaded when the user is about to edit text.
+  checkSpellingOnFirstEdit(view);
 
   webviews_.add(WebviewRecord{label, label, webviewOriginText(windowSettings.url), view});
   made.permissions->watch(view, label);
@@ -163,7 +150,7 @@ WebEngine::Context& WebEngine::contextFor(const std::optional<std::string>& data
 // its storage and cookie store there, then the shell's switches, automation,
 // the save dialog of downloads, the answers to media and location requests,
 // and its two schemes, the bridge's and the local assets', both secure.
-// Spelling follows its first page (checkSpellingAfterLoad).
+// Spelling waits for the first edit in one of its web views.
 WebEngine::Context WebEngine::makeContext(const std::optional<std::string>& dataFolder) {
   Context made;
   if (dataFolder) {

@@ -73,16 +73,23 @@ WORDS = f"""<!doctype html><html lang="en"><body>
 beacon('load');
 </script></body></html>"""
 
-SPELLING = f"""<!doctype html><html lang="en"><body>
-<textarea id="field" spellcheck="true" autofocus style="font: 20px monospace; width: 400px; height: 80px"></textarea>
+# A text field that checks its spelling, focused by the page as it loads
+# (`autofocus`) or left for the user to click into ("later").
+def spelling_page(focus: str) -> str:
+    attribute = "autofocus" if focus == "autofocus" else ""
+    call = "field.focus();" if focus == "autofocus" else ""
+    return f"""<!doctype html><html lang="en"><body>
+<textarea id="field" spellcheck="true" {attribute} style="font: 20px monospace; width: 400px; height: 80px"></textarea>
 <script>{_COUNT}
 const field = document.getElementById('field');
 field.addEventListener('input', () => beacon('typed', {{value: field.value}}));
+field.addEventListener('focus', () => beacon('focused'));
 const box = field.getBoundingClientRect();
 beacon('load');
-beacon('field', {{x: Math.round(box.left), y: Math.round(box.top)}});
-field.focus();
+beacon('field', {{x: Math.round(box.left), y: Math.round(box.top), w: Math.round(box.width), h: Math.round(box.height)}});
+{call}
 </script></body></html>"""
+
 
 # Offers a small file as soon as it loads.
 OFFERS_FILE = f"""<!doctype html><html lang="en"><body><script>{_COUNT}

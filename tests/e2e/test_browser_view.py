@@ -18,7 +18,7 @@ from sandbox import ProcessGroup
 from test_downloads import Portal
 from test_events import window_manager_running
 from test_menus import override_redirect_windows
-from browser_pages import AWAY, HOME, KEEPS_KEYS, LOOPING, OFFERS_FILE, PLAIN, SPELLING, WORDS
+from browser_pages import AWAY, HOME, KEEPS_KEYS, LOOPING, OFFERS_FILE, PLAIN, WORDS, spelling_page
 
 
 def xdotool(display: str, *args: str):
@@ -223,18 +223,40 @@ def test_ctrl_f_finds_and_counts_a_word_and_escape_or_a_new_document_close_the_b
     wait_beacon(fixture_server, "key", "a key in the new document", where=lambda q: q["key"] == "j" and q["n"] == "2")
 
 
-def test_a_misspelt_word_gets_a_guess_in_the_context_menu(launch_shell, fixture_server):
+def red_pixels(display: str, box: tuple[int, int, int, int]) -> int:
+    """How many strongly red pixels the screen shows in `box` (x, y, width,
+    height): the engine's underline of a misspelt word is red, the rest of a
+    text field black on white."""
+    x, y, w, h = box
+    ppm = subprocess.run(["import", "-display", display, "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8",
+                          "ppm:-"], check=True, timeout=30, capture_output=True).stdout
+    magic, width, height, depth, pixels = ppm.split(maxsplit=4)
+    assert magic == b"P6" and depth == b"255", ppm[:20]
+    return sum(1 for i in range(0, len(pixels) - 2, 3)
+               if pixels[i] > 160 and pixels[i + 1] < 90 and pixels[i + 2] < 90)
+
+
+@pytest.mark.parametrize("focus", ["autofocus", "later"])
+def test_a_misspelt_word_is_underlined_and_gets_a_guess_in_the_context_menu(launch_shell, fixture_server, focus):
     # A French locale without a French dictionary: spelling falls back to English.
-    shell, user = start(launch_shell, fixture_server, SPELLING,
+    shell, user = start(launch_shell, fixture_server, spelling_page(focus),
                         extra={"LANG": "fr_FR.UTF-8", "LANGUAGE": "", "LC_ALL": ""})
     window = user.window
     field = wait_beacon(fixture_server, "field", "the text field's place")
+    geometry = window.xwininfo()
+    x, y = geometry.x + int(field["x"]), geometry.y + int(field["y"])
+    box = (x, y, int(field["w"]), int(field["h"]))
+    if focus == "later":
+        # Long after the load, the user's click gives the field its first focus.
+        xdotool(window.display_name, "mousemove", str(x + 12), str(y + 12), "click", "1")
+    wait_beacon(fixture_server, "focused", "the text field's focus")
+    assert red_pixels(window.display_name, box) == 0
     xdotool(window.display_name, "type", "--delay", "30", "recieve ")
     wait_beacon(fixture_server, "typed", "the typed word", where=lambda q: q["value"] == "recieve ")
+    # The first word typed is checked as it is finished.
+    wait_for(lambda: red_pixels(window.display_name, box) > 0, "the misspelt word's red underline")
     before = len(beacons(fixture_server, "typed"))
-    geometry = window.xwininfo()
-    x, y = geometry.x + int(field["x"]) + 12, geometry.y + int(field["y"]) + 12
-    xdotool(window.display_name, "mousemove", str(x), str(y), "click", "3")
+    xdotool(window.display_name, "mousemove", str(x + 12), str(y + 12), "click", "3")
     wait_for(lambda: override_redirect_windows(window.display_name), "the engine's context menu")
     # Its first item is the first guess.
     xdotool(window.display_name, "key", "Down", "Return")

@@ -416,15 +416,23 @@ PAGE_STATE = """return [performance.timeOrigin, location.href, window.isTrellune
                         document.body ? document.body.innerText.slice(0, 200) : '']"""
 
 
-def wait_error_pages(session, count: int, timeout: float = 60.0) -> float:
+def wait_error_pages(session, count: int, timeout: float = 60.0, reconnect=None) -> float:
     """Waits until the engine's error page has been shown `count` times (each
-    attempt is a new document); returns when the last one was seen."""
+    attempt is a new document); returns when the last one was seen.
+
+    With `reconnect` (a new session on the same running shell), a session that
+    the engine's automation ended is replaced and the count goes on."""
     seen: dict[float, float] = {}
     deadline = time.monotonic() + timeout
     state = None
     while time.monotonic() < deadline:
         try:
             state = session.execute_script(PAGE_STATE)
+        except InvalidSessionIdException as error:
+            if reconnect is None:
+                raise
+            state = repr(error)
+            session = reconnect()
         except Exception as error:  # between documents
             state = repr(error)
         if isinstance(state, list) and "Could not connect" in state[3]:
@@ -464,21 +472,37 @@ def no_default_route():
 
 @BOTH_BACKENDS
 def test_the_network_coming_back_retries_the_failed_load_at_once(
-        sandbox, start_webdriver, shell_binary, fixture_server, no_default_route):
+        launch_shell, sandbox, process_group, logdir, fixture_server, no_default_route):
     fixture_server.route("/", page())
     # The kernel's routes of the sandbox are what the monitor watches.
     with sandbox.https_offline():
-        _, port = start_webdriver(automation=True, extra={"GIO_USE_NETWORK_MONITOR": "netlink"})
-        session = webdriver_session(port, shell_binary)
+        # The shell runs by itself and a driver attaches to it, so that the
+        # watching session can be replaced without ending the shell: a script
+        # sent while the first load fails can end a session (the engine's
+        # automation), which is not what this test is about.
+        inspector = free_port()
+        launch_shell.launch(automation=True, extra={"WEBKIT_INSPECTOR_SERVER": f"127.0.0.1:{inspector}",
+                                                    "GIO_USE_NETWORK_MONITOR": "netlink"})
+        port = free_port()
+        with open(logdir / "webdriver-target.log", "wb") as log:
+            process_group.spawn(["WebKitWebDriver", f"--port={port}", f"--target=127.0.0.1:{inspector}"],
+                                env=sandbox.env(home=sandbox.new_home()), stdout=log, stderr=log)
+        wait_port(port)
+        sessions = [session_on_target(port)]
+
+        def reconnect():
+            sessions.append(session_on_target(port))
+            return sessions[-1]
+
         # The start and the retries after 5 and 10 s fail; the next would come 20 s later.
-        third = wait_error_pages(session, 3)
+        third = wait_error_pages(sessions[0], 3, reconnect=reconnect)
     no_default_route.up()
     up = time.monotonic()
     loaded = wait_load(fixture_server, 1, timeout=40)
     assert loaded.time - up < 10, \
         f"the page loaded {loaded.time - up:.1f} s after the network came back " \
         f"({loaded.time - third:.1f} s after the last failure): it waited for the backoff"
-    session.quit()
+    sessions[-1].quit()
 
 
 @BOTH_BACKENDS

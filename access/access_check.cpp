@@ -25,15 +25,15 @@ struct ResolvedPermission {
 Status expandPermission(const PermissionCatalogue& catalogue, std::string_view identifier, int depth,
                         std::vector<ResolvedPermission>& out);
 
-Status expandMember(const PermissionCatalogue& catalogue, const PermissionManifest& manifest,
-                    std::string_view name, int depth, std::vector<ResolvedPermission>& out) {
-  if (depth > kMaxSetDepth) return fail("permission set '" + manifest.key + ":" + std::string(name) + "' nests too deeply");
+Status expandMember(const PermissionCatalogue& catalogue, const PermissionManifest& manifest, std::string_view name,
+                    int depth, std::vector<ResolvedPermission>& out) {
+  if (depth > kMaxSetDepth)
+    return fail("permission set '" + manifest.key + ":" + std::string(name) + "' nests too deeply");
   if (const auto set = manifest.sets.find(name); set != manifest.sets.end()) {
     for (const auto& member : set->second) {
       // A member with a colon names another manifest's set.
-      TRELLUNE_CHECK(member.find(':') != std::string::npos
-                         ? expandPermission(catalogue, member, depth + 1, out)
-                         : expandMember(catalogue, manifest, member, depth + 1, out));
+      TRELLUNE_CHECK(member.find(':') != std::string::npos ? expandPermission(catalogue, member, depth + 1, out)
+                                                           : expandMember(catalogue, manifest, member, depth + 1, out));
     }
     return okStatus();
   }
@@ -180,8 +180,8 @@ AccessDecision decide(const CommandGrantTable* table, std::string_view key, std:
   // The bridge's own commands, which only carry what the shell gave the
   // page back to it, are not checked.
   const bool internal = key == ids::kChannelFetchCommand || key == ids::kDocumentResumeCommand;
-  const bool checked = !internal &&
-                       (moduleCommand || !origin.isLocal() || (table != nullptr && table->checkAppCommands()));
+  const bool checked =
+      !internal && (moduleCommand || !origin.isLocal() || (table != nullptr && table->checkAppCommands()));
   if (checked) {
     if (table != nullptr) route.entries = table->admit(key, windowLabel, webviewLabel, origin);
     if (route.entries.empty()) return accessRefused(key);

@@ -15,9 +15,9 @@
 #include "access/glob.hpp"
 #include "access/url.hpp"
 #include "access/url_pattern.hpp"
+#include "base/result.hpp"
 #include "config/access_grant.hpp"
 #include "config/permission_catalogue.hpp"
-#include "base/result.hpp"
 
 namespace trellune {
 
@@ -109,7 +109,6 @@ class CommandGrantTable {
   KeyMap denied_;
   bool checkAppCommands_ = false;
 };
-
 
 // Where an invocation goes once the check has passed or did not apply.
 struct AccessRoute {

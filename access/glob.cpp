@@ -31,9 +31,12 @@ Error globError(const std::string& source, std::string_view why) {
 
 bool GlobPattern::Token::matchesOne(char32_t c) const {
   switch (kind) {
-    case Kind::Literal: return c == ch;
-    case Kind::AnyOne: return true;
-    case Kind::AnyRun: return false;
+    case Kind::Literal:
+      return c == ch;
+    case Kind::AnyOne:
+      return true;
+    case Kind::AnyRun:
+      return false;
     case Kind::Class: {
       bool inClass = false;
       for (const auto& [low, high] : ranges) inClass = inClass || (c >= low && c <= high);
@@ -83,8 +86,7 @@ Result<GlobPattern> GlobPattern::compile(std::string_view pattern) {
       token.ch = chars[i];
     }
     // Consecutive runs are one run.
-    if (token.kind == Token::Kind::AnyRun && !glob.tokens_.empty() &&
-        glob.tokens_.back().kind == Token::Kind::AnyRun)
+    if (token.kind == Token::Kind::AnyRun && !glob.tokens_.empty() && glob.tokens_.back().kind == Token::Kind::AnyRun)
       continue;
     glob.tokens_.push_back(std::move(token));
   }

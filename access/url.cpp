@@ -1,9 +1,9 @@
 #include "access/url.hpp"
 
+#include <gio/gio.h>
+
 #include <cstdio>
 #include <vector>
-
-#include <gio/gio.h>
 
 #include "access/url_text.hpp"
 
@@ -124,8 +124,7 @@ Result<std::string> parseIpv6(std::string_view inner) {
     if (!isHexDigit(c) && c != ':' && c != '.') return urlError(kInvalidIpv6);
   const std::string text(inner);
   g_autoptr(GInetAddress) address = g_inet_address_new_from_string(text.c_str());
-  if (!address || g_inet_address_get_family(address) != G_SOCKET_FAMILY_IPV6)
-    return urlError(kInvalidIpv6);
+  if (!address || g_inet_address_get_family(address) != G_SOCKET_FAMILY_IPV6) return urlError(kInvalidIpv6);
   g_autofree gchar* serialised = g_inet_address_to_string(address);
   return "[" + asciiLowercase(serialised) + "]";
 }
@@ -289,9 +288,12 @@ Result<Url> parseUrl(std::string_view text) {
     std::size_t colon = std::string_view::npos;
     bool inBrackets = false;
     for (std::size_t k = 0; k < authority.size() && colon == std::string_view::npos; ++k) {
-      if (authority[k] == '[') inBrackets = true;
-      else if (authority[k] == ']') inBrackets = false;
-      else if (authority[k] == ':' && !inBrackets) colon = k;
+      if (authority[k] == '[')
+        inBrackets = true;
+      else if (authority[k] == ']')
+        inBrackets = false;
+      else if (authority[k] == ':' && !inBrackets)
+        colon = k;
     }
     const auto hostText = authority.substr(0, colon);
     if (hostText.empty()) {

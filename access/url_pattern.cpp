@@ -38,8 +38,10 @@ std::vector<Token> tokenize(std::string_view in) {
     } else if (c == '+' || c == '?') {
       add(TokenType::OtherModifier, i, i + 1, in.substr(i, 1));
     } else if (c == '\\') {
-      if (i + 1 >= in.size()) add(TokenType::InvalidChar, i, i + 1, in.substr(i, 1));
-      else add(TokenType::EscapedChar, i, i + 2, in.substr(i + 1, 1));
+      if (i + 1 >= in.size())
+        add(TokenType::InvalidChar, i, i + 1, in.substr(i, 1));
+      else
+        add(TokenType::EscapedChar, i, i + 2, in.substr(i + 1, 1));
     } else if (c == '{') {
       add(TokenType::Open, i, i + 1, in.substr(i, 1));
     } else if (c == '}') {
@@ -57,13 +59,18 @@ std::vector<Token> tokenize(std::string_view in) {
       std::size_t end = i + 1;
       int depth = 1;
       while (end < in.size() && depth > 0) {
-        if (in[end] == '\\') ++end;
-        else if (in[end] == '(') ++depth;
-        else if (in[end] == ')') --depth;
+        if (in[end] == '\\')
+          ++end;
+        else if (in[end] == '(')
+          ++depth;
+        else if (in[end] == ')')
+          --depth;
         ++end;
       }
-      if (depth == 0) add(TokenType::Regexp, i, end, in.substr(i + 1, end - i - 2));
-      else add(TokenType::InvalidChar, i, i + 1, in.substr(i, 1));
+      if (depth == 0)
+        add(TokenType::Regexp, i, end, in.substr(i + 1, end - i - 2));
+      else
+        add(TokenType::InvalidChar, i, i + 1, in.substr(i, 1));
     } else {
       add(TokenType::Char, i, i + 1, in.substr(i, 1));
     }
@@ -78,15 +85,24 @@ enum class State { Init, Protocol, Authority, Username, Password, Hostname, Port
 
 std::optional<UrlComponent> componentOf(State s) {
   switch (s) {
-    case State::Protocol: return UrlComponent::Protocol;
-    case State::Username: return UrlComponent::Username;
-    case State::Password: return UrlComponent::Password;
-    case State::Hostname: return UrlComponent::Hostname;
-    case State::Port: return UrlComponent::Port;
-    case State::Pathname: return UrlComponent::Pathname;
-    case State::Search: return UrlComponent::Search;
-    case State::Hash: return UrlComponent::Hash;
-    default: return std::nullopt;
+    case State::Protocol:
+      return UrlComponent::Protocol;
+    case State::Username:
+      return UrlComponent::Username;
+    case State::Password:
+      return UrlComponent::Password;
+    case State::Hostname:
+      return UrlComponent::Hostname;
+    case State::Port:
+      return UrlComponent::Port;
+    case State::Pathname:
+      return UrlComponent::Pathname;
+    case State::Search:
+      return UrlComponent::Search;
+    case State::Hash:
+      return UrlComponent::Hash;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -100,9 +116,12 @@ class ConstructorStringParser {
       if (tokens_[index_].type == TokenType::End) {
         if (state_ == State::Init) {
           rewind();
-          if (isHashPrefix()) changeState(State::Hash, 1);
-          else if (isSearchPrefix()) changeState(State::Search, 1);
-          else changeState(State::Pathname, 0);
+          if (isHashPrefix())
+            changeState(State::Hash, 1);
+          else if (isSearchPrefix())
+            changeState(State::Search, 1);
+          else
+            changeState(State::Pathname, 0);
           index_ += increment_;
           continue;
         }
@@ -155,32 +174,47 @@ class ConstructorStringParser {
         }
         break;
       case State::Authority:
-        if (isChar(index_, '@')) rewindAndSetState(State::Username);
-        else if (isChar(index_, '/') || isSearchPrefix() || isHashPrefix()) rewindAndSetState(State::Hostname);
+        if (isChar(index_, '@'))
+          rewindAndSetState(State::Username);
+        else if (isChar(index_, '/') || isSearchPrefix() || isHashPrefix())
+          rewindAndSetState(State::Hostname);
         break;
       case State::Username:
-        if (isChar(index_, ':')) changeState(State::Password, 1);
-        else if (isChar(index_, '@')) changeState(State::Hostname, 1);
+        if (isChar(index_, ':'))
+          changeState(State::Password, 1);
+        else if (isChar(index_, '@'))
+          changeState(State::Hostname, 1);
         break;
       case State::Password:
         if (isChar(index_, '@')) changeState(State::Hostname, 1);
         break;
       case State::Hostname:
-        if (isChar(index_, '[')) ++bracketDepth_;
-        else if (isChar(index_, ']')) --bracketDepth_;
-        else if (isChar(index_, ':') && bracketDepth_ == 0) changeState(State::Port, 1);
-        else if (isChar(index_, '/')) changeState(State::Pathname, 0);
-        else if (isSearchPrefix()) changeState(State::Search, 1);
-        else if (isHashPrefix()) changeState(State::Hash, 1);
+        if (isChar(index_, '['))
+          ++bracketDepth_;
+        else if (isChar(index_, ']'))
+          --bracketDepth_;
+        else if (isChar(index_, ':') && bracketDepth_ == 0)
+          changeState(State::Port, 1);
+        else if (isChar(index_, '/'))
+          changeState(State::Pathname, 0);
+        else if (isSearchPrefix())
+          changeState(State::Search, 1);
+        else if (isHashPrefix())
+          changeState(State::Hash, 1);
         break;
       case State::Port:
-        if (isChar(index_, '/')) changeState(State::Pathname, 0);
-        else if (isSearchPrefix()) changeState(State::Search, 1);
-        else if (isHashPrefix()) changeState(State::Hash, 1);
+        if (isChar(index_, '/'))
+          changeState(State::Pathname, 0);
+        else if (isSearchPrefix())
+          changeState(State::Search, 1);
+        else if (isHashPrefix())
+          changeState(State::Hash, 1);
         break;
       case State::Pathname:
-        if (isSearchPrefix()) changeState(State::Search, 1);
-        else if (isHashPrefix()) changeState(State::Hash, 1);
+        if (isSearchPrefix())
+          changeState(State::Search, 1);
+        else if (isHashPrefix())
+          changeState(State::Hash, 1);
         break;
       case State::Search:
         if (isHashPrefix()) changeState(State::Hash, 1);
@@ -276,8 +310,8 @@ class ConstructorStringParser {
 // ---- Component compilation ----
 
 const char* componentName(UrlComponent c) {
-  static constexpr std::array<const char*, kUrlComponentCount> kNames = {
-      "protocol", "username", "password", "hostname", "port", "pathname", "search", "hash"};
+  static constexpr std::array<const char*, kUrlComponentCount> kNames = {"protocol", "username", "password", "hostname",
+                                                                         "port",     "pathname", "search",   "hash"};
   return kNames[static_cast<std::size_t>(c)];
 }
 
@@ -285,11 +319,16 @@ const char* componentName(UrlComponent c) {
 EncodeSet encodeSetOf(UrlComponent component) {
   switch (component) {
     case UrlComponent::Username:
-    case UrlComponent::Password: return EncodeSet::Userinfo;
-    case UrlComponent::Pathname: return EncodeSet::Path;
-    case UrlComponent::Search: return EncodeSet::SpecialQuery;
-    case UrlComponent::Hash: return EncodeSet::Fragment;
-    default: return EncodeSet::C0Control;
+    case UrlComponent::Password:
+      return EncodeSet::Userinfo;
+    case UrlComponent::Pathname:
+      return EncodeSet::Path;
+    case UrlComponent::Search:
+      return EncodeSet::SpecialQuery;
+    case UrlComponent::Hash:
+      return EncodeSet::Fragment;
+    default:
+      return EncodeSet::C0Control;
   }
 }
 
@@ -359,20 +398,24 @@ Result<UrlPattern::Matcher> UrlPattern::compileComponent(UrlComponent component,
         auto canonical = canonicalChar(component, token.value[0]);
         if (!canonical) return prefixed(context(), std::move(canonical).failure());
         for (char c : *canonical) matcher.elements.push_back({false, c});
-        if (token.type == TokenType::EscapedChar && (token.value == "*" || token.value == "\\" ||
-                                                     token.value == ":" || token.value == "(" ||
-                                                     token.value == "{" || token.value == "}" ||
-                                                     token.value == "?" || token.value == "+"))
+        if (token.type == TokenType::EscapedChar &&
+            (token.value == "*" || token.value == "\\" || token.value == ":" || token.value == "(" ||
+             token.value == "{" || token.value == "}" || token.value == "?" || token.value == "+"))
           matcher.text += '\\';
         matcher.text += *canonical;
         break;
       }
-      case TokenType::Name: return refuse("named groups are not supported");
-      case TokenType::Regexp: return refuse("regular-expression groups are not supported");
+      case TokenType::Name:
+        return refuse("named groups are not supported");
+      case TokenType::Regexp:
+        return refuse("regular-expression groups are not supported");
       case TokenType::Open:
-      case TokenType::Close: return refuse("groups are not supported");
-      case TokenType::OtherModifier: return refuse("a modifier must follow a part");
-      case TokenType::InvalidChar: return refuse("invalid pattern syntax");
+      case TokenType::Close:
+        return refuse("groups are not supported");
+      case TokenType::OtherModifier:
+        return refuse("a modifier must follow a part");
+      case TokenType::InvalidChar:
+        return refuse("invalid pattern syntax");
     }
   }
   return matcher;
@@ -393,8 +436,8 @@ Result<UrlPattern> UrlPattern::compile(const UrlPatternInit& init) {
 
 bool UrlPattern::test(const Url& url) const {
   const std::array<std::string, kUrlComponentCount> inputs = {
-      url.scheme(), url.username(),           url.password(), url.host(), url.portText(),
-      url.path(),   url.query().value_or(""), url.fragment().value_or(""),
+      url.scheme(),   url.username(), url.password(),           url.host(),
+      url.portText(), url.path(),     url.query().value_or(""), url.fragment().value_or(""),
   };
   for (std::size_t i = 0; i < kUrlComponentCount; ++i)
     if (!components_[i].matches(inputs[i])) return false;

@@ -23,9 +23,7 @@ struct UrlPatternInit {
   std::array<std::optional<std::string>, kUrlComponentCount> components;
 
   std::optional<std::string>& operator[](UrlComponent c) { return components[static_cast<std::size_t>(c)]; }
-  const std::optional<std::string>& operator[](UrlComponent c) const {
-    return components[static_cast<std::size_t>(c)];
-  }
+  const std::optional<std::string>& operator[](UrlComponent c) const { return components[static_cast<std::size_t>(c)]; }
 };
 
 // Splits a constructor string such as "https://*.example.org" into its

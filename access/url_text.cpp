@@ -6,12 +6,18 @@ bool needsEncoding(unsigned char c, EncodeSet set) {
   if (c < 0x20 || c > 0x7E) return true;
   const auto in = [c](std::string_view chars) { return chars.find(static_cast<char>(c)) != std::string_view::npos; };
   switch (set) {
-    case EncodeSet::C0Control: return false;
-    case EncodeSet::Fragment: return in(" \"<>`");
-    case EncodeSet::Query: return in(" \"#<>");
-    case EncodeSet::SpecialQuery: return in(" \"#<>'");
-    case EncodeSet::Path: return in(" \"#<>?`{}");
-    case EncodeSet::Userinfo: return in(" \"#<>?`{}/:;=@[\\]^|");
+    case EncodeSet::C0Control:
+      return false;
+    case EncodeSet::Fragment:
+      return in(" \"<>`");
+    case EncodeSet::Query:
+      return in(" \"#<>");
+    case EncodeSet::SpecialQuery:
+      return in(" \"#<>'");
+    case EncodeSet::Path:
+      return in(" \"#<>?`{}");
+    case EncodeSet::Userinfo:
+      return in(" \"#<>?`{}/:;=@[\\]^|");
   }
   return true;
 }

@@ -17,8 +17,7 @@ struct DecoderDeleter {
 }  // namespace
 
 std::optional<Bytes> decodeBrotli(std::span<const std::uint8_t> stream) {
-  std::unique_ptr<BrotliDecoderState, DecoderDeleter> decoder(
-      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
+  std::unique_ptr<BrotliDecoderState, DecoderDeleter> decoder(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
   if (!decoder) return std::nullopt;
 
   Bytes out;
@@ -40,8 +39,8 @@ std::optional<Bytes> decodeBrotli(std::span<const std::uint8_t> stream) {
 }
 
 std::optional<std::span<const std::uint8_t>> EmbeddedAssetTable::storedAsset(std::string_view key) const {
-  const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                  [key](const EmbeddedAsset& entry) { return entry.key == key; });
+  const auto found =
+      std::find_if(entries_.begin(), entries_.end(), [key](const EmbeddedAsset& entry) { return entry.key == key; });
   if (found == entries_.end()) return std::nullopt;
   return found->stored;
 }

@@ -138,9 +138,7 @@ std::string_view mimeTypeByExtension(std::string_view name) {
 
 // ---- Path resolution --------------------------------------------------------
 
-int hexValue(char c) {
-  return g_ascii_isxdigit(c) ? g_ascii_xdigit_value(c) : -1;
-}
+int hexValue(char c) { return g_ascii_isxdigit(c) ? g_ascii_xdigit_value(c) : -1; }
 
 std::string percentDecode(std::string_view text) {
   std::string out;

@@ -38,8 +38,7 @@ class Completion {
   Completion(F&& f)  // NOLINT(google-explicit-constructor): any callable taking T
       : fn_(UniqueFunction<void(T)>(std::forward<F>(f))) {}
 
-  Completion(Completion&& other) noexcept
-      : fn_(std::move(other.fn_)), called_(other.called_), thread_(other.thread_) {
+  Completion(Completion&& other) noexcept : fn_(std::move(other.fn_)), called_(other.called_), thread_(other.thread_) {
     other.fn_ = nullptr;
     other.called_ = true;  // a moved-from handler owes nothing
   }

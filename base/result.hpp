@@ -76,7 +76,7 @@ inline Error prefixed(std::string_view context, Error error, std::string_view cl
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}      // NOLINT(google-explicit-constructor)
   Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
   bool ok() const { return state_.index() == 0; }
@@ -117,13 +117,12 @@ inline Error fail(std::string text, ErrorKind kind = ErrorKind::Other) { return 
 //   TRELLUNE_CHECK(status);                                   // a Status
 #define TRELLUNE_TRY_JOIN_(a, b) a##b
 #define TRELLUNE_TRY_JOIN(a, b) TRELLUNE_TRY_JOIN_(a, b)
-#define TRELLUNE_TRY_AS_(tmp, decl, ...)                          \
-  auto tmp = (__VA_ARGS__);                                       \
-  if (!tmp) return std::move(tmp).failure();                      \
+#define TRELLUNE_TRY_AS_(tmp, decl, ...)     \
+  auto tmp = (__VA_ARGS__);                  \
+  if (!tmp) return std::move(tmp).failure(); \
   decl = std::move(tmp).value()
 #define TRELLUNE_TRY(decl, ...) TRELLUNE_TRY_AS_(TRELLUNE_TRY_JOIN(tryResult_, __LINE__), decl, __VA_ARGS__)
-#define TRELLUNE_CHECK(...)                                              \
-  do {                                                                   \
-    if (auto checked_ = (__VA_ARGS__); !checked_)                        \
-      return std::move(checked_).failure();                              \
+#define TRELLUNE_CHECK(...)                                                             \
+  do {                                                                                  \
+    if (auto checked_ = (__VA_ARGS__); !checked_) return std::move(checked_).failure(); \
   } while (false)

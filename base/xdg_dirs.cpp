@@ -1,7 +1,5 @@
 #include "base/xdg_dirs.hpp"
 
-#include "base/environment.hpp"
-
 #include <pwd.h>
 #include <unistd.h>
 
@@ -11,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#include "base/environment.hpp"
 
 namespace trellune {
 namespace {
@@ -183,10 +183,18 @@ Result<std::string> resolveBaseDirectory(BaseDirectory dir, std::string_view ide
 
   std::optional<std::string> base;
   switch (rule->source) {
-    case Source::XdgHome: base = xdgHome(sources, rule->name, rule->fallback); break;
-    case Source::UserFolder: base = userFolder(sources, rule->name); break;
-    case Source::Home: base = homeDir(sources); break;
-    case Source::Executable: base = sources.executableDir(); break;
+    case Source::XdgHome:
+      base = xdgHome(sources, rule->name, rule->fallback);
+      break;
+    case Source::UserFolder:
+      base = userFolder(sources, rule->name);
+      break;
+    case Source::Home:
+      base = homeDir(sources);
+      break;
+    case Source::Executable:
+      base = sources.executableDir();
+      break;
     case Source::Env:
       base = absoluteEnv(sources, rule->name);
       if (!base && !rule->fallback.empty()) base = std::string(rule->fallback);

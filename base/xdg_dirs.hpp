@@ -45,7 +45,7 @@ std::optional<BaseDirectory> baseDirectoryFromCode(std::uint64_t code);
 // environment, the user-dirs file, the account database, /proc/self/exe and
 // the working directory; tests substitute their own.
 struct PathSources {
-  std::function<std::optional<std::string>(std::string_view name)> env;     // unset gives nullopt
+  std::function<std::optional<std::string>(std::string_view name)> env;         // unset gives nullopt
   std::function<std::optional<std::string>(const std::string& path)> readFile;  // the user-dirs file only
   std::function<std::optional<std::string>()> accountHome;  // home directory of the account database
   std::function<std::optional<std::string>()> executableDir;

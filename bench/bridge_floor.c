@@ -16,45 +16,43 @@
 
 #include "floor_common.h"
 
-static void on_ipc_request(WebKitURISchemeRequest *request, gpointer user_data) {
+static void on_ipc_request(WebKitURISchemeRequest* request, gpointer user_data) {
   (void)user_data;
-  SoupMessageHeaders *in = webkit_uri_scheme_request_get_http_headers(request);
-  const char *content_type = in ? soup_message_headers_get_one(in, "Content-Type") : NULL;
+  SoupMessageHeaders* in = webkit_uri_scheme_request_get_http_headers(request);
+  const char* content_type = in ? soup_message_headers_get_one(in, "Content-Type") : NULL;
   if (content_type == NULL) content_type = "application/octet-stream";
-  const char *reply_size = in ? soup_message_headers_get_one(in, "Bench-Reply-Bytes") : NULL;
+  const char* reply_size = in ? soup_message_headers_get_one(in, "Bench-Reply-Bytes") : NULL;
   if (reply_size != NULL) {
     gsize size = (gsize)g_ascii_strtoull(reply_size, NULL, 10);
-    GBytes *bytes = g_bytes_new_take(g_malloc0(size), size);
+    GBytes* bytes = g_bytes_new_take(g_malloc0(size), size);
     finish_with_bytes(request, bytes, "application/octet-stream");
     g_bytes_unref(bytes);
     return;
   }
 
-  GBytes *body = read_body(request);
+  GBytes* body = read_body(request);
   if (body == NULL) body = g_bytes_new(NULL, 0);
   finish_with_bytes(request, body, content_type);
   g_bytes_unref(body);
 }
 
-static void on_message(WebKitUserContentManager *manager, WebKitJavascriptResult *result,
-                       gpointer user_data) {
+static void on_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer user_data) {
   (void)manager;
-  WebKitWebView *view = WEBKIT_WEB_VIEW(user_data);
-  char *text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
-  char *script = g_strconcat("window.__floorReply(", text, ")", NULL);
-  webkit_web_view_evaluate_javascript(view, script, -1, NULL, "floor://reply.js", NULL, NULL,
-                                      NULL);
+  WebKitWebView* view = WEBKIT_WEB_VIEW(user_data);
+  char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+  char* script = g_strconcat("window.__floorReply(", text, ")", NULL);
+  webkit_web_view_evaluate_javascript(view, script, -1, NULL, "floor://reply.js", NULL, NULL, NULL);
   g_free(script);
   g_free(text);
 }
 
-int main(int argc, char **argv) {
-  const char *url = floor_address(argc, argv);
+int main(int argc, char** argv) {
+  const char* url = floor_address(argc, argv);
   gtk_init(&argc, &argv);
-  WebKitWebContext *context = floor_context(on_ipc_request);
-  WebKitUserContentManager *manager = webkit_user_content_manager_new();
-  WebKitWebView *view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                                     "user-content-manager", manager, NULL));
+  WebKitWebContext* context = floor_context(on_ipc_request);
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  WebKitWebView* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, NULL));
   webkit_user_content_manager_register_script_message_handler(manager, "ipc");
   g_signal_connect(manager, "script-message-received::ipc", G_CALLBACK(on_message), view);
 

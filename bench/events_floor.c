@@ -23,39 +23,38 @@
 
 #include "floor_common.h"
 
-static const char *kChannelIdHeader = "Trellune-Channel-Id";
-static const char *kDocumentHeader = "Trellune-Document";
-static const char *kDeliver = "window.__TRELLUNE_INTERNALS__.deliver";
+static const char* kChannelIdHeader = "Trellune-Channel-Id";
+static const char* kDocumentHeader = "Trellune-Document";
+static const char* kDeliver = "window.__TRELLUNE_INTERNALS__.deliver";
 static const gsize kInlineBytesLimit = 1024;
 
-static WebKitWebView *view;
-static GHashTable *stored; /* channel-data id -> GBytes */
+static WebKitWebView* view;
+static GHashTable* stored; /* channel-data id -> GBytes */
 static guint next_stored_id;
 
-static void finish_with_text(WebKitURISchemeRequest *request, const char *json) {
-  GBytes *bytes = g_bytes_new(json, strlen(json));
+static void finish_with_text(WebKitURISchemeRequest* request, const char* json) {
+  GBytes* bytes = g_bytes_new(json, strlen(json));
   finish_with_bytes(request, bytes, "application/json");
   g_bytes_unref(bytes);
 }
 
-static void evaluate(const char *script, gssize length) {
-  webkit_web_view_evaluate_javascript(view, script, length, NULL, "floor://reply.js", NULL, NULL,
-                                      NULL);
+static void evaluate(const char* script, gssize length) {
+  webkit_web_view_evaluate_javascript(view, script, length, NULL, "floor://reply.js", NULL, NULL, NULL);
 }
 
 /* The page's document token, as the shell keeps it: hexadecimal digits only,
  * so it needs no escaping in the delivery's JSON. */
-static gboolean plain_token(const char *token) {
+static gboolean plain_token(const char* token) {
   if (token == NULL || *token == '\0') return FALSE;
-  for (const char *c = token; *c; ++c)
+  for (const char* c = token; *c; ++c)
     if (!g_ascii_isxdigit(*c)) return FALSE;
   return TRUE;
 }
 
-static void send_message(const char *token, guint callback, guint index, guint size) {
-  guint8 *data = g_malloc(size);
+static void send_message(const char* token, guint callback, guint index, guint size) {
+  guint8* data = g_malloc(size);
   for (guint i = 0; i < size; ++i) data[i] = (guint8)(index + i);
-  GString *script = g_string_new(NULL);
+  GString* script = g_string_new(NULL);
   g_string_append_printf(script, "%s([\"%s\", %u, \"message\", ", kDeliver, token, callback);
   if (size < kInlineBytesLimit) {
     g_string_append(script, "\"bytes\", [");
@@ -72,17 +71,17 @@ static void send_message(const char *token, guint callback, guint index, guint s
   g_string_free(script, TRUE);
 }
 
-static guint header_number(SoupMessageHeaders *headers, const char *name) {
-  const char *text = soup_message_headers_get_one(headers, name);
+static guint header_number(SoupMessageHeaders* headers, const char* name) {
+  const char* text = soup_message_headers_get_one(headers, name);
   return text ? (guint)g_ascii_strtoull(text, NULL, 10) : 0;
 }
 
-static void on_ipc_request(WebKitURISchemeRequest *request, gpointer user_data) {
+static void on_ipc_request(WebKitURISchemeRequest* request, gpointer user_data) {
   (void)user_data;
-  SoupMessageHeaders *in = webkit_uri_scheme_request_get_http_headers(request);
+  SoupMessageHeaders* in = webkit_uri_scheme_request_get_http_headers(request);
   if (in != NULL && soup_message_headers_get_one(in, kChannelIdHeader) != NULL) {
     gpointer key = GUINT_TO_POINTER(header_number(in, kChannelIdHeader));
-    GBytes *bytes = g_hash_table_lookup(stored, key);
+    GBytes* bytes = g_hash_table_lookup(stored, key);
     if (bytes == NULL) {
       finish_with_text(request, "null");
       return;
@@ -96,7 +95,7 @@ static void on_ipc_request(WebKitURISchemeRequest *request, gpointer user_data) 
     guint count = header_number(in, "Bench-Stream-Count");
     guint size = header_number(in, "Bench-Stream-Size");
     guint callback = header_number(in, "Bench-Stream-Callback");
-    const char *token = soup_message_headers_get_one(in, kDocumentHeader);
+    const char* token = soup_message_headers_get_one(in, kDocumentHeader);
     if (!plain_token(token)) {
       g_printerr("events_floor: a stream request without a document token\n");
       finish_with_text(request, "null");
@@ -109,7 +108,7 @@ static void on_ipc_request(WebKitURISchemeRequest *request, gpointer user_data) 
     return;
   }
 
-  GBytes *body = read_body(request);
+  GBytes* body = read_body(request);
   if (body != NULL) {
     evaluate(g_bytes_get_data(body, NULL), (gssize)g_bytes_get_size(body));
     g_bytes_unref(body);
@@ -117,11 +116,11 @@ static void on_ipc_request(WebKitURISchemeRequest *request, gpointer user_data) 
   finish_with_text(request, "null");
 }
 
-int main(int argc, char **argv) {
-  const char *url = floor_address(argc, argv);
+int main(int argc, char** argv) {
+  const char* url = floor_address(argc, argv);
   gtk_init(&argc, &argv);
   stored = g_hash_table_new_full(NULL, NULL, NULL, (GDestroyNotify)g_bytes_unref);
-  WebKitWebContext *context = floor_context(on_ipc_request);
+  WebKitWebContext* context = floor_context(on_ipc_request);
   view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, NULL));
 
   floor_run("Events floor", view, url);

@@ -10,16 +10,16 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-static const char *address;
+static const char* address;
 static int total, started, finished, in_flight_cap;
-static GMainLoop *loop;
+static GMainLoop* loop;
 static gint64 begin;
 
 static void start_one(void);
 
-static void replied(GObject *source, GAsyncResult *result, gpointer data) {
+static void replied(GObject* source, GAsyncResult* result, gpointer data) {
   (void)data;
-  GVariant *reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, NULL);
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, NULL);
   if (reply != NULL) g_variant_unref(reply);
   g_dbus_connection_close(G_DBUS_CONNECTION(source), NULL, NULL, NULL);
   g_object_unref(source);
@@ -28,21 +28,20 @@ static void replied(GObject *source, GAsyncResult *result, gpointer data) {
   if (finished == total) g_main_loop_quit(loop);
 }
 
-static void connected(GObject *source, GAsyncResult *result, gpointer data) {
+static void connected(GObject* source, GAsyncResult* result, gpointer data) {
   (void)source;
   int index = GPOINTER_TO_INT(data);
-  GDBusConnection *connection = g_dbus_connection_new_for_address_finish(result, NULL);
+  GDBusConnection* connection = g_dbus_connection_new_for_address_finish(result, NULL);
   if (connection == NULL) {
     fprintf(stderr, "no connection\n");
     exit(1);
   }
   char summary[32];
   snprintf(summary, sizeof summary, "floor %d", index);
-  g_dbus_connection_call(connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                         "org.freedesktop.Notifications", "Notify",
-                         g_variant_new("(susssasa{sv}i)", "notify_floor", 0U, "notify_floor", summary, "", NULL,
-                                       NULL, -1),
-                         NULL, G_DBUS_CALL_FLAGS_NONE, 25000, NULL, replied, NULL);
+  g_dbus_connection_call(
+      connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+      "Notify", g_variant_new("(susssasa{sv}i)", "notify_floor", 0U, "notify_floor", summary, "", NULL, NULL, -1), NULL,
+      G_DBUS_CALL_FLAGS_NONE, 25000, NULL, replied, NULL);
 }
 
 static void start_one(void) {
@@ -52,7 +51,7 @@ static void start_one(void) {
       NULL, connected, GINT_TO_POINTER(index));
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 3) {
     fprintf(stderr, "usage: notify_floor COUNT IN_FLIGHT\n");
     return 2;

@@ -36,7 +36,7 @@ Result<BridgeChannel> BridgeChannel::fromArgument(const nlohmann::json& value, c
   }
   if (!valid) return fail("invalid channel value `" + text + "`");
   return BridgeChannel(std::make_shared<State>(std::string(call.webviewLabel), call.document,
-                                                  std::string(call.documentToken), id, call.runtime));
+                                               std::string(call.documentToken), id, call.runtime));
 }
 
 void BridgeChannel::send(CommandReply body) const {

@@ -5,10 +5,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "base/result.hpp"
 #include "bridge/command.hpp"
@@ -37,7 +36,11 @@ class BridgeChannel {
  private:
   struct State {
     State(std::string label, std::uint64_t doc, std::string docToken, std::uint32_t callback, ShellRuntime& rt)
-        : webviewLabel(std::move(label)), document(doc), token(std::move(docToken)), callbackId(callback), runtime(rt) {}
+        : webviewLabel(std::move(label)),
+          document(doc),
+          token(std::move(docToken)),
+          callbackId(callback),
+          runtime(rt) {}
     ~State();  // the end message, once the last holder is gone
     State(const State&) = delete;
     State& operator=(const State&) = delete;
@@ -53,6 +56,5 @@ class BridgeChannel {
 
   std::shared_ptr<State> state_;
 };
-
 
 }  // namespace trellune

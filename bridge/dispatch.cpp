@@ -55,10 +55,9 @@ bool dispatch(const CommandInvocation& invocation, const DispatchContext& contex
     return false;
   }
 
-  const AccessDecision decision =
-      context.access ? context.access(invocation, context.windowLabel, context.webviewLabel)
-                     : decide(nullptr, invocation.command, context.windowLabel, context.webviewLabel,
-                              classifyOrigin(invocation.url));
+  const AccessDecision decision = context.access ? context.access(invocation, context.windowLabel, context.webviewLabel)
+                                                 : decide(nullptr, invocation.command, context.windowLabel,
+                                                          context.webviewLabel, classifyOrigin(invocation.url));
   if (!decision) {
     respond(decision.failure());
     return true;
@@ -81,8 +80,8 @@ bool dispatch(const CommandInvocation& invocation, const DispatchContext& contex
     return true;
   }
 
-  CommandCall call{route.command, invocation.body,   context.windowLabel, context.webviewLabel,
-                   context.runtime,  &invocation.headers, context.document, documentTokenOf(invocation.headers)};
+  CommandCall call{route.command,   invocation.body,     context.windowLabel, context.webviewLabel,
+                   context.runtime, &invocation.headers, context.document,    documentTokenOf(invocation.headers)};
   // The handler owns the responder; when it throws before answering, the
   // failure still settles the page's promise through this shared slot.
   auto slot = std::make_shared<Responder>(std::move(respond));

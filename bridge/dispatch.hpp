@@ -17,8 +17,8 @@ namespace trellune {
 
 // The access decision for an invocation made from the given labels. Its
 // route (module and command) is the one dispatch follows.
-using AccessDecider = std::function<AccessDecision(const CommandInvocation& invocation,
-                                                   std::string_view windowLabel, std::string_view webviewLabel)>;
+using AccessDecider = std::function<AccessDecision(const CommandInvocation& invocation, std::string_view windowLabel,
+                                                   std::string_view webviewLabel)>;
 
 // The access decision of `table` for the invocation's key, labels and URL.
 // The table must outlive the decider. The decider remembers the decisions

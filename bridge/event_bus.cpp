@@ -1,8 +1,8 @@
 #include "bridge/event_bus.hpp"
 
-#include <map>
-
 #include <glib.h>
+
+#include <map>
 
 #include "bridge/reply.hpp"
 #include "bridge/runtime.hpp"
@@ -17,9 +17,7 @@ namespace {
 // ASCII marks. Combining marks, symbols, spaces and every other punctuation
 // stay out: a name is written into scripts JSON-escaped, so what is admitted
 // is safe there.
-bool allowedInName(gunichar c) {
-  return c == '-' || c == '/' || c == ':' || c == '_' || g_unichar_isalnum(c) != FALSE;
-}
+bool allowedInName(gunichar c) { return c == '-' || c == '/' || c == ':' || c == '_' || g_unichar_isalnum(c) != FALSE; }
 
 // JSON with every non-ASCII character escaped, so the text is the same
 // value in a script whatever the page's encoding or line terminators.
@@ -48,8 +46,8 @@ Status checkEventName(std::string_view name) {
 std::string listenScript(std::string_view token, std::string_view event, std::uint32_t id, const EventTarget& target,
                          std::uint32_t handlerId) {
   return deliveryScript(token, id,
-                        "\"listen\", " + scriptJson(nlohmann::json(event)) + ", " + scriptJson(target.toJson()) +
-                            ", " + std::to_string(handlerId));
+                        "\"listen\", " + scriptJson(nlohmann::json(event)) + ", " + scriptJson(target.toJson()) + ", " +
+                            std::to_string(handlerId));
 }
 
 std::string emitScript(std::string_view token, std::string_view event, const nlohmann::ordered_json& payload,
@@ -65,9 +63,9 @@ std::string emitScriptForPayloadText(std::string_view token, std::string_view ev
     idList += std::to_string(ids[i]);
   }
   idList += ']';
-  return deliveryScript(token, ids.empty() ? 0 : ids.front(),
-                        "\"event\", " + std::string(payloadFields) + ", " + scriptJson(nlohmann::json(event)) +
-                            ", " + idList);
+  return deliveryScript(
+      token, ids.empty() ? 0 : ids.front(),
+      "\"event\", " + std::string(payloadFields) + ", " + scriptJson(nlohmann::json(event)) + ", " + idList);
 }
 
 std::uint32_t EventBus::listen(std::string_view event, const EventTarget& target, std::uint32_t handlerId,
@@ -75,19 +73,23 @@ std::uint32_t EventBus::listen(std::string_view event, const EventTarget& target
   const std::uint32_t id = nextId_.fetch_add(1, std::memory_order_relaxed);
   // Listeners go with their document; one whose document has gone would
   // hand later events to the next one.
-  if (pages_ != nullptr && !pages_->evaluateInDocument(webviewLabel, document, listenScript(token, event, id, target, handlerId)))
+  if (pages_ != nullptr &&
+      !pages_->evaluateInDocument(webviewLabel, document, listenScript(token, event, id, target, handlerId)))
     return id;
-  listeners_.add(EventListener{id, std::string(event), target, std::string(webviewLabel), handlerId, std::string(token)});
+  listeners_.add(
+      EventListener{id, std::string(event), target, std::string(webviewLabel), handlerId, std::string(token)});
   return id;
 }
 
-void EventBus::emit(std::string_view event, const nlohmann::ordered_json& payload, const std::optional<EventTarget>& target) {
+void EventBus::emit(std::string_view event, const nlohmann::ordered_json& payload,
+                    const std::optional<EventTarget>& target) {
   deliver(event, payload, listeners_.idsByPage(event, [&](const EventListener& listener) {
     return !target || targetMatches(listener.target, *target);
   }));
 }
 
-void EventBus::emitToWindow(std::string_view windowLabel, std::string_view name, const nlohmann::ordered_json& payload) {
+void EventBus::emitToWindow(std::string_view windowLabel, std::string_view name,
+                            const nlohmann::ordered_json& payload) {
   deliver(name, payload, listeners_.idsByPage(name, [&](const EventListener& listener) {
     return EventListenerTable::reachesWindow(listener, windowLabel);
   }));

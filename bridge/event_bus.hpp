@@ -6,12 +6,11 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
-#include <vector>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
+#include <vector>
 
 #include "bridge/command.hpp"
 #include "bridge/event_listeners.hpp"
@@ -61,19 +60,20 @@ class EventBus final : public EventSink {
   // document they are kept aside, for the page cache may bring the old one
   // back (resumeDocument); when the web view ends they go for good.
   void forgetWebview(std::string_view webviewLabel, bool ended) {
-    if (ended) listeners_.removeWebview(webviewLabel);
-    else listeners_.parkWebview(webviewLabel);
+    if (ended)
+      listeners_.removeWebview(webviewLabel);
+    else
+      listeners_.parkWebview(webviewLabel);
   }
   // The document `token` of the web view is back from the page cache: its
   // listeners hear events again.
-  void resumeDocument(std::string_view webviewLabel, std::string_view token) {
-    listeners_.resume(webviewLabel, token);
-  }
+  void resumeDocument(std::string_view webviewLabel, std::string_view token) { listeners_.resume(webviewLabel, token); }
 
   const EventListenerTable& listeners() const { return listeners_; }
 
   // EventSink.
-  void emitToWindow(std::string_view windowLabel, std::string_view name, const nlohmann::ordered_json& payload) override;
+  void emitToWindow(std::string_view windowLabel, std::string_view name,
+                    const nlohmann::ordered_json& payload) override;
   void emitToAll(std::string_view name, const nlohmann::ordered_json& payload) override;
   bool listensOnWindow(std::string_view windowLabel, std::string_view name) const override {
     return listeners_.listensOnWindow(name, windowLabel);

@@ -3,14 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
-#include "bridge/command.hpp"
 #include "base/result.hpp"
+#include "bridge/command.hpp"
 
 namespace trellune {
 

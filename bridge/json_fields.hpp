@@ -49,12 +49,14 @@ std::optional<std::string_view> jsonMismatch(const Json& value) {
     return "a number";
   } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
     // A non-negative integer built in C++ is stored as a signed number.
-    const bool whole = value.is_number_unsigned() || (value.is_number_integer() && value.template get<std::int64_t>() >= 0);
+    const bool whole =
+        value.is_number_unsigned() || (value.is_number_integer() && value.template get<std::int64_t>() >= 0);
     if (whole && value.template get<std::uint64_t>() <= std::numeric_limits<T>::max()) return nullopt;
     return sizeof(T) == 1 ? "u8" : sizeof(T) == 4 ? "u32" : sizeof(T) == 8 ? "u64" : "an unsigned integer";
   } else if constexpr (std::is_integral_v<T>) {
     if (value.is_number_unsigned()) {
-      if (value.template get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return nullopt;
+      if (value.template get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+        return nullopt;
     } else if (value.is_number_integer()) {
       auto v = value.template get<std::int64_t>();
       if (v >= std::numeric_limits<T>::min() && v <= std::numeric_limits<T>::max()) return nullopt;
@@ -71,7 +73,8 @@ std::optional<std::string_view> jsonMismatch(const Json& value) {
     if (value.is_array()) {
       bool all = true;
       for (const auto& e : value)
-        all = all && e.is_number_integer() && e.template get<std::int64_t>() >= 0 && e.template get<std::int64_t>() <= 255;
+        all = all && e.is_number_integer() && e.template get<std::int64_t>() >= 0 &&
+              e.template get<std::int64_t>() <= 255;
       if (all) return nullopt;
     }
     return "a sequence of bytes";

@@ -4,14 +4,13 @@
 #pragma once
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "bridge/command.hpp"
 #include "base/result.hpp"
+#include "bridge/command.hpp"
 
 namespace trellune {
 

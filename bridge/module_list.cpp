@@ -28,9 +28,7 @@ void ModuleList::insert(Entry entry) {
     entries_.push_back(std::move(entry));
 }
 
-void ModuleList::add(Module module) {
-  insert(Entry{std::move(module), false});
-}
+void ModuleList::add(Module module) { insert(Entry{std::move(module), false}); }
 
 Status ModuleList::initialise(Entry& entry) {
   auto status = entry.module.checkTable();

@@ -54,8 +54,7 @@ Status readOptions(const json& object, CommandInvocation& invocation) {
 }  // namespace
 
 std::string postedMessageTooLargeText() {
-  return "posted message too large: the limit is " + std::to_string(kMaxPostedMessageLength >> 20) +
-         " Mi characters";
+  return "posted message too large: the limit is " + std::to_string(kMaxPostedMessageLength >> 20) + " Mi characters";
 }
 
 Result<CommandInvocation> parsePostedMessage(std::string_view text, std::string url) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/invocation.hpp"
 #include "base/result.hpp"
+#include "bridge/invocation.hpp"
 
 namespace trellune {
 

@@ -2,9 +2,7 @@
 
 namespace trellune {
 
-void ResourceTable::insert(std::uint32_t rid, std::shared_ptr<Resource> resource) {
-  items_[rid] = std::move(resource);
-}
+void ResourceTable::insert(std::uint32_t rid, std::shared_ptr<Resource> resource) { items_[rid] = std::move(resource); }
 
 std::shared_ptr<Resource> ResourceTable::get(std::uint32_t rid) const {
   auto it = items_.find(rid);

@@ -78,7 +78,8 @@ void ShellRuntime::allowFileAccess(const std::vector<std::string>& paths) {
   for (const auto& path : paths) {
     std::error_code error;
     std::string entry = std::filesystem::is_directory(path, error) ? path + "/*" : path;
-    if (std::find(fileScope_.begin(), fileScope_.end(), entry) == fileScope_.end()) fileScope_.push_back(std::move(entry));
+    if (std::find(fileScope_.begin(), fileScope_.end(), entry) == fileScope_.end())
+      fileScope_.push_back(std::move(entry));
   }
 }
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "bridge/command.hpp"
 #include "bridge/invocation.hpp"
-#include "base/result.hpp"
 
 namespace trellune {
 

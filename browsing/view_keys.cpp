@@ -66,7 +66,9 @@ ViewAction mouseButton(unsigned button) {
 }
 
 namespace {
-bool isLatinLetter(std::uint32_t keysym) { return (keysym >= 'a' && keysym <= 'z') || (keysym >= 'A' && keysym <= 'Z'); }
+bool isLatinLetter(std::uint32_t keysym) {
+  return (keysym >= 'a' && keysym <= 'z') || (keysym >= 'A' && keysym <= 'Z');
+}
 }  // namespace
 
 std::uint32_t latinKeysym(std::uint32_t keysym, const std::uint32_t* sameKeyElsewhere, std::size_t count) {

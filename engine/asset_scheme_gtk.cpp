@@ -27,7 +27,7 @@ void serveAssetRequest(AssetScheme& scheme, WebKitURISchemeRequest* request) {
   std::string origin = record != nullptr ? record->originText : "null";
   std::string uri = webkit_uri_scheme_request_get_uri(request);
   scheme.tasks.spawn([ref = GObjectPtr<WebKitURISchemeRequest>::retain(request), uri = std::move(uri),
-                origin = std::move(origin)]() mutable {
+                      origin = std::move(origin)]() mutable {
     AssetResponse answer = serveLocalAsset(origin, uri, embeddedAssets());
     // The request reference moves back to the main thread and is released there.
     main_thread::post([ref = std::move(ref), answer = std::move(answer)] { finishSchemeRequest(ref.get(), answer); });
@@ -38,8 +38,9 @@ void serveAssetRequest(AssetScheme& scheme, WebKitURISchemeRequest* request) {
 
 void registerAssetScheme(WebKitWebContext* context, const WebviewRegistry& webviews, TaskRuntime& tasks) {
   const std::string scheme(ids::kAssetScheme);
-  const auto serve = bindCallbackOwning(std::make_unique<AssetScheme>(AssetScheme{webviews, tasks}),
-                                        [](AssetScheme& s, WebKitURISchemeRequest* request) { serveAssetRequest(s, request); });
+  const auto serve =
+      bindCallbackOwning(std::make_unique<AssetScheme>(AssetScheme{webviews, tasks}),
+                         [](AssetScheme& s, WebKitURISchemeRequest* request) { serveAssetRequest(s, request); });
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve.function, serve.data, serve.destroy);
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context),
                                                         scheme.c_str());

@@ -14,8 +14,8 @@ namespace trellune {
 
 Bridge::Bridge(InvokeKey invokeKey, const CommandGrantTable& grants, const ModuleList& modules, ShellRuntime& runtime,
                WebviewRegistry& webviews, const std::vector<scripts::PageScript>& bridgeScripts)
-    : endpoint_(std::make_shared<BridgeEndpoint>(std::move(invokeKey), grants, modules, runtime, webviews,
-                                                 bridgeScripts)) {
+    : endpoint_(
+          std::make_shared<BridgeEndpoint>(std::move(invokeKey), grants, modules, runtime, webviews, bridgeScripts)) {
   // Held requests go with the document that sent them.
   WeakEndpoint weak = endpoint_;
   webviews.onDocumentGone([weak](const WebviewRecord& record) {
@@ -38,8 +38,8 @@ void Bridge::attach(std::string_view webviewLabel) {
   // A content manager shared by several views gets the handler and the
   // scripts once.
   if (!receivePostedMessages(manager, endpoint_, record->label)) return;
-  injectPageScripts(manager, {endpoint_->invokeKey, endpoint_->modules, endpoint_->bridgeScripts},
-                    record->windowLabel, record->label);
+  injectPageScripts(manager, {endpoint_->invokeKey, endpoint_->modules, endpoint_->bridgeScripts}, record->windowLabel,
+                    record->label);
 }
 
 }  // namespace trellune

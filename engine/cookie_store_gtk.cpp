@@ -174,8 +174,8 @@ void CookieStore::importCookies(std::vector<CookieRecord> candidates) {
   };
   auto import = std::make_unique<Import>(
       Import{Pending{this, GObjectPtr<GCancellable>::retain(cancellable_.get())}, std::move(candidates)});
-  const AsyncReady ready = asyncReady(
-      std::move(import), [](std::unique_ptr<Import> import, GObject* source, GAsyncResult* result) {
+  const AsyncReady ready =
+      asyncReady(std::move(import), [](std::unique_ptr<Import> import, GObject* source, GAsyncResult* result) {
         GError* rawError = nullptr;
         CookieList held(webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &rawError));
         GErrorPtr error(rawError);
@@ -237,19 +237,19 @@ void CookieStore::armTimer() {
 void CookieStore::startMirror() {
   busy_ = true;
   dirty_ = false;
-  const AsyncReady ready = asyncReady(
-      Pending::make(this), [](std::unique_ptr<Pending> pending, GObject* source, GAsyncResult* result) {
-        GError* rawError = nullptr;
-        CookieList cookies(webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &rawError));
-        GErrorPtr error(rawError);
-        if (pending->storeGone()) return;
-        if (error) {
-          g_printerr("Cannot read the cookie store: %s\n", error->message);
-          pending->store->mirrorDone();
-          return;
-        }
-        pending->store->mirrorFetched(cookies.get());
-      });
+  const AsyncReady ready = asyncReady(Pending::make(this), [](std::unique_ptr<Pending> pending, GObject* source,
+                                                              GAsyncResult* result) {
+    GError* rawError = nullptr;
+    CookieList cookies(webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &rawError));
+    GErrorPtr error(rawError);
+    if (pending->storeGone()) return;
+    if (error) {
+      g_printerr("Cannot read the cookie store: %s\n", error->message);
+      pending->store->mirrorDone();
+      return;
+    }
+    pending->store->mirrorFetched(cookies.get());
+  });
   webkit_cookie_manager_get_all_cookies(manager_.get(), cancellable_.get(), ready.ready, ready.data);
 }
 

@@ -22,10 +22,10 @@ void finishSchemeRequest(WebKitURISchemeRequest* request, HttpResponse&& reply) 
   const auto size = static_cast<gint64>(length);
   GBytesPtr bytes(g_bytes_new_with_free_func(data, length, deleterOf<Bytes>(), body.release()));
   auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
-  auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
-      webkit_uri_scheme_response_new(stream.get(), size));
+  auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(reply.status), nullptr);
-  if (!reply.contentType.empty()) webkit_uri_scheme_response_set_content_type(response.get(), reply.contentType.c_str());
+  if (!reply.contentType.empty())
+    webkit_uri_scheme_response_set_content_type(response.get(), reply.contentType.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : reply.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
   // The engine takes the page-visible Content-Type from the header map.

@@ -46,13 +46,13 @@ class SpellingWatch {
   explicit SpellingWatch(WebKitWebView* view) : view_(view) {
     if (WebKitInputMethodContext* input = webkit_web_view_get_input_method_context(view))
       for (const char* signal : {"notify::input-hints", "notify::input-purpose"})
-        handlers_ += connectSignal(input, signal, this, [](SpellingWatch& watch, GObject*, GParamSpec*) {
+        handlers_ +=
+            connectSignal(input, signal, this, [](SpellingWatch& watch, GObject*, GParamSpec*) { watch.firstEdit(); });
+    handlers_ +=
+        connectSignal(view, "key-press-event", this, [](SpellingWatch& watch, GtkWidget*, GdkEvent*) -> gboolean {
           watch.firstEdit();
+          return FALSE;
         });
-    handlers_ += connectSignal(view, "key-press-event", this, [](SpellingWatch& watch, GtkWidget*, GdkEvent*) -> gboolean {
-      watch.firstEdit();
-      return FALSE;
-    });
   }
 
  private:

@@ -159,8 +159,8 @@ WebEngine::Context WebEngine::makeContext(const std::optional<std::string>& data
         "base-data-directory", dataFolder->c_str(), "base-cache-directory", dataFolder->c_str(), nullptr));
     // The cookie store first: it starts the network process, which then
     // starts up while the new context sets up the display's graphics.
-    made.cookies =
-        std::make_unique<CookieStore>(webkit_website_data_manager_get_cookie_manager(manager.get()), *dataFolder, tasks_);
+    made.cookies = std::make_unique<CookieStore>(webkit_website_data_manager_get_cookie_manager(manager.get()),
+                                                 *dataFolder, tasks_);
     made.context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
   } else {
     made.context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());

@@ -79,10 +79,10 @@ class WebEngine {
   TaskRuntime& tasks_;
   Bridge& bridge_;
   Hooks hooks_;
-  std::map<std::string, Context> contexts_;        // by data folder ("" = engine default)
-  std::map<std::string, std::string> folderOf_;   // data folder key of each web view label
-  std::vector<std::string> created_;              // web view labels in creation order
-  std::unique_ptr<DesktopLinks> links_;           // links to other programs, from every web view
+  std::map<std::string, Context> contexts_;      // by data folder ("" = engine default)
+  std::map<std::string, std::string> folderOf_;  // data folder key of each web view label
+  std::vector<std::string> created_;             // web view labels in creation order
+  std::unique_ptr<DesktopLinks> links_;          // links to other programs, from every web view
   bool automationOffered_ = false;
   SignalConnections automation_;  // of the automated context and its sessions; last, so they go first
 };

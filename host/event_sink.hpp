@@ -2,9 +2,8 @@
 // close requests): the event system decides which pages hear them.
 #pragma once
 
-#include <string_view>
-
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace trellune {
 
@@ -14,7 +13,8 @@ class EventSink {
 
   // Sends the shell event `name` (prefix included) to the listeners of the
   // window `windowLabel`. Payload members keep their order.
-  virtual void emitToWindow(std::string_view windowLabel, std::string_view name, const nlohmann::ordered_json& payload) = 0;
+  virtual void emitToWindow(std::string_view windowLabel, std::string_view name,
+                            const nlohmann::ordered_json& payload) = 0;
   // Sends it to every listener of that name.
   virtual void emitToAll(std::string_view name, const nlohmann::ordered_json& payload) = 0;
   // Whether some page listens for `name` on that window.

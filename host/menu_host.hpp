@@ -23,7 +23,21 @@ enum class MenuNodeKind { Menu, Submenu, Item, Check, Icon, Separator };
 // What an item does by itself when the user activates it, besides telling
 // the page. Each acts on the window that shows the item, or on the web view
 // of that window.
-enum class MenuRole { None, Cut, Copy, Paste, SelectAll, Undo, Redo, Minimize, Maximize, Fullscreen, CloseWindow, Quit, About };
+enum class MenuRole {
+  None,
+  Cut,
+  Copy,
+  Paste,
+  SelectAll,
+  Undo,
+  Redo,
+  Minimize,
+  Maximize,
+  Fullscreen,
+  CloseWindow,
+  Quit,
+  About
+};
 
 // A keyboard accelerator: modifier flags and one key.
 struct Accelerator {

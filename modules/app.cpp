@@ -12,9 +12,8 @@ Module appModule() {
       .name = "app",
       .commands =
           {
-              {"version", syncHandler([](const CommandCall& call) {
-                 return CommandReply::ok(call.runtime.identity().version);
-               })},
+              {"version",
+               syncHandler([](const CommandCall& call) { return CommandReply::ok(call.runtime.identity().version); })},
               {"name", syncHandler([](const CommandCall& call) {
                  return CommandReply::ok(call.runtime.identity().productName);
                })},

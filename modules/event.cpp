@@ -30,8 +30,8 @@ CommandReply listen(const CommandCall& call) {
   TRELLUNE_TRY(auto event, eventArg(call));
   TRELLUNE_TRY(auto target, targetArg(call));
   TRELLUNE_TRY(auto handler, call.arg<std::uint32_t>("handler"));
-  return CommandReply::ok(call.runtime.events().listen(event, target, handler, call.webviewLabel, call.document,
-                                                                call.documentToken));
+  return CommandReply::ok(
+      call.runtime.events().listen(event, target, handler, call.webviewLabel, call.document, call.documentToken));
 }
 
 CommandReply unlisten(const CommandCall& call) {

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/result.hpp"
 #include "bridge/command.hpp"
 #include "bridge/module.hpp"
 #include "bridge/resource_table.hpp"
-#include "base/result.hpp"
 
 namespace trellune {
 
@@ -31,7 +31,6 @@ class ImageResource : public Resource {
       : rgba_(std::move(rgba)), width_(width), height_(height) {}
 
  private:
-
   Bytes rgba_;
   std::uint32_t width_;
   std::uint32_t height_;

@@ -35,7 +35,7 @@ class MenuObject final : public Resource {
   MenuObject(const MenuObject&) = delete;
   MenuObject& operator=(const MenuObject&) = delete;
 
-    void forgetParent(const MenuObject* parent) {
+  void forgetParent(const MenuObject* parent) {
     auto it = std::find(parents.begin(), parents.end(), parent);
     if (it != parents.end()) parents.erase(it);
   }
@@ -69,8 +69,8 @@ struct MenuState {
 };
 
 const std::vector<MenuKind> kContainers = {MenuKind::Menu, MenuKind::Submenu};
-const std::vector<MenuKind> kItems = {MenuKind::MenuItem, MenuKind::Submenu, MenuKind::Predefined,
-                                                    MenuKind::Check, MenuKind::Icon};
+const std::vector<MenuKind> kItems = {MenuKind::MenuItem, MenuKind::Submenu, MenuKind::Predefined, MenuKind::Check,
+                                      MenuKind::Icon};
 const std::vector<MenuKind> kWithAccelerator = {MenuKind::MenuItem, MenuKind::Check, MenuKind::Icon};
 const std::vector<MenuKind> kMenus = {MenuKind::Menu};
 const std::vector<MenuKind> kChecks = {MenuKind::Check};
@@ -96,8 +96,8 @@ Result<T> argument(const CommandCall& call, std::string_view key, Result<T> deco
 
 // The image named by `rid` as native icon pixels.
 Result<MenuIcon> iconOf(const CommandCall& call, std::uint32_t rid) {
-  auto image = std::dynamic_pointer_cast<ImageResource>(
-      call.runtime.resources().find(rid, call.windowLabel, call.webviewLabel));
+  auto image =
+      std::dynamic_pointer_cast<ImageResource>(call.runtime.resources().find(rid, call.windowLabel, call.webviewLabel));
   if (!image) return fail(invalidResourceText(rid));
   return MenuIcon{image->rgba(), image->width(), image->height()};
 }
@@ -132,14 +132,19 @@ Result<MenuPtr> menuArg(const CommandCall& call, const std::vector<MenuKind>& ap
 
 MenuNodeKind nodeKind(const ItemOptions& options) {
   switch (options.kind) {
-    case MenuKind::Menu: return MenuNodeKind::Menu;
-    case MenuKind::Submenu: return MenuNodeKind::Submenu;
-    case MenuKind::Check: return MenuNodeKind::Check;
-    case MenuKind::Icon: return MenuNodeKind::Icon;
+    case MenuKind::Menu:
+      return MenuNodeKind::Menu;
+    case MenuKind::Submenu:
+      return MenuNodeKind::Submenu;
+    case MenuKind::Check:
+      return MenuNodeKind::Check;
+    case MenuKind::Icon:
+      return MenuNodeKind::Icon;
     case MenuKind::Predefined:
       return options.predefined != nullptr && options.predefined->separator ? MenuNodeKind::Separator
-                                                                             : MenuNodeKind::Item;
-    case MenuKind::MenuItem: break;
+                                                                            : MenuNodeKind::Item;
+    case MenuKind::MenuItem:
+      break;
   }
   return MenuNodeKind::Item;
 }
@@ -173,7 +178,8 @@ class Builder {
     menu->enabled = options.enabled;
     menu->checked = options.kind == MenuKind::Check && options.checked;
     menu->text = options.text;
-    if (predefined != nullptr && menu->text.empty()) menu->text = replaceName(predefined->text, runtime.identity().productName);
+    if (predefined != nullptr && menu->text.empty())
+      menu->text = replaceName(predefined->text, runtime.identity().productName);
 
     std::weak_ptr<MenuObject> weak = menu;
     auto& host = runtime.menus();
@@ -404,8 +410,7 @@ CommandReply setAsAppMenu(const CommandCall& call, MenuObject& menu, MenuState& 
   state.appMenu = findMenu(call, menu.rid);
   for (const auto& label : call.runtime.windows().windowLabels()) {
     auto own = state.windowMenus.find(label);
-    if (own == state.windowMenus.end() || own->second.expired())
-      call.runtime.menus().setWindowMenu(label, menu.handle);
+    if (own == state.windowMenus.end() || own->second.expired()) call.runtime.menus().setWindowMenu(label, menu.handle);
   }
   return CommandReply::ok(menuAnswer(previous));
 }

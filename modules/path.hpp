@@ -4,8 +4,8 @@
 // user-dirs.dirs file of the user folders and the executable's location.
 #pragma once
 
-#include "bridge/module.hpp"
 #include "base/xdg_dirs.hpp"
+#include "bridge/module.hpp"
 
 namespace trellune {
 

@@ -4,9 +4,7 @@
 
 namespace trellune {
 
-std::string invalidResourceText(std::uint32_t rid) {
-  return "The resource id " + std::to_string(rid) + " is invalid.";
-}
+std::string invalidResourceText(std::uint32_t rid) { return "The resource id " + std::to_string(rid) + " is invalid."; }
 
 namespace {
 

@@ -56,9 +56,7 @@ const std::vector<WindowQuery>& windowQueries() {
   return queries;
 }
 
-Json monitorOrNull(const std::optional<Monitor>& monitor) {
-  return monitor ? toJson(*monitor) : Json(nullptr);
-}
+Json monitorOrNull(const std::optional<Monitor>& monitor) { return monitor ? toJson(*monitor) : Json(nullptr); }
 
 CommandReply toggleMaximize(const CommandCall& call) {
   TRELLUNE_TRY(auto label, targetLabel(call));

@@ -35,9 +35,20 @@ Module notificationModule(NotificationSink deliver) {
   };
   // Mobile notification features that a desktop notification lacks.
   module.notImplementedHere = {
-      "batch",          "cancel",           "check_permissions", "create_channel",        "delete_channel",
-      "get_active",     "get_pending",      "list_channels",     "permission_state",      "register_action_types",
-      "register_listener", "remove_active", "remove_listener",   "show",
+      "batch",
+      "cancel",
+      "check_permissions",
+      "create_channel",
+      "delete_channel",
+      "get_active",
+      "get_pending",
+      "list_channels",
+      "permission_state",
+      "register_action_types",
+      "register_listener",
+      "remove_active",
+      "remove_listener",
+      "show",
   };
   module.script = scripts::notificationModuleScript();
   module.setup = [](const nlohmann::json&) { return okStatus(); };

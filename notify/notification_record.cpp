@@ -58,8 +58,8 @@ Result<NotificationSchedule> parseAt(const Fields& at) {
   ScheduleAt out;
   TRELLUNE_TRY(out.date, at.required<std::string>("date"));
   if (!isOffsetDateTime(out.date))
-    return Error{"invalid value: " + describeJsonType(at.json()["date"]) + ", expected an ISO 8601 date-time with offset" +
-                 " for key `" + at.where("date") + "`"};
+    return Error{"invalid value: " + describeJsonType(at.json()["date"]) +
+                 ", expected an ISO 8601 date-time with offset" + " for key `" + at.where("date") + "`"};
   TRELLUNE_TRY(out.repeating, at.orDefault("repeating", false));
   TRELLUNE_TRY(out.allowWhileIdle, at.orDefault("allowWhileIdle", false));
   return NotificationSchedule{out};

@@ -244,10 +244,9 @@ void NotifySender::State::start(DesktopNotification notification) {
 
   ThreadDefault scope(context);
   GCancellable* cancellable = delivery->cancellable.get();
-  const AsyncReady ready =
-      asyncReady(std::move(delivery), [](std::unique_ptr<Delivery> d, GObject* source, GAsyncResult* res) {
-        connected(std::move(d), source, res);
-      });
+  const AsyncReady ready = asyncReady(
+      std::move(delivery),
+      [](std::unique_ptr<Delivery> d, GObject* source, GAsyncResult* res) { connected(std::move(d), source, res); });
   g_dbus_connection_new_for_address(resolved->c_str(),
                                     static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                                       G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),

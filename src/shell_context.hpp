@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "access/access_check.hpp"
 #include "assets/asset_table.hpp"
 #include "assets/window_icon.hpp"
-#include "access/access_check.hpp"
-#include "bridge/page_scripts.hpp"
 #include "base/result.hpp"
+#include "bridge/page_scripts.hpp"
 #include "config/settings.hpp"
 
 namespace trellune {

@@ -15,8 +15,8 @@ using ContextBuilder = std::function<Result<ShellContext>()>;
 
 // Runs the shell with the module list `shellModules(modules)`
 // (src/shell_modules.hpp; `modules` is coreModules() or a variant of it) and
-// returns the process exit status (0 after the last window closed). Every start-up failure writes its report to standard
-// error and ends the process at once with status 101.
+// returns the process exit status (0 after the last window closed). Every start-up failure writes its report to
+// standard error and ends the process at once with status 101.
 int startShell(const ContextBuilder& buildContext, std::vector<Module> modules);
 
 }  // namespace trellune

@@ -86,8 +86,7 @@ Result<pthread_t> startContextThread(ContextJob& job) {
 // that uses them and handed down; they go last.
 struct Background {
   TaskRuntime tasks;
-  NotifySender notifications{nullptr, DeliveryLimits{},
-                             [] { return sessionBusAddress(BusEnvironment::current()); }};
+  NotifySender notifications{nullptr, DeliveryLimits{}, [] { return sessionBusAddress(BusEnvironment::current()); }};
 };
 
 // The running shell: owns the context, the modules and the shared state.
@@ -156,18 +155,17 @@ class Shell {
             .exitRequested = [this] { requestExit(0); },
         });
     runtime_.attachHosts(*windows_, *webviews_);
-    menus_ = std::make_unique<MenusGtk>(
-        MenusGtk::Hooks{
-                                  .window = [this](std::string_view label) { return windows_->window(label); },
-                                  .webView = [this](GtkWindow* window) -> WebKitWebView* {
-                                    const WebviewRecord* record = webviews_->findIn(window);
-                                    return record != nullptr ? record->view : nullptr;
-                                  },
-                                  // After the menu has finished with the
-                                  // activation; then as if the user closed
-                                  // every window.
-                                  .quit = [this] { main_thread::post([this] { windows_->closeAll(); }); },
-                              });
+    menus_ = std::make_unique<MenusGtk>(MenusGtk::Hooks{
+        .window = [this](std::string_view label) { return windows_->window(label); },
+        .webView = [this](GtkWindow* window) -> WebKitWebView* {
+          const WebviewRecord* record = webviews_->findIn(window);
+          return record != nullptr ? record->view : nullptr;
+        },
+        // After the menu has finished with the
+        // activation; then as if the user closed
+        // every window.
+        .quit = [this] { main_thread::post([this] { windows_->closeAll(); }); },
+    });
     runtime_.attachMenus(*menus_);
   }
 

@@ -57,9 +57,8 @@ std::string shorten(const std::string& name, size_t limit) {
   if (name.size() <= limit) return name;
   std::string_view view(name);
   auto dot = view.rfind('.');
-  std::string_view extension = dot != std::string_view::npos && dot > 0 && view.size() - dot <= 16
-                                   ? view.substr(dot)
-                                   : std::string_view();
+  std::string_view extension =
+      dot != std::string_view::npos && dot > 0 && view.size() - dot <= 16 ? view.substr(dot) : std::string_view();
   std::string out(utf8Prefix(view.substr(0, view.size() - extension.size()), limit - extension.size()));
   out += extension;
   return out;
@@ -165,7 +164,7 @@ DownloadTarget::~DownloadTarget() { discard(); }
 Status DownloadTarget::commit() {
   if (partFolder_.empty()) return fail("the download was already settled: " + finalPath_);
   auto moved = [&]() -> Status {
-    struct stat info{};
+    struct stat info {};
     if (::lstat(writePath_.c_str(), &info) != 0) return fail(systemFailure("cannot find the download", writePath_));
     if (!S_ISREG(info.st_mode)) return fail("the download is not a plain file: " + writePath_);
     if (::chmod(writePath_.c_str(), 0666 & ~currentUmask()) != 0)

@@ -82,7 +82,9 @@ std::optional<std::vector<CookieRecord>> readCookieDatabase(const std::string& p
         .expires = sqlite3_column_int64(statement.get(), 4),
         .secure = sqlite3_column_int(statement.get(), 5) != 0,
         .httpOnly = sqlite3_column_int(statement.get(), 6) != 0,
-        .sameSite = sameSite == 2 ? SameSite::Strict : sameSite == 1 ? SameSite::Lax : SameSite::None,
+        .sameSite = sameSite == 2   ? SameSite::Strict
+                    : sameSite == 1 ? SameSite::Lax
+                                    : SameSite::None,
     });
   }
   if (step != SQLITE_DONE) return std::nullopt;

@@ -31,8 +31,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Extensions of formats that carry their own compression.
 const std::set<std::string> kPrecompressed = {
-    ".png", ".jpg", ".jpeg", ".gif", ".webp", ".avif", ".woff", ".woff2", ".gz", ".br",
-    ".zip", ".xz", ".bz2", ".7z", ".mp3", ".mp4", ".ogg", ".webm", ".flac", ".pdf",
+    ".png", ".jpg", ".jpeg", ".gif", ".webp", ".avif", ".woff", ".woff2", ".gz",   ".br",
+    ".zip", ".xz",  ".bz2",  ".7z",  ".mp3",  ".mp4",  ".ogg",  ".webm",  ".flac", ".pdf",
 };
 
 // Little-endian bit writer for hand-made Brotli framing.
@@ -66,10 +66,10 @@ Bytes storeUncompressed(const Bytes& data) {
     const std::size_t length = std::min(kMaxBlock, data.size() - offset);
     const std::uint32_t lengthMinusOne = static_cast<std::uint32_t>(length - 1);
     const int nibbles = lengthMinusOne < (1U << 16) ? 4 : (lengthMinusOne < (1U << 20) ? 5 : 6);
-    writer.put(0, 1);                      // ISLAST
-    writer.put(nibbles - 4, 2);            // MNIBBLES
+    writer.put(0, 1);                         // ISLAST
+    writer.put(nibbles - 4, 2);               // MNIBBLES
     writer.put(lengthMinusOne, nibbles * 4);  // MLEN - 1
-    writer.put(1, 1);                      // ISUNCOMPRESSED
+    writer.put(1, 1);                         // ISUNCOMPRESSED
     writer.append(data.data() + offset, length);
   }
   writer.put(1, 1);  // ISLAST
@@ -159,7 +159,8 @@ int main(int argc, char** argv) {
   if (files.empty()) {
     out << "\nstd::span<const EmbeddedAsset> embeddedAssetEntries() { return {}; }\n";
   } else {
-    out << "\nconst EmbeddedAsset kEntries[] = {\n" << entries.str() << "};\n\n}  // namespace\n\n"
+    out << "\nconst EmbeddedAsset kEntries[] = {\n"
+        << entries.str() << "};\n\n}  // namespace\n\n"
         << "std::span<const EmbeddedAsset> embeddedAssetEntries() { return kEntries; }\n";
   }
   out << "\n}  // namespace trellune::generated\n";

@@ -96,54 +96,54 @@ DesktopTheme::DesktopTheme(std::function<void(Theme)> changed) : state_(std::mak
   // The portal is optional: without a session bus or a portal, the GTK
   // settings decide. Replies arrive on the main context.
   using WeakState = std::weak_ptr<State>;
-  const AsyncReady busReady = asyncReady(
-      std::make_unique<WeakState>(state_), [](std::unique_ptr<WeakState> weak, GObject*, GAsyncResult* result) {
-        GDBusConnection* bus = g_bus_get_finish(result, nullptr);
-        auto state = weak->lock();
-        if (bus == nullptr || !state) {
-          if (bus != nullptr) g_object_unref(bus);
-          return;
-        }
-        state->bus = GObjectPtr<GDBusConnection>::adopt(bus);
-        const auto changed = bindCallback(state.get(), [](State& s, GDBusConnection*, const gchar*, const gchar*,
-                                                          const gchar*, const gchar*, GVariant* parameters) {
-          const gchar* ns = nullptr;
-          const gchar* key = nullptr;
-          GVariant* value = nullptr;
-          g_variant_get(parameters, "(&s&sv)", &ns, &key, &value);
-          if (g_strcmp0(key, kColorScheme) == 0) {
-            s.portalScheme = schemeValue(value);
-            s.refresh();
+  const AsyncReady busReady = asyncReady(std::make_unique<WeakState>(state_), [](std::unique_ptr<WeakState> weak,
+                                                                                 GObject*, GAsyncResult* result) {
+    GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+    auto state = weak->lock();
+    if (bus == nullptr || !state) {
+      if (bus != nullptr) g_object_unref(bus);
+      return;
+    }
+    state->bus = GObjectPtr<GDBusConnection>::adopt(bus);
+    const auto changed = bindCallback(state.get(), [](State& s, GDBusConnection*, const gchar*, const gchar*,
+                                                      const gchar*, const gchar*, GVariant* parameters) {
+      const gchar* ns = nullptr;
+      const gchar* key = nullptr;
+      GVariant* value = nullptr;
+      g_variant_get(parameters, "(&s&sv)", &ns, &key, &value);
+      if (g_strcmp0(key, kColorScheme) == 0) {
+        s.portalScheme = schemeValue(value);
+        s.refresh();
+      }
+      g_variant_unref(value);
+    });
+    state->subscription = g_dbus_connection_signal_subscribe(bus, kPortalName, kSettingsInterface, "SettingChanged",
+                                                             kPortalPath, kAppearance, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                             changed.function, changed.data, nullptr);
+    const AsyncReady readReady = asyncReady(
+        std::make_unique<WeakState>(state), [](std::unique_ptr<WeakState> weak, GObject* source, GAsyncResult* res) {
+          GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, nullptr);
+          if (reply == nullptr) return;
+          if (auto s = weak->lock()) {
+            GVariant* value = g_variant_get_child_value(reply, 0);
+            s->portalScheme = schemeValue(value);
+            g_variant_unref(value);
+            s->refresh();
           }
-          g_variant_unref(value);
+          g_variant_unref(reply);
         });
-        state->subscription =
-            g_dbus_connection_signal_subscribe(bus, kPortalName, kSettingsInterface, "SettingChanged", kPortalPath,
-                                               kAppearance, G_DBUS_SIGNAL_FLAGS_NONE, changed.function, changed.data,
-                                               nullptr);
-        const AsyncReady readReady = asyncReady(
-            std::make_unique<WeakState>(state), [](std::unique_ptr<WeakState> weak, GObject* source, GAsyncResult* res) {
-              GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, nullptr);
-              if (reply == nullptr) return;
-              if (auto s = weak->lock()) {
-                GVariant* value = g_variant_get_child_value(reply, 0);
-                s->portalScheme = schemeValue(value);
-                g_variant_unref(value);
-                s->refresh();
-              }
-              g_variant_unref(reply);
-            });
-        g_dbus_connection_call(bus, kPortalName, kPortalPath, kSettingsInterface, "Read",
-                               g_variant_new("(ss)", kAppearance, kColorScheme), G_VARIANT_TYPE("(v)"),
-                               G_DBUS_CALL_FLAGS_NO_AUTO_START, kPortalTimeoutMs, state->cancellable.get(),
-                               readReady.ready, readReady.data);
-      });
+    g_dbus_connection_call(bus, kPortalName, kPortalPath, kSettingsInterface, "Read",
+                           g_variant_new("(ss)", kAppearance, kColorScheme), G_VARIANT_TYPE("(v)"),
+                           G_DBUS_CALL_FLAGS_NO_AUTO_START, kPortalTimeoutMs, state->cancellable.get(), readReady.ready,
+                           readReady.data);
+  });
   g_bus_get(G_BUS_TYPE_SESSION, state_->cancellable.get(), busReady.ready, busReady.data);
 }
 
 DesktopTheme::~DesktopTheme() {
   g_cancellable_cancel(state_->cancellable.get());
-  if (state_->bus && state_->subscription != 0) g_dbus_connection_signal_unsubscribe(state_->bus.get(), state_->subscription);
+  if (state_->bus && state_->subscription != 0)
+    g_dbus_connection_signal_unsubscribe(state_->bus.get(), state_->subscription);
   state_->settingsHandlers.disconnect();  // the state may outlive this a moment, in a reply under way
 }
 

@@ -1,7 +1,6 @@
 #include "window/file_drops_gtk.hpp"
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "base/signal.hpp"
@@ -32,9 +31,7 @@ struct DropState {
     events->emitToWindow(windowLabel, std::string(ids::kEventPrefix) + std::string(suffix), payload);
   }
   nlohmann::ordered_json position() const { return {{"x", x}, {"y", y}}; }
-  void reset() {
-    requested = entered = dropping = false;
-  }
+  void reset() { requested = entered = dropping = false; }
   void cancelLeave() { leaveSource.remove(); }
 };
 

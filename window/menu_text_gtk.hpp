@@ -29,11 +29,24 @@ inline std::string gtkMnemonicLabel(const MenuText& text) {
 // "Escape" and the function keys keep theirs.
 inline std::string gtkKeyName(std::string_view key) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 18> renamed = {{
-      {"+", "plus"},        {",", "comma"},           {".", "period"},         {"-", "minus"},
-      {"=", "equal"},       {"/", "slash"},           {";", "semicolon"},      {"'", "apostrophe"},
-      {"[", "bracketleft"}, {"]", "bracketright"},    {"\\", "backslash"},     {"`", "grave"},
-      {"Space", "space"},   {"Backspace", "BackSpace"}, {"Enter", "Return"},   {"PageUp", "Page_Up"},
-      {"PageDown", "Page_Down"}, {"PrintScreen", "Print"},
+      {"+", "plus"},
+      {",", "comma"},
+      {".", "period"},
+      {"-", "minus"},
+      {"=", "equal"},
+      {"/", "slash"},
+      {";", "semicolon"},
+      {"'", "apostrophe"},
+      {"[", "bracketleft"},
+      {"]", "bracketright"},
+      {"\\", "backslash"},
+      {"`", "grave"},
+      {"Space", "space"},
+      {"Backspace", "BackSpace"},
+      {"Enter", "Return"},
+      {"PageUp", "Page_Up"},
+      {"PageDown", "Page_Down"},
+      {"PrintScreen", "Print"},
   }};
   for (const auto& [neutral, gtk] : renamed)
     if (key == neutral) return std::string(gtk);

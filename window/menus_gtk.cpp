@@ -62,14 +62,16 @@ void showIcon(GtkWidget* item, const std::optional<MenuIcon>& icon) {
   auto pixbuf = menuIconPixbuf(*icon);
   if (!pixbuf) return;
   if (icon->width != kIconSize || icon->height != kIconSize)
-    pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_scale_simple(pixbuf.get(), kIconSize, kIconSize, GDK_INTERP_BILINEAR));
+    pixbuf =
+        GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_scale_simple(pixbuf.get(), kIconSize, kIconSize, GDK_INTERP_BILINEAR));
   gtk_image_set_from_pixbuf(GTK_IMAGE(image), pixbuf.get());
 }
 
 // The window that shows a menu widget: up through the menus' attach widgets.
 GtkWindow* windowOf(GtkWidget* widget) {
   while (widget != nullptr) {
-    GtkWidget* parent = GTK_IS_MENU(widget) ? gtk_menu_get_attach_widget(GTK_MENU(widget)) : gtk_widget_get_parent(widget);
+    GtkWidget* parent =
+        GTK_IS_MENU(widget) ? gtk_menu_get_attach_widget(GTK_MENU(widget)) : gtk_widget_get_parent(widget);
     if (parent == nullptr) return GTK_IS_WINDOW(widget) ? GTK_WINDOW(widget) : nullptr;
     widget = parent;
   }
@@ -119,7 +121,8 @@ void MenusGtk::setText(MenuHandle handle, const MenuText& text) {
   if (it == nodes_.end()) return;
   it->second.text = text;
   for (GtkWidget* item : it->second.items)
-    if (GtkWidget* label = labelOf(item)) gtk_label_set_text_with_mnemonic(GTK_LABEL(label), gtkMnemonicLabel(text).c_str());
+    if (GtkWidget* label = labelOf(item))
+      gtk_label_set_text_with_mnemonic(GTK_LABEL(label), gtkMnemonicLabel(text).c_str());
 }
 
 void MenusGtk::setEnabled(MenuHandle handle, bool enabled) {
@@ -161,7 +164,8 @@ void MenusGtk::applyAccelerator(GtkWidget* item, const Node& node, guint oldKey,
     return;
   }
   if (oldKey != 0) gtk_widget_remove_accelerator(item, accels_.get(), oldKey, oldMods);
-  if (node.key != 0) gtk_widget_add_accelerator(item, "activate", accels_.get(), node.key, node.mods, GTK_ACCEL_VISIBLE);
+  if (node.key != 0)
+    gtk_widget_add_accelerator(item, "activate", accels_.get(), node.key, node.mods, GTK_ACCEL_VISIBLE);
 }
 
 void MenusGtk::setIcon(MenuHandle handle, const std::optional<MenuIcon>& icon) {

@@ -52,7 +52,8 @@ WindowManager::WindowManager(const WindowIcon& icon, WebEngine& engine, EventSin
       engine_(engine),
       events_(events),
       hooks_(std::move(hooks)),
-      exit_(engine, [this] { return !windows_.empty(); }, hooks_.exitRequested) {
+      exit_(
+          engine, [this] { return !windows_.empty(); }, hooks_.exitRequested) {
   theme_ = std::make_unique<DesktopTheme>([this](Theme theme) {
     for (const auto& entry : windows_)
       events_.emitToWindow(entry->label, shellEvent("theme-changed"), theme == Theme::Dark ? "dark" : "light");
@@ -143,8 +144,7 @@ WindowManager::Entry& WindowManager::addEntry(const WindowSpec& windowSettings, 
 // find bar over it; a menu bar, when the page sets one, goes above it. File
 // drops on it reach the page as window events.
 void WindowManager::placeWebView(Entry& entry, GtkWidget* view, const WindowSpec& windowSettings) {
-  if (windowSettings.dragDropEnabled)
-    reportFileDrops(WEBKIT_WEB_VIEW(view), entry.label, events_, hooks_.filesDragged);
+  if (windowSettings.dragDropEnabled) reportFileDrops(WEBKIT_WEB_VIEW(view), entry.label, events_, hooks_.filesDragged);
   if (automationAllowed()) {
     // A window driven by automation closes when its web view asks, as a
     // browser's would; the page has no say in it.

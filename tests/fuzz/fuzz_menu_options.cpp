@@ -129,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     checkRefusal(items);
   }
-  for (const MenuKind kind : {MenuKind::Menu, MenuKind::MenuItem, MenuKind::Submenu, MenuKind::Predefined,
-                              MenuKind::Check, MenuKind::Icon}) {
+  for (const MenuKind kind :
+       {MenuKind::Menu, MenuKind::MenuItem, MenuKind::Submenu, MenuKind::Predefined, MenuKind::Check, MenuKind::Icon}) {
     auto options = decodeItemOptions(kind, value);
     checkRefusal(options);
     if (!options) continue;

@@ -24,8 +24,10 @@ const std::string kEntry = "window." + std::string(ids::kInternals) + "." + std:
 // argument: [token, id, "reply", encoding, value].
 nlohmann::json deliveryTo(const std::string& script, const std::string& token, std::uint32_t id) {
   fuzz::check(script.starts_with(kEntry) && script.ends_with(")"), "the script is one call of the entry");
-  auto argument = nlohmann::json::parse(script.substr(kEntry.size(), script.size() - kEntry.size() - 1), nullptr, false);
-  fuzz::check(!argument.is_discarded() && argument.is_array() && argument.size() == 5, "its argument is one JSON array");
+  auto argument =
+      nlohmann::json::parse(script.substr(kEntry.size(), script.size() - kEntry.size() - 1), nullptr, false);
+  fuzz::check(!argument.is_discarded() && argument.is_array() && argument.size() == 5,
+              "its argument is one JSON array");
   fuzz::check(argument[0] == token && argument[1] == id && argument[2] == "reply", "token, id and kind come first");
   return argument;
 }
@@ -64,8 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       reply = json ? CommandReply::ok(*json) : CommandReply::ok(nlohmann::json(toValidUtf8(content)));
       break;
     }
-    case 1: reply = CommandReply::okBytes(Bytes(content.begin(), content.end())); break;
-    default: reply = CommandReply::error(toValidUtf8(content)); break;
+    case 1:
+      reply = CommandReply::okBytes(Bytes(content.begin(), content.end()));
+      break;
+    default:
+      reply = CommandReply::error(toValidUtf8(content));
+      break;
   }
   if ((mode / 3) % 2 == 1 && reply.kind == CommandReply::Kind::Json) {
     // Long object or array replies cross the JSON.parse threshold.

@@ -9,11 +9,21 @@ namespace trellune {
 
 inline void PrintTo(ErrorKind kind, std::ostream* out) {
   switch (kind) {
-    case ErrorKind::Other: *out << "Other"; return;
-    case ErrorKind::Invalid: *out << "Invalid"; return;
-    case ErrorKind::Parse: *out << "Parse"; return;
-    case ErrorKind::TooLarge: *out << "TooLarge"; return;
-    case ErrorKind::Refused: *out << "Refused"; return;
+    case ErrorKind::Other:
+      *out << "Other";
+      return;
+    case ErrorKind::Invalid:
+      *out << "Invalid";
+      return;
+    case ErrorKind::Parse:
+      *out << "Parse";
+      return;
+    case ErrorKind::TooLarge:
+      *out << "TooLarge";
+      return;
+    case ErrorKind::Refused:
+      *out << "Refused";
+      return;
   }
   *out << "ErrorKind(" << static_cast<int>(kind) << ")";
 }

@@ -22,7 +22,7 @@ class FakeHosts final : public WindowHost, public WebviewHost {
   CursorPosition cursor;
   std::vector<std::pair<std::string, bool>> maximizeCalls;
   std::vector<std::pair<std::string, std::string>> evaluated;  // web view label, script
-  std::uint64_t document = 0;  // every web view's current document
+  std::uint64_t document = 0;                                  // every web view's current document
 
   std::vector<std::string> windowLabels() const override {
     std::vector<std::string> out;
@@ -44,8 +44,7 @@ class FakeHosts final : public WindowHost, public WebviewHost {
   }
   std::optional<Monitor> monitorFromPoint(double x, double y) const override {
     for (const auto& m : monitors)
-      if (x >= m.position.x && y >= m.position.y && x < m.position.x + m.size.width &&
-          y < m.position.y + m.size.height)
+      if (x >= m.position.x && y >= m.position.y && x < m.position.x + m.size.width && y < m.position.y + m.size.height)
         return m;
     return std::nullopt;
   }

@@ -3,13 +3,12 @@
 // handler its arguments and gives back its one reply.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
-
-#include <nlohmann/json.hpp>
 
 #include "bridge/command.hpp"
 #include "bridge/module.hpp"

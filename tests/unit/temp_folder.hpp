@@ -26,8 +26,7 @@ class TempFolder : public ::testing::Test {
   // The names in the folder, sorted.
   std::vector<std::string> entries() const {
     std::vector<std::string> out;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_))
-      out.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) out.push_back(entry.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -37,9 +36,7 @@ class TempFolder : public ::testing::Test {
     out << in.rdbuf();
     return out.str();
   }
-  static void write(const std::string& file, std::string_view bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-  }
+  static void write(const std::string& file, std::string_view bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
   std::filesystem::path dir_;
 };

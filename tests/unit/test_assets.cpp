@@ -79,10 +79,8 @@ TEST(EmbeddedAssets, StreamsThatDoNotDecodeCountAsAbsent) {
   trailing.push_back(0);
   const Bytes garbage = bytesOf("definitely not brotli");
   const std::array entries{
-      EmbeddedAsset{"/whole.txt", whole},
-      EmbeddedAsset{"/truncated.txt", truncated},
-      EmbeddedAsset{"/trailing.txt", trailing},
-      EmbeddedAsset{"/garbage.txt", garbage},
+      EmbeddedAsset{"/whole.txt", whole},       EmbeddedAsset{"/truncated.txt", truncated},
+      EmbeddedAsset{"/trailing.txt", trailing}, EmbeddedAsset{"/garbage.txt", garbage},
       EmbeddedAsset{"/empty.txt", {}},
   };
   const EmbeddedAssetTable table(entries);
@@ -116,8 +114,7 @@ TEST(ServeLocalAsset, ResolvesRequestAddressesLikeTheDesignTable) {
       {"key without extension", localUrl("localhost/robots"), 500, "text/plain", "asset not found: robots"},
       {"other host", localUrl("elsewhere/robots.txt"), 500, "text/plain", notFoundIndex},
       {"other scheme", "https://localhost/robots.txt", 500, "text/plain", notFoundIndex},
-      {"two trailing slashes", localUrl("localhost/robots.txt//"), 500, "text/plain",
-       "asset not found: robots.txt/"},
+      {"two trailing slashes", localUrl("localhost/robots.txt//"), 500, "text/plain", "asset not found: robots.txt/"},
       {"malformed escape kept", localUrl("localhost/%zz"), 500, "text/plain", "asset not found: %zz"},
       {"invalid UTF-8 replaced", localUrl("localhost/a%FF"), 500, "text/plain", "asset not found: a\xEF\xBF\xBD"},
       {"encoded NUL kept", localUrl("localhost/a%00b"), 500, "text/plain", std::string("asset not found: a\0b", 20)},
@@ -156,9 +153,10 @@ TEST(ServeLocalAsset, NamesTheWebViewOriginNotAWildcard) {
 class LogCapture {
  public:
   LogCapture() {
-    const auto record = bindCallback(this, [](LogCapture& log, const gchar*, GLogLevelFlags level, const gchar* message) {
-      log.messages.emplace_back(static_cast<GLogLevelFlags>(level & G_LOG_LEVEL_MASK), message);
-    });
+    const auto record =
+        bindCallback(this, [](LogCapture& log, const gchar*, GLogLevelFlags level, const gchar* message) {
+          log.messages.emplace_back(static_cast<GLogLevelFlags>(level & G_LOG_LEVEL_MASK), message);
+        });
     id_ = g_log_set_handler("trellune", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), record.function, record.data);
   }
   ~LogCapture() { g_log_remove_handler("trellune", id_); }
@@ -228,7 +226,11 @@ TEST(AssetMimeType, SniffsContentThenFallsBackToTheExtensionTable) {
       {"photo", "\xff\xd8\xff\xe0", "image/jpeg"},
       {"a.bin", std::string("RIFF\0\0\0\0WEBPVP8 ", 16), "image/webp"},
       {"a.bin", std::string("RIFF\0\0\0\0WAVEfmt ", 16), "audio/x-wav"},
-      {"a.bin", std::string("\0\0\0\x18" "ftypisom", 12), "video/mp4"},
+      {"a.bin",
+       std::string("\0\0\0\x18"
+                   "ftypisom",
+                   12),
+       "video/mp4"},
       {"a.txt", "  \n<!DOCTYPE HTML><title>x</title>", "text/html"},
       {"a.txt", "<HtMl lang=en>", "text/html"},
       {"a.txt", "<?xml version=\"1.0\"?>", "text/xml"},

@@ -83,7 +83,8 @@ TEST(BridgeChannel, MessagesForADocumentThatHasGoneAreDroppedWithOnlyTheWarning)
   }
   const std::string dropped = R"(window.__TRELLUNE_INTERNALS__.deliver(["", 7]))";
   ASSERT_EQ(hosts.evaluated.size(), 3U);
-  for (const auto& [label, script] : hosts.evaluated) EXPECT_EQ(script, dropped) << "nothing of the message may reach the next document";
+  for (const auto& [label, script] : hosts.evaluated)
+    EXPECT_EQ(script, dropped) << "nothing of the message may reach the next document";
   EXPECT_EQ(runtime.channelData().size(), 0U) << "nothing may be queued for a document that has gone";
 }
 

@@ -16,7 +16,10 @@ TEST(Completion, ReachesTheHandlerOnceWhereverItTravelled) {
   int calls = 0;
   Completion<int> done([&](int value) { calls += value; });
   // Moved into a worker and back, as a handler's answer travels.
-  std::thread([&] { Completion<int> moved = std::move(done); done = std::move(moved); }).join();
+  std::thread([&] {
+    Completion<int> moved = std::move(done);
+    done = std::move(moved);
+  }).join();
   done(1);
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(done.pending());

@@ -18,7 +18,10 @@ constexpr std::string_view kEngineFile =
     "a.example.com\tFALSE\t/\tFALSE\t1797249496\t\tnovalname\tLax\n";
 
 CookieRecord cookie(std::string name, std::string value) {
-  return CookieRecord{.domain = "a.example.com", .path = "/", .name = std::move(name), .value = std::move(value),
+  return CookieRecord{.domain = "a.example.com",
+                      .path = "/",
+                      .name = std::move(name),
+                      .value = std::move(value),
                       .expires = 1797249496};
 }
 
@@ -58,7 +61,8 @@ TEST(CookieFile, SkipsDamagedLinesOnly) {
       {"NUL bytes of a torn write", std::string(40, '\0'), false},
   };
   for (const auto& row : rows) {
-    const std::string text = "a\tFALSE\t/\tFALSE\t10\tbefore\t1\tNone\n" + row.line + "\na\tFALSE\t/\tFALSE\t10\tafter\t2\tNone";
+    const std::string text =
+        "a\tFALSE\t/\tFALSE\t10\tbefore\t1\tNone\n" + row.line + "\na\tFALSE\t/\tFALSE\t10\tafter\t2\tNone";
     const auto file = parseCookieFile(text);
     ASSERT_GE(file.cookies.size(), 2u) << row.name;
     EXPECT_EQ(file.cookies.front().name, "before") << row.name;

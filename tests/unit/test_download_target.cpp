@@ -75,7 +75,7 @@ class DownloadFolder : public TempFolder {
     chmod(file.c_str(), mode);
   }
   static mode_t modeOf(const std::string& file) {
-    struct stat info{};
+    struct stat info {};
     EXPECT_EQ(lstat(file.c_str(), &info), 0) << file;
     return info.st_mode & 07777;
   }
@@ -151,8 +151,8 @@ TEST_F(DownloadFolder, NothingIsLeftWhenTheDownloadEndsWithoutAFile) {
 }
 
 TEST_F(DownloadFolder, OnlyAFilePathInAnExistingFolderIsAccepted) {
-  for (const std::string& chosen : {std::string(""), std::string("relative.txt"), path("dir/"), path("."),
-                                    path(".."), path("missing/x.txt")})
+  for (const std::string& chosen :
+       {std::string(""), std::string("relative.txt"), path("dir/"), path("."), path(".."), path("missing/x.txt")})
     EXPECT_FALSE(DownloadTarget::create(chosen)) << chosen;
   EXPECT_TRUE(entries().empty());
 }
@@ -177,15 +177,20 @@ TEST(DownloadNotice, NamesTheFileAndTheFolderInPlainWords) {
     UserNotice expected;
   };
   const std::vector<Case> cases = {
-      {"saved", downloadSavedNotice("/home/me/Downloads/report.pdf"),
+      {"saved",
+       downloadSavedNotice("/home/me/Downloads/report.pdf"),
        {"Download finished", "report.pdf was saved in /home/me/Downloads."}},
-      {"no space", downloadFailedNotice("/mnt/usb/a.iso", DownloadProblem::NoSpace),
+      {"no space",
+       downloadFailedNotice("/mnt/usb/a.iso", DownloadProblem::NoSpace),
        {"Download failed", "a.iso could not be saved in /mnt/usb: the disk is full."}},
-      {"read-only", downloadFailedNotice("/media/cd/a.txt", DownloadProblem::ReadOnly),
+      {"read-only",
+       downloadFailedNotice("/media/cd/a.txt", DownloadProblem::ReadOnly),
        {"Download failed", "a.txt could not be saved in /media/cd: the folder cannot be written to."}},
-      {"network", downloadFailedNotice("/tmp/a.txt", DownloadProblem::Network),
+      {"network",
+       downloadFailedNotice("/tmp/a.txt", DownloadProblem::Network),
        {"Download failed", "a.txt could not be saved in /tmp: the connection was lost."}},
-      {"other", downloadFailedNotice("/tmp/a.txt", DownloadProblem::WriteFailed),
+      {"other",
+       downloadFailedNotice("/tmp/a.txt", DownloadProblem::WriteFailed),
        {"Download failed", "a.txt could not be saved in /tmp: the file could not be written."}},
       {"a file at the root", downloadSavedNotice("/a.txt"), {"Download finished", "a.txt was saved in /."}},
   };

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "bridge/event_bus.hpp"
-#include "bridge/reply.hpp"
 #include "bridge/event_listeners.hpp"
+#include "bridge/reply.hpp"
 
 using namespace trellune;
 
@@ -151,5 +151,6 @@ TEST(EventNames, ScriptsCarryPayloadMembersInTheirOrderAndNamesEscaped) {
   const nlohmann::ordered_json large{{"data", std::string(kJsonParseThreshold, 'x')}};
   EXPECT_NE(emitScript("tok", "e", large, {3}).find(R"("event", "text", "{\"data\":\"xxx)"), std::string::npos);
   EXPECT_NE(script.find(R"({"width":800,"height":600})"), std::string::npos) << script;
-  EXPECT_NE(script.find(R"("\u00e9v\u00e9nement")"), std::string::npos) << "non-ASCII names are written escaped: " << script;
+  EXPECT_NE(script.find(R"("\u00e9v\u00e9nement")"), std::string::npos)
+      << "non-ASCII names are written escaped: " << script;
 }

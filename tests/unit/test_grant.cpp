@@ -46,8 +46,8 @@ TEST(PermissionCatalogue, EachManifestDefinesItsCommandsAndDefaultSet) {
     std::size_t defaults;
   };
   const Row rows[] = {
-      {"core:app", 16, 8},     {"core:event", 4, 4},  {"core:image", 5, 5},      {"core:menu", 22, 22},
-      {"core:path", 8, 8},     {"core:resources", 1, 1}, {"core:tray", 12, 12},  {"core:webview", 18, 4},
+      {"core:app", 16, 8},     {"core:event", 4, 4},     {"core:image", 5, 5},  {"core:menu", 22, 22},
+      {"core:path", 8, 8},     {"core:resources", 1, 1}, {"core:tray", 12, 12}, {"core:webview", 18, 4},
       {"core:window", 79, 28}, {"notification", 17, 17},
   };
   const auto& catalogue = builtinPermissionCatalogue();
@@ -71,9 +71,8 @@ TEST(PermissionCatalogue, EachManifestDefinesItsCommandsAndDefaultSet) {
   const auto& core = catalogue.at("core");
   EXPECT_TRUE(core.permissions.empty());
   const std::vector<std::string> coreDefault = {
-      "core:path:default",    "core:event:default",     "core:window:default",
-      "core:webview:default", "core:app:default",       "core:image:default",
-      "core:resources:default", "core:menu:default",    "core:tray:default",
+      "core:path:default",  "core:event:default",     "core:window:default", "core:webview:default", "core:app:default",
+      "core:image:default", "core:resources:default", "core:menu:default",   "core:tray:default",
   };
   EXPECT_EQ(core.sets.at("default"), coreDefault);
 }
@@ -127,7 +126,7 @@ TEST(CommandGrantTable, HoldsTwoEntriesForEachOfThe109Keys) {
   EXPECT_EQ(globs, 218u);
   EXPECT_EQ(remotePatterns.size(), 109u) << "one compiled remote-origin pattern per entry";
   const std::map<std::string, std::size_t> expected = {
-      {"app", 8},       {"event", 4}, {"image", 5},    {"menu", 22},   {"path", 8},
+      {"app", 8},       {"event", 4}, {"image", 5},   {"menu", 22},   {"path", 8},
       {"resources", 1}, {"tray", 12}, {"webview", 4}, {"window", 28}, {"notification", 17},
   };
   EXPECT_EQ(perModule, expected);
@@ -205,8 +204,10 @@ std::string render(const AccessDecision& d) {
   if (!d)
     return (d.errorKind() == ErrorKind::Refused ? "denied: " : "failed: ") + std::string(std::string_view(d.error()));
   switch (d->target) {
-    case AccessRoute::Target::Module: return "module " + d->module + " command " + d->command;
-    case AccessRoute::Target::AppCommand: return "app command";
+    case AccessRoute::Target::Module:
+      return "module " + d->module + " command " + d->command;
+    case AccessRoute::Target::AppCommand:
+      return "app command";
   }
   return "?";
 }
@@ -249,8 +250,7 @@ TEST(AccessDecision, FollowsTheGrantForEveryOriginWindowAndKey) {
       {"unparseable page address", innerSize, "not a url", denied(innerSize)},
       {"opaque origin", innerSize, "null", denied(innerSize)},
       {"local content admitted", innerSize, local, admitted},
-      {"local content outside the default set", key("window", "set_title"), local,
-       denied(key("window", "set_title"))},
+      {"local content outside the default set", key("window", "set_title"), local, denied(key("window", "set_title"))},
       {"bridge scheme is local", innerSize, std::string(ids::kIpcScheme) + "://localhost/", admitted},
       // Keys are compared byte for byte.
       {"letter case", key("Window", "inner_size"), hosted, denied(key("Window", "inner_size"))},

@@ -150,7 +150,8 @@ TEST(CloseRequest, OnlyAPageThatListensAndIsNotHungKeepsItsWindow) {
       {"the page listens but is hung", {.listens = true, .known = true, .hung = true}, CloseAction::Close},
       {"a listener, no web view known", {.listens = true, .known = false, .hung = false}, CloseAction::HandToPage},
   };
-  for (const auto& row : rows) EXPECT_EQ(static_cast<int>(decideClose(row.page)), static_cast<int>(row.action)) << row.what;
+  for (const auto& row : rows)
+    EXPECT_EQ(static_cast<int>(decideClose(row.page)), static_cast<int>(row.action)) << row.what;
 }
 
 }  // namespace

@@ -154,8 +154,10 @@ TEST(MenuOptions, RefusesMalformedOptionsAndSaysWhy) {
       {MenuKind::Menu, Json::parse(R"({"items": [[1]]})"), "invalid menu item reference [1], expected [rid, kind]"},
       {MenuKind::Menu, Json::parse(R"({"items": [[1, "Window"]]})"),
        "unknown menu kind \"Window\", expected Menu, MenuItem, Submenu, Predefined, Check or Icon"},
-      {MenuKind::Menu, Json::parse(R"({"items": [7]})"), "invalid menu item 7, expected [rid, kind] or an options object"},
-      {MenuKind::Menu, Json::parse(R"({"items": [{"text": false}]})"), "invalid menu item option `text`: expected a string, got boolean"},
+      {MenuKind::Menu, Json::parse(R"({"items": [7]})"),
+       "invalid menu item 7, expected [rid, kind] or an options object"},
+      {MenuKind::Menu, Json::parse(R"({"items": [{"text": false}]})"),
+       "invalid menu item option `text`: expected a string, got boolean"},
   };
   for (const auto& c : cases) {
     auto decoded = decodeItemOptions(c.kind, c.options);
@@ -178,8 +180,9 @@ TEST(MenuOptions, DecodingStopsAtTheBoundsOfAMenu) {
   const Json reference = Json::array({2, "MenuItem"});
   const auto manyItems = [](std::size_t count) { return Json(std::vector<Json>(count, Json::object())); };
   const std::string tooDeep = "menus nest at most 32 levels deep";
-  const std::string tooLarge = "a menu shows at most 10000 places (items and submenus, counted once per place they "
-                               "appear); this one would show more";
+  const std::string tooLarge =
+      "a menu shows at most 10000 places (items and submenus, counted once per place they "
+      "appear); this one would show more";
   const struct {
     const char* what;
     Result<ItemOptions> decoded;
@@ -187,8 +190,8 @@ TEST(MenuOptions, DecodingStopsAtTheBoundsOfAMenu) {
   } rows[] = {
       {"a menu and 31 levels below it", decodeItemOptions(MenuKind::Menu, nestedOptions(32)), ""},
       {"one level more", decodeItemOptions(MenuKind::Menu, nestedOptions(33)), tooDeep},
-      {"an existing item one level too deep", decodeItemOptions(MenuKind::Menu, nestedOptions(32, {{"items", {reference}}})),
-       tooDeep},
+      {"an existing item one level too deep",
+       decodeItemOptions(MenuKind::Menu, nestedOptions(32, {{"items", {reference}}})), tooDeep},
       {"a menu and 9999 items", decodeItemOptions(MenuKind::Menu, {{"items", manyItems(9999)}}), ""},
       {"one item more", decodeItemOptions(MenuKind::Menu, {{"items", manyItems(10000)}}), tooLarge},
       {"existing items count too",
@@ -222,7 +225,8 @@ TEST(MenuOptions, PopupPositionForms) {
   auto none = decodeMenuPoint(nullptr);
   ASSERT_TRUE(none);
   EXPECT_FALSE(*none);
-  for (const char* bad : {R"({"x": 1, "y": 2})", R"({"Logical": {"x": 1}})", R"({"Scaled": {"x": 1, "y": 2}})", "[1, 2]"})
+  for (const char* bad :
+       {R"({"x": 1, "y": 2})", R"({"Logical": {"x": 1}})", R"({"Scaled": {"x": 1, "y": 2}})", "[1, 2]"})
     EXPECT_FALSE(decodeMenuPoint(Json::parse(bad))) << bad;
 }
 

@@ -58,10 +58,10 @@ TEST(MenuTextGtk, AcceleratorIsWrittenInTheToolkitSyntax) {
 // Every key a page may name reaches the toolkit under a name it resolves.
 TEST(MenuTextGtk, EveryAcceleratorKeyHasAToolkitName) {
   const std::string_view keys[] = {
-      "Plus", "Space",     "Tab",       "Backspace", "Delete", "Insert", "Enter", "Up",     "Down",   "Left",
-      "Right", "Home",     "End",       "PageUp",    "PageDown", "Escape", "PrintScreen", ",", ".",     "-",
-      "=",    "/",         ";",         "'",         "[",      "]",      "\\",    "`",      "a",      "z",
-      "0",    "9",         "F1",        "F12",       "F24",
+      "Plus", "Space", "Tab",  "Backspace", "Delete", "Insert",   "Enter",  "Up",          "Down",
+      "Left", "Right", "Home", "End",       "PageUp", "PageDown", "Escape", "PrintScreen", ",",
+      ".",    "-",     "=",    "/",         ";",      "'",        "[",      "]",           "\\",
+      "`",    "a",     "z",    "0",         "9",      "F1",       "F12",    "F24",
   };
   for (auto key : keys) {
     auto parsed = parseAccelerator(key);

@@ -29,10 +29,10 @@ TEST(ModuleList, AddedModuleIsFirstButInitialisedAfterTheRegisteredOnes) {
     ASSERT_TRUE(list.registerModule(makeModule(name, &log)).ok());
   ASSERT_TRUE(list.initialiseRemaining().ok());
 
-  const std::vector<std::string> order{"notification", "path", "event",     "window", "webview",
+  const std::vector<std::string> order{"notification", "path",      "event", "window", "webview",
                                        "app",          "resources", "image", "menu"};
   EXPECT_EQ(list.names(), order);
-  const std::vector<std::string> initialised{"path",      "event", "window", "webview", "app",
+  const std::vector<std::string> initialised{"path",      "event", "window", "webview",     "app",
                                              "resources", "image", "menu",   "notification"};
   EXPECT_EQ(log, initialised);
   EXPECT_EQ(list.initialisationOrder(), initialised);

@@ -1,18 +1,18 @@
 // The `app` module's answers and the packaging-format marker behind
 // `bundle_type`.
-#include <fstream>
-#include <iterator>
-#include <string>
-
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
-#include "modules/app.hpp"
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "bridge/runtime.hpp"
 #include "config/identifiers.hpp"
 #include "config/package_format.hpp"
 #include "config/settings.hpp"
+#include "modules/app.hpp"
 #include "tests/unit/module_harness.hpp"
 
 namespace trellune {
@@ -53,8 +53,8 @@ TEST(AppModule, ListenerCommandsAreLeftToTheNotFoundReply) {
 
 TEST(PackageFormat, OnlyTheFiveKnownFormatsMap) {
   const std::pair<std::string_view, std::optional<std::string_view>> rows[] = {
-      {"deb", "deb"}, {"rpm", "rpm"},        {"appimage", "appimage"}, {"msi", "msi"},
-      {"nsis", "nsis"}, {"", std::nullopt},  {"zip", std::nullopt},    {"APPIMAGE", std::nullopt},
+      {"deb", "deb"},         {"rpm", "rpm"},        {"appimage", "appimage"}, {"msi", "msi"},
+      {"nsis", "nsis"},       {"", std::nullopt},    {"zip", std::nullopt},    {"APPIMAGE", std::nullopt},
       {"deb ", std::nullopt}, {"app", std::nullopt},
   };
   for (const auto& [recorded, expected] : rows) EXPECT_EQ(bundleTypeOf(recorded), expected) << recorded;
@@ -112,7 +112,8 @@ TEST(PackageFormat, PatchedExecutableReportsNewFormat) {
   ASSERT_EQ(tag, std::string("TRELLUNE_") + "PKGFMT=");
   auto at = image.find(tag);
   ASSERT_NE(at, std::string::npos) << "the marker must survive linking";
-  ASSERT_EQ(image.find(tag, at + 1), std::string::npos) << "the tag must occur once, or a packager may patch the wrong one";
+  ASSERT_EQ(image.find(tag, at + 1), std::string::npos)
+      << "the tag must occur once, or a packager may patch the wrong one";
   ASSERT_EQ(image.substr(at + tag.size(), 16), std::string("appimage\0\0\0\0\0\0\0\0", 16));
 
   g_autofree gchar* dir = g_dir_make_tmp("trellune-pkgfmt-XXXXXX", nullptr);

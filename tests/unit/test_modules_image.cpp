@@ -1,12 +1,12 @@
 // The `image` and `resources` modules: images live in the invoking web
 // view's resource table until closed.
-#include <string>
-
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "bridge/runtime.hpp"
 #include "modules/image.hpp"
 #include "modules/resources.hpp"
-#include "bridge/runtime.hpp"
 #include "tests/unit/module_harness.hpp"
 
 namespace trellune {
@@ -115,9 +115,8 @@ TEST_F(ImageModules, RejectsBadArguments) {
 
 TEST_F(ImageModules, DecodingCommandsAlwaysFailNamingThemselves) {
   for (const char* command : {"from_bytes", "from_path"}) {
-    for (const InvocationBody& body :
-         {InvocationBody{Json{{"bytes", {137, 80, 78, 71}}, {"path", "/tmp/a.png"}}}, InvocationBody{Json::object()},
-          InvocationBody{Bytes{1, 2}}}) {
+    for (const InvocationBody& body : {InvocationBody{Json{{"bytes", {137, 80, 78, 71}}, {"path", "/tmp/a.png"}}},
+                                       InvocationBody{Json::object()}, InvocationBody{Bytes{1, 2}}}) {
       auto reply = image(command, body);
       EXPECT_TRUE(reply.failed());
       EXPECT_EQ(value(reply), "image " + std::string(command) +

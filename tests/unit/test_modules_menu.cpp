@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "bridge/runtime.hpp"
-#include "tests/unit/module_harness.hpp"
 #include "modules/image.hpp"
 #include "modules/menu.hpp"
 #include "modules/resources.hpp"
+#include "tests/unit/module_harness.hpp"
 
 namespace trellune {
 namespace {
@@ -79,7 +79,9 @@ class FakeShell final : public WindowHost, public WebviewHost, public MenuHost {
   void setAccelerator(MenuHandle item, const std::optional<Accelerator>& accelerator) override {
     nodes.at(item).accelerator = accelerator;
   }
-  void setIcon(MenuHandle item, const std::optional<MenuIcon>& icon) override { nodes.at(item).icon = icon.has_value(); }
+  void setIcon(MenuHandle item, const std::optional<MenuIcon>& icon) override {
+    nodes.at(item).icon = icon.has_value();
+  }
   void setAbout(MenuHandle, const AboutInfo&) override {}
   void insertChild(MenuHandle parent, std::size_t position, MenuHandle child) override {
     auto& children = nodes.at(parent).children;
@@ -150,8 +152,7 @@ MenuHandle rootOf(const FakeShell& shell) {
 }
 
 TEST_F(MenuModule, NewBuildsTheNativeTreeAndItemsAnswersReferences) {
-  const Json created = ok("new", {{"kind", "Menu"},
-                                  {"options", Json::parse(R"({"id": "bar", "items": [
+  const Json created = ok("new", {{"kind", "Menu"}, {"options", Json::parse(R"({"id": "bar", "items": [
                                      {"text": "File", "items": [{"id": "open", "text": "Open", "accelerator": "CmdOrCtrl+O"},
                                                                 {"text": "Wrap", "checked": true}]},
                                      {"item": "Copy"}, {"item": "Quit"}, {"text": "Off", "enabled": false}]})")}});
@@ -198,26 +199,35 @@ TEST_F(MenuModule, WrongResourceOrKindAnswersWhatWasWrong) {
       {"text", {{"rid", 999}, {"kind", "MenuItem"}}, "The resource id 999 is invalid."},
       {"text", {{"rid", imageRid}, {"kind", "MenuItem"}}, invalidResourceText(imageRid)},
       {"text", {{"rid", item}, {"kind", "Check"}}, "the resource id " + i + " is a MenuItem, not a Check"},
-      {"text", {{"rid", item}, {"kind", "Window"}},
+      {"text",
+       {{"rid", item}, {"kind", "Window"}},
        "invalid args `kind` for command `text`: "
        "unknown menu kind \"Window\", expected Menu, MenuItem, Submenu, Predefined, Check or Icon"},
-      {"text", {{"rid", menu}, {"kind", "Menu"}},
+      {"text",
+       {{"rid", menu}, {"kind", "Menu"}},
        "`text` applies to MenuItem or Submenu or Predefined or Check or Icon, but the resource id " + m + " is a Menu"},
-      {"append", {{"rid", item}, {"kind", "MenuItem"}, {"items", Json::array()}},
+      {"append",
+       {{"rid", item}, {"kind", "MenuItem"}, {"items", Json::array()}},
        "`append` applies to Menu or Submenu, but the resource id " + i + " is a MenuItem"},
       {"is_checked", {{"rid", item}}, "`is_checked` applies to Check, but the resource id " + i + " is a MenuItem"},
-      {"set_checked", {{"rid", item}, {"checked", true}},
+      {"set_checked",
+       {{"rid", item}, {"checked", true}},
        "`set_checked` applies to Check, but the resource id " + i + " is a MenuItem"},
-      {"set_accelerator", {{"rid", item}, {"kind", "MenuItem"}, {"accelerator", "Ctrl+Shift"}},
+      {"set_accelerator",
+       {{"rid", item}, {"kind", "MenuItem"}, {"accelerator", "Ctrl+Shift"}},
        "invalid args `accelerator` for command `set_accelerator`: invalid accelerator `Ctrl+Shift`: it has no key"},
-      {"set_icon", {{"rid", item}, {"kind", "MenuItem"}, {"icon", imageRid}},
+      {"set_icon",
+       {{"rid", item}, {"kind", "MenuItem"}, {"icon", imageRid}},
        "`set_icon` applies to Icon, but the resource id " + i + " is a MenuItem"},
-      {"new", {{"kind", "MenuItem"}, {"options", nullptr}, {"handler", "not a channel"}},
+      {"new",
+       {{"kind", "MenuItem"}, {"options", nullptr}, {"handler", "not a channel"}},
        "invalid channel value `not a channel`"},
       {"new", {{"kind", "Icon"}, {"options", {{"icon", 999}}}}, "The resource id 999 is invalid."},
       {"popup", {{"rid", menu}, {"kind", "Menu"}, {"window", "elsewhere"}, {"at", nullptr}}, "window not found"},
       {"set_as_window_menu", {{"rid", menu}, {"window", "elsewhere"}}, "window not found"},
-      {"set_as_window_menu", {{"rid", item}}, "`set_as_window_menu` applies to Menu, but the resource id " + i + " is a MenuItem"},
+      {"set_as_window_menu",
+       {{"rid", item}},
+       "`set_as_window_menu` applies to Menu, but the resource id " + i + " is a MenuItem"},
   };
   for (const auto& c : cases) EXPECT_EQ(error(c.command, c.args), c.error) << c.command << " " << c.args.dump();
   // A failed `new` leaves nothing behind.
@@ -235,17 +245,23 @@ TEST_F(MenuModule, ArgumentValuesTheMenuOptionsRefuseNameTheArgumentAndTheComman
   } cases[] = {
       {"new", {{"kind", "Window"}}, "invalid args `kind` for command `new`: " + kinds},
       {"items", {{"rid", menu}, {"kind", "Window"}}, "invalid args `kind` for command `items`: " + kinds},
-      {"new", {{"kind", "MenuItem"}, {"options", {{"text", 5}}}},
+      {"new",
+       {{"kind", "MenuItem"}, {"options", {{"text", 5}}}},
        "invalid args `options` for command `new`: invalid menu item option `text`: expected a string, got number"},
-      {"new", {{"kind", "MenuItem"}, {"options", "text"}},
+      {"new",
+       {{"kind", "MenuItem"}, {"options", "text"}},
        "invalid args `options` for command `new`: invalid menu item options: expected an object, got string"},
-      {"append", {{"rid", menu}, {"kind", "Menu"}, {"items", {7}}},
+      {"append",
+       {{"rid", menu}, {"kind", "Menu"}, {"items", {7}}},
        "invalid args `items` for command `append`: invalid menu item 7, expected [rid, kind] or an options object"},
-      {"prepend", {{"rid", menu}, {"kind", "Menu"}, {"items", 7}},
+      {"prepend",
+       {{"rid", menu}, {"kind", "Menu"}, {"items", 7}},
        "invalid args `items` for command `prepend`: invalid menu item option `items`: expected an array, got number"},
-      {"remove", {{"rid", menu}, {"kind", "Menu"}, {"item", {1}}},
+      {"remove",
+       {{"rid", menu}, {"kind", "Menu"}, {"item", {1}}},
        "invalid args `item` for command `remove`: invalid menu item reference [1], expected [rid, kind]"},
-      {"set_icon", {{"rid", icon}, {"kind", "Icon"}, {"icon", true}},
+      {"set_icon",
+       {{"rid", icon}, {"kind", "Icon"}, {"icon", true}},
        "invalid args `icon` for command `set_icon`: invalid menu item option `icon`: expected an image resource id, "
        "got boolean"},
   };
@@ -260,13 +276,14 @@ TEST_F(MenuModule, AMenuThatWouldFillTooManyPlacesIsRefusedQuickly) {
   const auto started = std::chrono::steady_clock::now();
   for (; level < 30 && refused.empty(); ++level) {
     const auto outer = make("Submenu", {{"text", "level"}});
-    auto reply = call(menus, "append", {{"rid", outer}, {"kind", "Submenu"},
-                                        {"items", {{next, "Submenu"}, {next, "Submenu"}}}});
+    auto reply =
+        call(menus, "append", {{"rid", outer}, {"kind", "Submenu"}, {"items", {{next, "Submenu"}, {next, "Submenu"}}}});
     if (reply.failed()) refused = Json::parse(reply.json).get<std::string>();
     next = outer;
   }
-  EXPECT_EQ(refused, "a menu shows at most 10000 places (items and submenus, counted once per place they appear); "
-                     "this one would show more");
+  EXPECT_EQ(refused,
+            "a menu shows at most 10000 places (items and submenus, counted once per place they appear); "
+            "this one would show more");
   EXPECT_EQ(level, 13) << "2^13 - 1 places fit, 2^14 - 1 do not";
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 
@@ -309,7 +326,8 @@ TEST_F(MenuModule, AMenuCannotContainItselfDirectlyOrThroughASubmenu) {
        "the Submenu " + std::to_string(outer) + " cannot be an item of itself or of one of its own submenus"},
       {inner, "Submenu", menu, "Menu",
        "the Menu " + std::to_string(menu) + " cannot be an item of another menu; use a Submenu"},
-      {menu, "Menu", menu, "Menu", "the Menu " + std::to_string(menu) + " cannot be an item of another menu; use a Submenu"},
+      {menu, "Menu", menu, "Menu",
+       "the Menu " + std::to_string(menu) + " cannot be an item of another menu; use a Submenu"},
       {inner, "Submenu", outer, "MenuItem",
        "the resource id " + std::to_string(outer) + " is a Submenu, not a MenuItem"},
   };
@@ -420,8 +438,8 @@ TEST_F(MenuModule, ActivationsReachTheItemsChannelInOrderAndCheckStateFollows) {
 }
 
 TEST_F(MenuModule, ClosingOrLosingTheWebViewReleasesNativeMenusAndEndsChannels) {
-  const auto menu = make("Menu", Json::parse(R"({"items": [{"text": "Go", "handler": "__CHANNEL__:7"}]})"),
-                         "__CHANNEL__:6");
+  const auto menu =
+      make("Menu", Json::parse(R"({"items": [{"text": "Go", "handler": "__CHANNEL__:7"}]})"), "__CHANNEL__:6");
   const Json go = ok("items", {{"rid", menu}, {"kind", "Menu"}})[0];
   EXPECT_EQ(ok("set_as_window_menu", {{"rid", menu}}), nullptr);
   EXPECT_EQ(shell.bars["main"], rootOf(shell));
@@ -459,7 +477,9 @@ TEST_F(MenuModule, WindowAndApplicationMenusAnswerTheMenuTheyReplace) {
   const MenuHandle bar = *shell.bars["main"];
   EXPECT_EQ(shell.nodes.at(bar).kind, MenuNodeKind::Menu);
 
-  EXPECT_EQ(ok("popup", {{"rid", first}, {"kind", "Menu"}, {"window", nullptr},
+  EXPECT_EQ(ok("popup", {{"rid", first},
+                         {"kind", "Menu"},
+                         {"window", nullptr},
                          {"at", Json::parse(R"({"Physical": {"x": 30, "y": 40}})")}}),
             nullptr);
   ASSERT_EQ(shell.popups.size(), 1u);

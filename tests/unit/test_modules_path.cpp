@@ -1,16 +1,16 @@
 // The `path` module: path arithmetic, base directories under a controlled
 // environment, and the argument error texts.
-#include <map>
-#include <string>
-
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "base/xdg_dirs.hpp"
-#include "modules/path.hpp"
 #include "bridge/runtime.hpp"
-#include "tests/unit/module_harness.hpp"
 #include "config/identifiers.hpp"
+#include "modules/path.hpp"
+#include "tests/unit/module_harness.hpp"
 
 namespace trellune {
 namespace {
@@ -149,17 +149,29 @@ TEST(PathModule, ArgumentErrorsNameTheKeyAndCommand) {
            {
                {"normalize", Json::object(), false,
                 "invalid args `path` for command `normalize`: command normalize missing required key path"},
-               {"join", {{"paths", "a"}}, false,
+               {"join",
+                {{"paths", "a"}},
+                false,
                 "invalid args `paths` for command `join`: invalid type: string \"a\", expected a sequence of strings"},
-               {"resolve", {{"paths", {"a", 1}}}, false,
+               {"resolve",
+                {{"paths", {"a", 1}}},
+                false,
                 "invalid args `paths` for command `resolve`: invalid type: sequence, expected a sequence of strings"},
-               {"dirname", {{"path", 3}}, false,
+               {"dirname",
+                {{"path", 3}},
+                false,
                 "invalid args `path` for command `dirname`: invalid type: integer `3`, expected a string"},
-               {"basename", {{"path", "a"}, {"ext", 5}}, false,
+               {"basename",
+                {{"path", "a"}, {"ext", 5}},
+                false,
                 "invalid args `ext` for command `basename`: invalid type: integer `5`, expected a string"},
-               {"resolve_directory", {{"directory", "1"}}, false,
+               {"resolve_directory",
+                {{"directory", "1"}},
+                false,
                 "invalid args `directory` for command `resolve_directory`: invalid type: string \"1\", expected u32"},
-               {"resolve_directory", {{"directory", 4}, {"path", false}}, false,
+               {"resolve_directory",
+                {{"directory", 4}, {"path", false}},
+                false,
                 "invalid args `path` for command `resolve_directory`: invalid type: boolean `false`, expected a "
                 "string"},
            });
@@ -173,9 +185,7 @@ TEST(PathModule, ArgumentErrorsNameTheKeyAndCommand) {
 TEST(PathModule, ResolveDirectoryFollowsXdgRules) {
   FakeSystem system;
   system.env = {
-      {"HOME", "/home/ana"},
-      {"XDG_DATA_HOME", "/data/"},
-      {"XDG_CONFIG_HOME", "relative/config"},  // relative: ignored
+      {"HOME", "/home/ana"}, {"XDG_DATA_HOME", "/data/"}, {"XDG_CONFIG_HOME", "relative/config"},  // relative: ignored
   };
   system.files["/home/ana/.config/user-dirs.dirs"] =
       "# written by the user-dirs tool\n"
@@ -207,7 +217,9 @@ TEST(PathModule, ResolveDirectoryFollowsXdgRules) {
                        {"resolve_directory", dir(23), true, "/home/ana/Mod\"eles"},
                        {"resolve_directory", dir(0), false, "unknown path"},
                        {"resolve_directory", dir(24), false, "unknown path"},
-                       {"resolve_directory", {{"directory", 14}, {"path", "logs/../db.sqlite"}}, true,
+                       {"resolve_directory",
+                        {{"directory", 14}, {"path", "logs/../db.sqlite"}},
+                        true,
                         "/data/" + kId + "/db.sqlite"},
                        {"resolve_directory", {{"directory", 21}, {"path", "/etc"}}, true, "/home/ana/etc"},
                    });
@@ -273,8 +285,7 @@ TEST(UserDirsFile, OnlyWellFormedEntriesCount) {
       {"XDG_MUSICAL_DIR=\"/a\"", std::nullopt},
       {"XDG_VIDEOS_DIR=\"/a\"", std::nullopt},
   };
-  for (const auto& row : rows)
-    EXPECT_EQ(userDirFromText(row.text, "MUSIC", "/h"), row.expected) << row.text;
+  for (const auto& row : rows) EXPECT_EQ(userDirFromText(row.text, "MUSIC", "/h"), row.expected) << row.text;
   EXPECT_EQ(userDirFromText("XDG_MUSIC_DIR=\"$HOME/m\"", "MUSIC", ""), std::nullopt) << "no home to expand";
 }
 

@@ -60,7 +60,8 @@ TEST_F(WindowModules, TheLabelRuleAddressesTheInvokingWindowOrANamedOne) {
       {"null label", {{"label", nullptr}}, "\"Trellune\""},
       {"another window", {{"label", "other"}}, "\"Other\""},
       {"no such window", {{"label", "nope"}}, "error:window not found"},
-      {"label of the wrong type", {{"label", 3}},
+      {"label of the wrong type",
+       {{"label", 3}},
        "error:invalid args `label` for command `title`: invalid type: integer `3`, expected a string"},
   };
   for (const auto& row : rows) EXPECT_EQ(call(window, "title", row.args), row.expected) << row.name;
@@ -115,17 +116,25 @@ TEST_F(WindowModules, EventCommandsCheckNamesAndTargets) {
     std::string expected;
   };
   const std::vector<Row> rows = {
-      {"blank in listen", "listen", {{"event", "a b"}, {"target", {{"kind", "Any"}}}, {"handler", 1}},
+      {"blank in listen",
+       "listen",
+       {{"event", "a b"}, {"target", {{"kind", "Any"}}}, {"handler", 1}},
        nameError + "a b"},
       {"quote in emit", "emit", {{"event", "x'y"}}, nameError + "x'y"},
-      {"script end in emit_to", "emit_to", {{"event", "</script>"}, {"target", {{"kind", "Any"}}}},
+      {"script end in emit_to",
+       "emit_to",
+       {{"event", "</script>"}, {"target", {{"kind", "Any"}}}},
        nameError + "</script>"},
       {"line separator in unlisten", "unlisten", {{"event", "a\u2028b"}, {"eventId", 1}}, nameError + "a\u2028b"},
       {"NUL in emit", "emit", {{"event", std::string("a\0b", 3)}}, nameError + std::string("a\0b", 3)},
-      {"unknown target kind", "emit_to", {{"event", "ok"}, {"target", {{"kind", "Everyone"}}}},
+      {"unknown target kind",
+       "emit_to",
+       {{"event", "ok"}, {"target", {{"kind", "Everyone"}}}},
        "error:invalid args `target` for command `emit_to`: unknown variant `Everyone`, expected one of `Any`, "
        "`AnyLabel`, `App`, `Window`, `Webview`, `WebviewWindow`"},
-      {"labelled kind without label", "emit_to", {{"event", "ok"}, {"target", {{"kind", "Window"}}}},
+      {"labelled kind without label",
+       "emit_to",
+       {{"event", "ok"}, {"target", {{"kind", "Window"}}}},
        "error:invalid args `target` for command `emit_to`: missing field `label`"},
       {"allowed characters", "emit", {{"event", "Az09-/:_"}, {"payload", 1}}, "null"},
   };
@@ -135,8 +144,9 @@ TEST_F(WindowModules, EventCommandsCheckNamesAndTargets) {
 
 TEST_F(WindowModules, ListenRegistersAndEmitsReachTheRegisteringPage) {
   EXPECT_EQ(call(event, "listen", {{"event", "ping"}, {"target", {{"kind", "Any"}}}, {"handler", 77}}), "0");
-  EXPECT_EQ(call(event, "listen", {{"event", "ping"}, {"target", {{"kind", "Window"}, {"label", "other"}}}, {"handler", 78}}),
-            "1");
+  EXPECT_EQ(
+      call(event, "listen", {{"event", "ping"}, {"target", {{"kind", "Window"}, {"label", "other"}}}, {"handler", 78}}),
+      "1");
   ASSERT_EQ(hosts.evaluated.size(), 2U);
   hosts.evaluated.clear();
   call(event, "emit", {{"event", "ping"}, {"payload", {{"text", "</script>\u2028'\"\\"}}}});

@@ -106,10 +106,12 @@ TEST(Delivery, EveryScriptIsOneJsonArrayOpeningWithTheToken) {
       {"blocked scheme: bytes as number array",
        postedReplyScript(invocation(true), CommandReply::okBytes({1, 2, 255}), queue, kOwner),
        kDeliver + R"(7, "reply", "json", [1,2,255]]))"},
-      {"channel allowed: bytes as buffer", postedReplyScript(invocation(false), CommandReply::okBytes({1, 2}), queue, kOwner),
+      {"channel allowed: bytes as buffer",
+       postedReplyScript(invocation(false), CommandReply::okBytes({1, 2}), queue, kOwner),
        kDeliver + R"(7, "reply", "bytes", [1,2]]))"},
       {"channel fetch never uses a channel",
-       postedReplyScript(invocation(false, "plugin:__TRELLUNE_CHANNEL__|fetch"), CommandReply::okBytes({3}), queue, kOwner),
+       postedReplyScript(invocation(false, "plugin:__TRELLUNE_CHANNEL__|fetch"), CommandReply::okBytes({3}), queue,
+                         kOwner),
        kDeliver + R"(7, "reply", "json", [3]]))"},
       {"blocked scheme: a large object travels as text",
        postedReplyScript(invocation(true), CommandReply::okJsonText(big), queue, kOwner),
@@ -125,7 +127,8 @@ TEST(Delivery, EveryScriptIsOneJsonArrayOpeningWithTheToken) {
       {"channel end", channelEndScript("tok-1", 6, 2), kDeliver + R"(6, "end", 2]))"},
       {"a token is written as a JSON string", channelEndScript("a\"b", 6, 2),
        R"(window.__TRELLUNE_INTERNALS__.deliver(["a\"b", 6, "end", 2]))"},
-      {"dropped: no token, the id alone", droppedDeliveryScript(9), R"(window.__TRELLUNE_INTERNALS__.deliver(["", 9]))"},
+      {"dropped: no token, the id alone", droppedDeliveryScript(9),
+       R"(window.__TRELLUNE_INTERNALS__.deliver(["", 9]))"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(row.script, row.expected) << row.what;

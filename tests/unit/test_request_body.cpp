@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 

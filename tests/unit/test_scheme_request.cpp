@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,7 +87,8 @@ TEST(SchemeRequest, EachFailureInParseOrder) {
       {"Origin relative", withHeader("Origin", "/path"), "Origin header is not a valid URL"},
       {"Origin null", withHeader("Origin", "null"), "Origin header is not a valid URL"},
       {"missing callback", withHeader("Trellune-Callback", std::nullopt), "missing Trellune-Callback header"},
-      {"callback not ASCII", withHeader("Trellune-Callback", "1\x7f"), "Trellune callback header value must be a string"},
+      {"callback not ASCII", withHeader("Trellune-Callback", "1\x7f"),
+       "Trellune callback header value must be a string"},
       {"callback not numeric", withHeader("Trellune-Callback", "twelve"),
        "Trellune callback header value must be a numeric string"},
       {"missing error", withHeader("Trellune-Error", std::nullopt), "missing Trellune-Error header"},
@@ -151,8 +151,10 @@ TEST(ReadJson, MembersKeepTheOrderOfTheTextAndARepeatedKeyItsFirstPlaceAndLastVa
        R"({"width":1,"height":2,"a":{"z":1,"b":2}})"},
       {"repeated key", R"({"b":1,"a":2,"b":3})", R"({"b":3,"a":2})"},
       {"repeated key inside an array", R"([{"k":1,"k":2,"j":0}])", R"([{"k":2,"j":0}])"},
-      {"scalars", R"([null,true,-1,18446744073709551615,1.5,"é"])", "[null,true,-1,18446744073709551615,1.5,\"\\u00e9\"]"},
-      {"nested to the limit", std::string(129, '[') + std::string(129, ']'), std::string(129, '[') + std::string(129, ']')},
+      {"scalars", R"([null,true,-1,18446744073709551615,1.5,"é"])",
+       "[null,true,-1,18446744073709551615,1.5,\"\\u00e9\"]"},
+      {"nested to the limit", std::string(129, '[') + std::string(129, ']'),
+       std::string(129, '[') + std::string(129, ']')},
   };
   for (const auto& row : rows) {
     auto parsed = readJson(row.text);
@@ -235,9 +237,9 @@ TEST(SchemeRequest, CallbackIds) {
     std::optional<std::uint32_t> expected;
   };
   const std::vector<Row> rows = {
-      {"12", 12},         {"+12", 12},       {"0012", 12},      {"4294967295", 4294967295U},
-      {"4294967296", {}}, {"99999999999", {}}, {"-1", {}},       {"", {}},
-      {"+", {}},          {" 12", {}},       {"12 ", {}},       {"1e3", {}},
+      {"12", 12},         {"+12", 12},         {"0012", 12}, {"4294967295", 4294967295U},
+      {"4294967296", {}}, {"99999999999", {}}, {"-1", {}},   {"", {}},
+      {"+", {}},          {" 12", {}},         {"12 ", {}},  {"1e3", {}},
       {"++1", {}},
   };
   for (const auto& row : rows) {
@@ -282,11 +284,11 @@ TEST(SchemeRequest, CommandKeyIsPercentDecodedLossily) {
 }
 
 TEST(PostedMessage, ValidMessage) {
-  auto parsed = parsePostedMessage(
-      R"({"cmd":"plugin:app|version","callback":1,"error":2,"payload":{"x":null},)"
-      R"("options":{"customProtocolIpcBlocked":true,"headers":{"Trellune-Channel-Id":"4"}},)"
-      R"("__TRELLUNE_INVOKE_KEY__":"key"})",
-      "https://trellune.webapps.example/page");
+  auto parsed =
+      parsePostedMessage(R"({"cmd":"plugin:app|version","callback":1,"error":2,"payload":{"x":null},)"
+                         R"("options":{"customProtocolIpcBlocked":true,"headers":{"Trellune-Channel-Id":"4"}},)"
+                         R"("__TRELLUNE_INVOKE_KEY__":"key"})",
+                         "https://trellune.webapps.example/page");
   ASSERT_TRUE(parsed) << parsed.error();
   EXPECT_EQ(parsed->command, "plugin:app|version");
   EXPECT_EQ(parsed->callback, 1U);

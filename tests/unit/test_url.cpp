@@ -20,8 +20,7 @@ struct ParseCase {
 TEST(Url, ParsesLikeABrowser) {
   const ParseCase cases[] = {
       {"plain https", "https://app.example.org/", "https", "app.example.org", "", "/"},
-      {"scheme and host lowercased", "HTTPS://App.Example.ORG/A", "https", "app.example.org", "",
-       "/A"},
+      {"scheme and host lowercased", "HTTPS://App.Example.ORG/A", "https", "app.example.org", "", "/A"},
       {"explicit default https port elided", "https://h.example:443/", "https", "h.example", "", "/"},
       {"default port with leading zero elided", "https://h.example:0443/", "https", "h.example", "", "/"},
       {"http default port elided", "http://h.example:80/", "http", "h.example", "", "/"},
@@ -34,8 +33,7 @@ TEST(Url, ParsesLikeABrowser) {
       {"backslash ends the host", "https://a.example\\b", "https", "a.example", "", "/b"},
       {"backslash before @ ends the host", "https://x.example.org\\@evil.com", "https", "x.example.org", "",
        "/@evil.com"},
-      {"backslash after @ is a path", "https://evil.com\\@x.example.org", "https", "evil.com", "",
-       "/@x.example.org"},
+      {"backslash after @ is a path", "https://evil.com\\@x.example.org", "https", "evil.com", "", "/@x.example.org"},
       {"userinfo is not the host", "https://app.example.org@evil.example/", "https", "evil.example", "", "/"},
       {"last @ ends the userinfo", "https://a@b@evil.example/", "https", "evil.example", "", "/"},
       {"surrounding blanks trimmed", " \x01 https://h.example/ \x1f", "https", "h.example", "", "/"},
@@ -43,7 +41,10 @@ TEST(Url, ParsesLikeABrowser) {
       {"extra slashes skipped", "https:///h.example/p", "https", "h.example", "", "/p"},
       {"missing slashes tolerated", "https:h.example", "https", "h.example", "", "/"},
       {"percent-encoded host decoded", "https://a%2Eb.Example/", "https", "a.b.example", "", "/"},
-      {"international host punycoded", "https://b\xC3\xBC" "cher.example/", "https", "xn--bcher-kva.example", "", "/"},
+      {"international host punycoded",
+       "https://b\xC3\xBC"
+       "cher.example/",
+       "https", "xn--bcher-kva.example", "", "/"},
       {"numeric host normalised", "https://0x7f.1/", "https", "127.0.0.1", "", "/"},
       {"IPv6 host", "https://[::1]:8080/", "https", "[::1]", "8080", "/"},
       {"dot segments resolved", "https://h.example/a/./b/../c", "https", "h.example", "", "/a/c"},

@@ -3,7 +3,6 @@
 #include "access/url_pattern.hpp"
 #include "tests/unit/error_kind.hpp"
 
-
 namespace trellune {
 namespace {
 

@@ -37,8 +37,8 @@ TEST(DefaultWindowIcon, IsOpaqueOnANavyBackdrop) {
     EXPECT_EQ(icon.rgba[pixel * 4 + 3], 255) << "pixel " << pixel << " is not fully opaque";
     ++counts[rgbAt(icon, pixel)];
   }
-  const auto top = std::max_element(counts.begin(), counts.end(),
-                                    [](const auto& a, const auto& b) { return a.second < b.second; });
+  const auto top =
+      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
   EXPECT_EQ(top->first, kNavy) << "the most frequent colour should be the backdrop";
   EXPECT_EQ(rgbAt(icon, 0), kNavy) << "the top-left pixel should be the dark navy backdrop";
   EXPECT_GT(counts.size(), 2U) << "the glyph should be drawn over the backdrop";
@@ -54,16 +54,11 @@ TEST(ValidateIcon, AcceptsOnlyWholeMatchingPixelBuffers) {
     bool valid;
   };
   const std::array cases{
-      Case{"exact 4x4", 64, 4, 4, true},
-      Case{"exact 1x1", 4, 1, 1, true},
-      Case{"exact 2x8", 64, 2, 8, true},
-      Case{"too few bytes", 60, 4, 4, false},
-      Case{"too many bytes", 64, 3, 4, false},
-      Case{"not a multiple of 4", 63, 4, 4, false},
-      Case{"zero width", 0, 0, 4, false},
-      Case{"zero height", 0, 4, 0, false},
-      Case{"empty", 0, 0, 0, false},
-      Case{"dimensions that overflow", 4, 0xffffffffU, 0xffffffffU, false},
+      Case{"exact 4x4", 64, 4, 4, true},       Case{"exact 1x1", 4, 1, 1, true},
+      Case{"exact 2x8", 64, 2, 8, true},       Case{"too few bytes", 60, 4, 4, false},
+      Case{"too many bytes", 64, 3, 4, false}, Case{"not a multiple of 4", 63, 4, 4, false},
+      Case{"zero width", 0, 0, 4, false},      Case{"zero height", 0, 4, 0, false},
+      Case{"empty", 0, 0, 0, false},           Case{"dimensions that overflow", 4, 0xffffffffU, 0xffffffffU, false},
   };
   for (const Case& c : cases) {
     const Status status = validateIcon(WindowIcon{{bytes.data(), c.size}, c.width, c.height});

@@ -235,9 +235,26 @@ QUESTION_TITLE = "Link to another program"
 def close_question(shell, user):
     """Closes the question the way its window's own close button does."""
     if shell.backend == "x11":
-        [dialog] = [w for w in shell.windows() if w.title() == QUESTION_TITLE]
+        def dialogs():
+            return [w for w in shell.windows() if w.title() == QUESTION_TITLE]
+
+        wait_for(dialogs, "the question's window")
+        [dialog] = dialogs()
         dialog.request_close()
     else:
+        # The toolkit shows the question before the compositor has mapped its
+        # window: wait until the compositor knows the window, then close it.
+        def shown() -> bool:
+            todo = [json.loads(subprocess.run(["swaymsg", "-t", "get_tree"], env=user.env, check=True, timeout=10,
+                                              capture_output=True, text=True).stdout)]
+            while todo:
+                node = todo.pop()
+                if node.get("name") == QUESTION_TITLE:
+                    return True
+                todo += node.get("nodes", []) + node.get("floating_nodes", [])
+            return False
+
+        wait_for(shown, "the question's window in the compositor")
         subprocess.run(["swaymsg", f'[title="{QUESTION_TITLE}"]', "kill"], env=user.env, check=True, timeout=10,
                        capture_output=True)
 

@@ -25,7 +25,7 @@ import pytest
 from selenium.common.exceptions import WebDriverException
 
 from browser_pages import OFFERS_FILE
-from conftest import BOTH_BACKENDS, HOSTED_URL, wait_for
+from conftest import BOTH_BACKENDS, HOSTED_URL, INPUT_BACKENDS, input_for, wait_for
 from sandbox.site import Response
 from test_notifications import Recorder
 
@@ -285,11 +285,12 @@ REFUSED = "are cancelled until the user clicks or types in it"
 
 
 def start_stream(launch_shell, fixture_server, home: Path, extra: dict | None = None):
+    """The shell on the stream page, its window shown: the shell and the user's
+    input to its window."""
     fixture_server.route("/", STREAM)
     shell = launch_shell.launch(extra={"GTK_USE_PORTAL": "1", "HOME": str(home),
                                        "XDG_CONFIG_HOME": str(home / ".config"), **(extra or {})})
-    shell.wait_window()
-    return shell
+    return shell, input_for(shell, launch_shell.sandbox)
 
 
 @pytest.mark.parametrize("capabilities, body", [
@@ -337,25 +338,27 @@ def test_an_answer_that_comes_after_its_page_went_writes_nothing(driver, portal,
     assert files_under(chosen) == {"second.txt"}, "the first dialog went with its page"
 
 
+@INPUT_BACKENDS
 def test_one_close_request_ends_a_stream_of_downloads(launch_shell, fixture_server, portal, home):
     portal.answer("cancel")
     portal.answer("cancel")
     # A toolkit warning (a dialog let go twice) ends the shell at once.
-    shell = start_stream(launch_shell, fixture_server, home, {"G_DEBUG": "fatal-criticals"})
+    shell, user = start_stream(launch_shell, fixture_server, home, {"G_DEBUG": "fatal-criticals"})
     portal.wait_calls(3)  # two cancelled, the third one open
 
-    shell.request_close()
+    user.request_close()
     assert shell.wait_exit(5) == 0, shell.stderr()
     assert files_under(home / "Downloads") == set(), "nothing written in the download folder"
     assert "CRITICAL" not in shell.stderr()
 
 
+@INPUT_BACKENDS
 @pytest.mark.parametrize("act", ["click", "key"])
 def test_after_three_cancels_a_page_gets_no_dialog_until_the_user_acts_in_it(launch_shell, fixture_server, portal,
                                                                               home, act):
     for _ in range(3):
         portal.answer("cancel")
-    shell = start_stream(launch_shell, fixture_server, home)
+    shell, user = start_stream(launch_shell, fixture_server, home)
     portal.wait_calls(3)
     wait_for(lambda: REFUSED in shell.stderr(), lambda: f"no refusal on standard error: {shell.stderr()}", 20)
     # The page goes on offering files; none of them opens a dialog.
@@ -364,13 +367,10 @@ def test_after_three_cancels_a_page_gets_no_dialog_until_the_user_acts_in_it(lau
     assert len(portal.calls()) == 3, f"a dialog opened after three cancels: {portal.calls()}"
     assert shell.stderr().count(REFUSED) == 1, f"one line for what the page asked meanwhile: {shell.stderr()}"
 
-    window = shell.wait_window()
     if act == "click":
-        geometry = window.xwininfo()
-        subprocess.run(["xdotool", "mousemove", str(geometry.x + 200), str(geometry.y + 200), "click", "1"],
-                       env={"DISPLAY": window.display_name}, check=True, timeout=10)
+        user.click(1, at=(200, 200))
     else:
-        window.key("Tab")
+        user.key("Tab")
     calls = portal.wait_calls(4)
     assert calls[3]["current_name"].startswith("stream-"), calls
     portal.answer("cancel")

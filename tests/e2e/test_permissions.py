@@ -8,7 +8,7 @@ from __future__ import annotations
 import pytest
 from Xlib import X, display as xdisplay, error as xerror
 
-from conftest import HOSTED_URL, wait_for
+from conftest import HOSTED_URL, INPUT_BACKENDS, input_for, wait_for
 from test_recovery import listening_page
 
 ORIGIN = HOSTED_URL.rstrip("/")
@@ -186,16 +186,21 @@ HANGING_ASKER = listening_page(
     "beacon('listening')")
 
 
+@INPUT_BACKENDS
 def test_a_hung_pages_window_closes_with_its_question_open(launch_shell, fixture_server):
     fixture_server.route("/", HANGING_ASKER)
     # A toolkit critical (a dialog destroyed twice) ends the shell at once.
     shell = launch_shell.launch(extra={"G_DEBUG": "fatal-criticals"})
-    window = shell.wait_window()
+    user = input_for(shell, launch_shell.sandbox)  # once the window is shown
     fixture_server.wait_for("/api/beacon", timeout=20, where=lambda r: r.query.get("name") == "listening")
-    window.focus()
-    shell.request_close()
+    if shell.backend == "x11":
+        shell.wait_window().focus()
+        titles = lambda: [w.title() for w in shell.windows()]  # noqa: E731
+    else:
+        titles = user.titles
+    user.request_close()
     fixture_server.wait_for("/api/beacon", timeout=20, where=lambda r: r.query.get("name") == "asked")
-    wait_for(lambda: [w for w in shell.windows() if w.title().startswith("Request from")], "the question", 20)
+    wait_for(lambda: [t for t in titles() if t.startswith("Request from")], "the question", 20)
 
     assert shell.wait_exit(20) == 0, shell.stderr()
     assert "CRITICAL" not in shell.stderr()

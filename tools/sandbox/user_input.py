@@ -44,6 +44,10 @@ class XInput:
         """Takes the window out of full screen as the window manager's own control does."""
         self.window.set_fullscreen(False)
 
+    def request_close(self):
+        """Asks the window to close, as its title bar's close button does."""
+        self.window.request_close()
+
 
 class WaylandInput:
     """Keys and the pointer on the focused window of the sandbox's sway (the
@@ -57,13 +61,23 @@ class WaylandInput:
     def _run(self, *args: str) -> str:
         return subprocess.run(args, env=self.env, check=True, timeout=10, capture_output=True, text=True).stdout
 
+    def _shell_windows(self) -> list[dict]:
+        """The compositor's nodes of the shell's windows."""
+        found, todo = [], [json.loads(self._run("swaymsg", "-t", "get_tree", "--raw"))]
+        while todo:
+            node = todo.pop()
+            if node.get("pid") == self.pid:
+                found.append(node)
+            todo += node.get("nodes", []) + node.get("floating_nodes", [])
+        return found
+
     def focused(self) -> bool:
         """Whether the compositor's focused window is one of the shell's."""
-        def visit(node):
-            if node.get("focused") and node.get("pid") == self.pid:
-                return True
-            return any(visit(child) for key in ("nodes", "floating_nodes") for child in node.get(key, []))
-        return visit(json.loads(self._run("swaymsg", "-t", "get_tree", "--raw")))
+        return any(node.get("focused") for node in self._shell_windows())
+
+    def titles(self) -> list[str]:
+        """The titles of the shell's windows the compositor has mapped."""
+        return [node.get("name") or "" for node in self._shell_windows()]
 
     def wait_focus(self, timeout: float = 20.0):
         """Waits until one of the shell's windows has the keyboard and the pointer."""
@@ -103,6 +117,12 @@ class WaylandInput:
     def leave_fullscreen(self):
         """Takes the window out of full screen as the compositor's own control does."""
         self._run("swaymsg", f"[pid={self.pid}]", "fullscreen", "disable")
+
+    def request_close(self):
+        """Asks the shell's windows the compositor has mapped to close, as a
+        window's close control does (the compositor's close request)."""
+        self.wait_focus()
+        self._run("swaymsg", f"[pid={self.pid}]", "kill")
 
 
 def input_for(shell, sandbox):

@@ -195,8 +195,21 @@ def total_pss_mib(pid: int) -> tuple[float, int, dict]:
     return sum(roles.values()), len(pids), roles
 
 
+def save_smaps(pid: int, folder: Path | None, stem: str) -> None:
+    """Copies /proc/<pid>/smaps of `pid` and its descendants into `folder`."""
+    if folder is None:
+        return
+    folder.mkdir(parents=True, exist_ok=True)
+    for p in descendants(pid):
+        try:
+            text = Path(f"/proc/{p}/smaps").read_text()
+        except OSError:
+            continue
+        (folder / f"{stem}-{role_of(p, pid)}-{p}.smaps").write_text(text)
+
+
 def measure_once(sandbox: Sandbox, contender: Contender, run: int, settle: float,
-                 fonts: Path | None, cpus: str | None) -> dict:
+                 fonts: Path | None, cpus: str | None, smaps: Path | None = None) -> dict:
     site = sandbox.site
     site.reset()
     focus = threading.Event()
@@ -224,9 +237,13 @@ def measure_once(sandbox: Sandbox, contender: Contender, run: int, settle: float
                                    where=lambda r: r.query.get("name") == "timing").json()
             out["nav_start"] = (timing["origin"] / 1000 - wall_minus_mono - shell.started) * 1000
             out["nav_to_load"] = timing["load"]
+            out["nav_to_response"] = timing["responseStart"]
+            out["response_to_dcl"] = timing["domContentLoaded"] - timing["responseStart"]
+            out["dcl_to_load"] = timing["load"] - timing["domContentLoaded"]
             time.sleep(settle)
             out["pss"], out["count"], roles = total_pss_mib(shell.pid)
             out.update({f"{role}_pss": mib for role, mib in roles.items()})
+            save_smaps(shell.pid, smaps, f"{contender.name}-{run}-settled")
             focus.set()
             focused = site.wait_for("/api/beacon", timeout=30,
                                     where=lambda r: r.query.get("name") == "focused").json()
@@ -234,6 +251,7 @@ def measure_once(sandbox: Sandbox, contender: Contender, run: int, settle: float
             if focused.get("active"):
                 out["pss_focus"], _, roles = total_pss_mib(shell.pid)
                 out.update({f"{role}_pss_focus": mib for role, mib in roles.items()})
+                save_smaps(shell.pid, smaps, f"{contender.name}-{run}-focused")
             else:
                 out["pss_focus"] = None
             if not shell.alive():
@@ -255,6 +273,8 @@ def main() -> int:
     parser.add_argument("--cookies", type=int, default=300,
                         help="stored cookies in each contender's persistent data folder")
     parser.add_argument("--cpus", help="run both contenders on these cores only (taskset -c), e.g. 0,1")
+    parser.add_argument("--smaps", help="save every process's /proc/<pid>/smaps at both memory readings "
+                                        "into this folder (CONTENDER-RUN-READING-ROLE-PID.smaps)")
     options = parser.parse_args()
 
     for binary in (options.shell, options.bare):
@@ -281,7 +301,8 @@ def main() -> int:
                 shutil.copy2(shell_folder / "cookies.sqlite", bare_folder / "cookies.sqlite")
         for run in range(1, options.runs + 1):
             for contender in contenders:
-                m = measure_once(sandbox, contender, run, options.settle, fonts, options.cpus)
+                m = measure_once(sandbox, contender, run, options.settle, fonts, options.cpus,
+                                 Path(options.smaps).resolve() if options.smaps else None)
                 for role, p in m.pop("processes").items():
                     m[f"{role}_start"], m[f"{role}_cpu"] = p["start"], p["cpu"]
                 contender.runs.append(m)
@@ -302,7 +323,10 @@ def main() -> int:
     shell, bare = contenders
     rows = [("exec to load event (ms)", "load", ".0f"),
             ("  exec to navigation start", "nav_start", ".0f"),
-            ("  navigation start to load", "nav_to_load", ".0f")]
+            ("  navigation start to load", "nav_to_load", ".0f"),
+            ("    to the first byte of the page", "nav_to_response", ".0f"),
+            ("    first byte to DOMContentLoaded", "response_to_dcl", ".0f"),
+            ("    DOMContentLoaded to load", "dcl_to_load", ".0f")]
     for role, prefix in ROLES:
         if prefix is not None:  # the UI process is the one started at exec
             rows.append((f"  {role} process started after exec", f"{role}_start", ".0f"))

@@ -69,6 +69,11 @@ inline Theme desktopTheme(const ThemeInputs& in) {
 // the session bus, the desktop portal's setting), applies it to the GTK
 // settings, and calls `changed` once for each change of the theme. Main
 // thread only.
+//
+// The portal is first asked on a thread of its own as the object is made,
+// while the main thread goes on making the web engine; settle() takes that
+// answer before the first page loads and the first window shows, so neither
+// starts in the other theme.
 class DesktopTheme {
  public:
   explicit DesktopTheme(std::function<void(Theme)> changed);
@@ -77,6 +82,10 @@ class DesktopTheme {
   DesktopTheme& operator=(const DesktopTheme&) = delete;
 
   Theme current() const;
+
+  // Waits for the portal's first answer, once, and for one second at most
+  // (a portal that answers later is applied when it does), and applies it.
+  void settle();
 
   struct State;
 

@@ -1,6 +1,11 @@
 #include <gtk/gtk.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "base/environment.hpp"
 #include "base/gobject_ptr.hpp"
@@ -16,6 +21,7 @@ constexpr const char* kSettingsInterface = "org.freedesktop.portal.Settings";
 constexpr const char* kAppearance = "org.freedesktop.appearance";
 constexpr const char* kColorScheme = "color-scheme";
 constexpr int kPortalTimeoutMs = 5000;
+constexpr std::chrono::milliseconds kStartWait{1000};
 
 // The number inside a setting value, however deeply it is wrapped in variants.
 std::optional<std::uint32_t> schemeValue(GVariant* value) {
@@ -30,6 +36,64 @@ std::optional<std::uint32_t> schemeValue(GVariant* value) {
   g_variant_unref(inner);
   return out;
 }
+
+// The portal's colour scheme, asked over a connection of the calling thread's
+// own making; nothing when there is no bus, no portal or no such setting.
+std::optional<std::uint32_t> readPortalScheme() {
+  const auto bus = GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (!bus) return std::nullopt;
+  g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+      bus.get(), kPortalName, kPortalPath, kSettingsInterface, "Read", g_variant_new("(ss)", kAppearance, kColorScheme),
+      G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kPortalTimeoutMs, nullptr, nullptr);
+  if (reply == nullptr) return std::nullopt;
+  g_autoptr(GVariant) value = g_variant_get_child_value(reply, 0);
+  return schemeValue(value);
+}
+
+// Whether the session bus has an address without asking the bus machinery,
+// which would otherwise try to start a bus of its own: in the environment, or
+// the user's runtime folder's bus socket.
+bool sessionBusKnown() {
+  if (processEnv("DBUS_SESSION_BUS_ADDRESS")) return true;
+  const auto runtime = processEnv("XDG_RUNTIME_DIR");
+  return runtime && g_file_test((*runtime + "/bus").c_str(), G_FILE_TEST_EXISTS);
+}
+
+// The start's read of the portal, on a thread that ends with its answer and
+// never touches the toolkit. The waiting side may give up and go; what the
+// thread shares with it lives as long as either.
+class StartRead {
+ public:
+  StartRead() : shared_(std::make_shared<Shared>()) {
+    try {
+      std::thread([shared = shared_] {
+        auto scheme = readPortalScheme();
+        const std::lock_guard lock(shared->mutex);
+        shared->scheme = scheme;
+        shared->done = true;
+        shared->answered.notify_all();
+      }).detach();
+    } catch (const std::system_error&) {
+      shared_->done = true;  // no thread: the asynchronous read alone answers
+    }
+  }
+
+  // The answer, when it comes within `wait`.
+  std::optional<std::uint32_t> await(std::chrono::milliseconds wait) {
+    std::unique_lock lock(shared_->mutex);
+    if (!shared_->answered.wait_for(lock, wait, [this] { return shared_->done; })) return std::nullopt;
+    return shared_->scheme;
+  }
+
+ private:
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    std::optional<std::uint32_t> scheme;
+  };
+  std::shared_ptr<Shared> shared_;
+};
 
 }  // namespace
 
@@ -46,6 +110,8 @@ struct DesktopTheme::State {
   guint subscription = 0;
   SignalConnections settingsHandlers;  // on the toolkit's settings, which outlive the state
   Theme last = Theme::Light;
+  // Until settle() has taken it; none when a forced theme makes the portal moot.
+  std::optional<StartRead> startRead;
 
   // Decides the theme, applies it to the toolkit's settings, and tells
   // `changed` when it differs from the last one (`announce` false at start).
@@ -74,6 +140,7 @@ struct DesktopTheme::State {
 
 DesktopTheme::DesktopTheme(std::function<void(Theme)> changed) : state_(std::make_shared<State>()) {
   state_->changed = std::move(changed);
+  if (state_->themeVariable.empty() && sessionBusKnown()) state_->startRead.emplace();
 
   if (GtkSettings* settings = gtk_settings_get_default()) {
     gboolean preferDark = FALSE;
@@ -148,5 +215,15 @@ DesktopTheme::~DesktopTheme() {
 }
 
 Theme DesktopTheme::current() const { return state_->last; }
+
+void DesktopTheme::settle() {
+  if (!state_->startRead) return;
+  const auto scheme = state_->startRead->await(kStartWait);
+  state_->startRead.reset();
+  // An answer of the watch that came first is as new as this one.
+  if (!scheme || state_->portalScheme) return;
+  state_->portalScheme = scheme;
+  state_->refresh(false);
+}
 
 }  // namespace trellune

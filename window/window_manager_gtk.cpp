@@ -81,6 +81,8 @@ Status WindowManager::createWindow(const WindowSpec& windowSettings) {
   GtkWindow* window = buildWindow(windowSettings);
   Entry& entry = addEntry(windowSettings, window);
   WebKitWebView* view = engine_.createWebView(windowSettings);
+  // The engine is made: the portal has had that long to answer.
+  theme_->settle();
   placeWebView(entry, GTK_WIDGET(view), windowSettings);
   connectWindowEvents(entry);
   engine_.loadWhenReady(entry.label, std::string(windowSettings.url));

@@ -1,11 +1,11 @@
 """The desktop portal's settings, as far as the shell reads them, for the
 end-to-end tests.
 
-    settings_portal.py SCHEME
+    settings_portal.py SCHEME [DELAY_MS]
 
 Owns org.freedesktop.portal.Desktop on the session bus and answers Read of
 ("org.freedesktop.appearance", "color-scheme") with SCHEME (0 no preference,
-1 dark, 2 light). Prints "ready" once it owns the name; each line "N" read
+1 dark, 2 light), DELAY_MS milliseconds after the call (0 by default). Prints "ready" once it owns the name; each line "N" read
 from standard input changes the scheme to N and emits SettingChanged.
 """
 
@@ -36,6 +36,7 @@ XML = f"""<node><interface name="{INTERFACE}">
 
 def main() -> int:
     scheme = [int(sys.argv[1])]
+    delay_ms = int(sys.argv[2]) if len(sys.argv) > 2 else 0
     connection = connect(os.environ["DBUS_SESSION_BUS_ADDRESS"])
 
     def on_call(connection, sender, path, interface, method, parameters, invocation):
@@ -44,7 +45,16 @@ def main() -> int:
             invocation.return_dbus_error("org.freedesktop.portal.Error.NotFound", "Requested setting not found")
             return
         # Read answers the value wrapped in one more variant.
-        invocation.return_value(GLib.Variant("(v)", (GLib.Variant("v", GLib.Variant("u", scheme[0])),)))
+        answer = GLib.Variant("(v)", (GLib.Variant("v", GLib.Variant("u", scheme[0])),))
+
+        def reply():
+            invocation.return_value(answer)
+            return GLib.SOURCE_REMOVE
+
+        if delay_ms:
+            GLib.timeout_add(delay_ms, reply)
+        else:
+            reply()
 
     if not export(connection, XML, PATH, on_call, NAME):
         return 1

@@ -575,20 +575,48 @@ def test_webdriver_close_window_closes_it_and_quit_succeeds(managed, backend, sa
 PORTAL = Path(__file__).resolve().parent / "settings_portal.py"
 
 
-@pytest.fixture
-def dark_portal(sandbox, process_group):
-    """A desktop portal whose colour scheme is dark until the test changes it."""
-    proc = process_group.spawn([sys.executable, str(PORTAL), "1"], env=sandbox.env(home=sandbox.new_home()),
+def start_portal(sandbox, process_group, scheme: int, delay_ms: int = 0):
+    """A desktop portal that answers `scheme`, `delay_ms` after each Read."""
+    proc = process_group.spawn([sys.executable, str(PORTAL), str(scheme), str(delay_ms)],
+                               env=sandbox.env(home=sandbox.new_home()),
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     line = proc.stdout.readline().decode().strip()
     assert line == "ready", f"the settings portal did not start: {proc.stderr.read().decode() if proc.poll() is not None else line}"
     return proc
 
 
+@pytest.fixture
+def dark_portal(sandbox, process_group):
+    """A desktop portal whose colour scheme is dark until the test changes it."""
+    return start_portal(sandbox, process_group, 1)
+
+
 def set_scheme(portal, scheme: int):
     portal.stdin.write(f"{scheme}\n".encode())
     portal.stdin.flush()
     assert portal.stdout.readline().decode().strip() == "changed"
+
+
+# The hosted start page's first script: what it sees of the theme, through
+# the media query and through `theme`, before anything else of it runs.
+FIRST_SCRIPT_PAGE = """<!doctype html><title>First</title><script>
+const dark = matchMedia('(prefers-color-scheme: dark)').matches;
+window.__TRELLUNE__.window.getCurrentWindow().theme().then((theme) =>
+  fetch(`/api/beacon?name=first-script&dark=${dark}&theme=${theme}`, { method: 'POST' }));
+</script>"""
+
+
+@BOTH_BACKENDS
+def test_a_portal_that_answers_late_still_starts_the_page_and_theme_dark(
+        sandbox, process_group, launch_shell, fixture_server):
+    # The portal answers well after the page would have started without it,
+    # and well within the wait the shell gives it as it starts.
+    start_portal(sandbox, process_group, 1, delay_ms=300)
+    fixture_server.route("/", FIRST_SCRIPT_PAGE)
+    launch_shell.launch()
+    first = fixture_server.wait_for("/api/beacon", where=lambda r: r.query.get("name") == "first-script", timeout=30)
+    assert (first.query["dark"], first.query["theme"]) == ("true", "dark"), \
+        f"the first page script saw {first.query}"
 
 
 # A page whose colour no theme has, so a pixel of it is never taken for the find bar's.

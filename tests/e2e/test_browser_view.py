@@ -201,6 +201,36 @@ def test_after_three_cancels_a_page_prints_no_more_until_the_user_clicks_in_it(
 
 
 @INPUT_BACKENDS
+@pytest.mark.parametrize("asker", ["ctrl+p", "page"])
+def test_print_on_the_dialog_prints_the_page_on_the_printer_chosen_there(launch_shell, fixture_server, sandbox,
+                                                                         a11y_bus, asker):
+    # The printer to a file writes into the user's documents folder.
+    home = sandbox.new_home()
+    (home / "Documents").mkdir()
+    (home / ".config").mkdir()
+    (home / ".config" / "user-dirs.dirs").write_text('XDG_DOCUMENTS_DIR="$HOME/Documents"\n')
+    shell, user = start(launch_shell, fixture_server, PLAIN if asker == "ctrl+p" else PRINTS_AGAIN,
+                        extra={"LANG": "C.UTF-8", "LANGUAGE": "", "LC_ALL": "", "HOME": str(home),
+                               "XDG_CONFIG_HOME": str(home / ".config"), **accessibility.shell_env(a11y_bus)})
+    app = accessibility.application(shell.pid)
+    if asker == "ctrl+p":
+        user.key("ctrl+p")
+    print_dialog_cancel(app)
+
+    [printers] = [node for role, name, node in accessibility.widgets(app)
+                  if role == "table" and accessibility.showing(node)]
+    [to_file] = [node for role, name, node in accessibility.widgets(app)
+                 if role == "table cell" and name == "Print to File"]
+    printers.add_row_selection(printers.get_row_at_index(to_file.get_index_in_parent()))
+    [ok] = [node for role, name, node in accessibility.widgets(app)
+            if role == "push button" and name == "Print" and accessibility.showing(node)]
+    ok.do_action(0)
+    pdf = home / "Documents" / "output.pdf"
+    wait_for(lambda: pdf.is_file() and pdf.read_bytes().startswith(b"%PDF") and b"%%EOF" in pdf.read_bytes()[-64:],
+             lambda: f"no printed page in {pdf}; the folder holds {sorted(p.name for p in pdf.parent.iterdir())}", 20)
+
+
+@INPUT_BACKENDS
 def test_a_page_that_handles_f5_ctrl_f_ctrl_p_and_f11_itself_keeps_them(
         managed, launch_shell, fixture_server, a11y_bus):
     shell, user = start(launch_shell, fixture_server, KEEPS_KEYS, extra=accessibility.shell_env(a11y_bus))

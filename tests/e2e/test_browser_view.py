@@ -1,5 +1,7 @@
 """The browser view of a window, as a user drives it: reload, print and full
-screen keys that a page may keep for itself, back and forward after a link to
+screen keys that a page may keep for itself, the print dialog, which prints
+on the printer chosen there and which a page that asks to print again and
+again cannot use to hold the window, back and forward after a link to
 another site, the find bar with its count (read as a screen reader reads it),
 spelling guesses in the engine's context menu, and the shell's own texts
 under a French locale. The keys, the mouse's buttons and the find bar run

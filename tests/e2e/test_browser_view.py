@@ -93,8 +93,8 @@ def print_dialog_cancel(app, last=None):
                    if role == "push button" and name == "Cancel" and accessibility.showing(node)]
         return buttons[0] if buttons else None
 
-    return wait_for(probe, lambda: f"a print dialog; the shell shows {[(r, n) for r, n, _ in accessibility.widgets(app, 2)]}",
-                    20)
+    return wait_for(probe, lambda: f"a print dialog; the shell shows "
+                                   f"{[(r, n) for r, n, _ in accessibility.widgets(app, 2)]}", 20)
 
 
 def fullscreen_changes(site) -> list[str]:

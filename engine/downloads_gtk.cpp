@@ -76,7 +76,7 @@ class Downloads::Download {
   }
 
   WebKitDownload* download() const { return download_; }
-  const OfferingDocument& from() const { return from_; }
+  const AskingDocument& from() const { return from_; }
 
   // The engine asks where the file goes; it waits until a destination is set
   // or the download is cancelled.
@@ -171,7 +171,7 @@ class Downloads::Download {
     closeDialog();
     if (desk_ != nullptr) {
       if (chosen)
-        desk_->gate_.saved(from_);
+        desk_->gate_.accepted(from_);
       else
         desk_->gate_.cancelled(from_);
     }
@@ -219,7 +219,7 @@ class Downloads::Download {
   Downloads* desk_;           // none once the shell is going
   std::uint64_t id_;
   std::string suggested_;
-  OfferingDocument from_;                    // the document that offered the file, if a web view did
+  AskingDocument from_;                    // the document that offered the file, if a web view did
   std::string pageOrigin_;                   // that web view's origin
   GObjectPtr<GtkFileChooserNative> dialog_;  // while the user is asked
   SignalConnection response_;                // of the dialog
@@ -278,7 +278,7 @@ void Downloads::userActed(WebKitWebView* view) {
 }
 
 void Downloads::cancelQuestions(std::string_view windowLabel) {
-  endQuestions([&](const OfferingDocument& from) {
+  endQuestions([&](const AskingDocument& from) {
     const WebviewRecord* record = webviews_.find(from.webview);
     return record != nullptr && record->windowLabel == windowLabel;
   });
@@ -289,7 +289,7 @@ void Downloads::documentWent(WebKitWebView* view) {
   if (record == nullptr) return;
   const std::string label = record->label;
   const std::uint64_t current = record->document;
-  endQuestions([&](const OfferingDocument& from) { return from.webview == label && from.document != current; });
+  endQuestions([&](const AskingDocument& from) { return from.webview == label && from.document != current; });
 }
 
 void Downloads::viewGone(WebKitWebView* view) {
@@ -298,28 +298,28 @@ void Downloads::viewGone(WebKitWebView* view) {
   const std::string label = it->second.label;
   watched_.erase(it);
   gate_.forget(label);
-  endQuestions([&](const OfferingDocument& from) { return from.webview == label; });
+  endQuestions([&](const AskingDocument& from) { return from.webview == label; });
 }
 
-bool Downloads::mayAsk(const OfferingDocument& from) {
+bool Downloads::mayAsk(const AskingDocument& from) {
   switch (gate_.ask(from)) {
-    case SaveDialogGate::Verdict::Ask:
+    case DialogGate::Verdict::Ask:
       return true;
-    case SaveDialogGate::Verdict::RefuseFirst:
+    case DialogGate::Verdict::RefuseFirst:
       g_printerr(
           "Downloads of this page are cancelled until the user clicks or types in it: %d of its save dialogs "
           "in a row were cancelled\n",
-          SaveDialogGate::kCancelsInRow);
+          DialogGate::kCancelsInRow);
       return false;
-    case SaveDialogGate::Verdict::Refuse:
+    case DialogGate::Verdict::Refuse:
       break;
   }
   return false;
 }
 
-void Downloads::endQuestions(const std::function<bool(const OfferingDocument&)>& whose) {
+void Downloads::endQuestions(const std::function<bool(const AskingDocument&)>& whose) {
   const auto waiting = line_.take([&](const DownloadLine::Waiting& w) {
-    return whose(OfferingDocument{w.webview, w.document});
+    return whose(AskingDocument{w.webview, w.document});
   });
   for (auto id : waiting)
     if (auto it = live_.find(id); it != live_.end()) webkit_download_cancel(it->second->download());

@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "base/signal.hpp"
+#include "browsing/dialog_gate.hpp"
 #include "storage/download_line.hpp"
 #include "storage/download_notice.hpp"
-#include "storage/save_dialog_gate.hpp"
 
 namespace trellune {
 
@@ -44,7 +44,7 @@ class WebviewRegistry;
 // window); after that nothing else reaches it. Once the user has cancelled
 // three dialogs of one document in a row, that document's downloads are
 // cancelled without a dialog, with one line on standard error, until the
-// user next clicks or presses a key in its web view (SaveDialogGate). The
+// user next clicks or presses a key in its web view (DialogGate). The
 // dialog's title names the origin the file comes from when it is not the
 // web view's own.
 //
@@ -75,10 +75,10 @@ class Downloads {
   // Opens the next waiting download's dialog, if no dialog is open.
   void nextDialog();
   // Whether the gate lets a download of `from` ask; says so once when not.
-  bool mayAsk(const OfferingDocument& from);
+  bool mayAsk(const AskingDocument& from);
   // Cancels the open dialog and the waiting downloads whose document
   // `whose` picks, then opens the next dialog.
-  void endQuestions(const std::function<bool(const OfferingDocument&)>& whose);
+  void endQuestions(const std::function<bool(const AskingDocument&)>& whose);
   void userActed(WebKitWebView* view);
   void documentWent(WebKitWebView* view);
   void viewGone(WebKitWebView* view);
@@ -96,7 +96,7 @@ class Downloads {
   std::map<std::uint64_t, Download*> live_;  // owned by their engine downloads
   DownloadLine line_{kMaxWaiting};
   Download* asking_ = nullptr;  // the download whose dialog is open
-  SaveDialogGate gate_;
+  DialogGate gate_;
   std::map<WebKitWebView*, Watched> watched_;
 };
 

@@ -60,4 +60,9 @@ DownloadProblem diagnoseDownloadFolder(const std::string& folder) {
   return DownloadProblem::WriteFailed;
 }
 
+std::string saveDialogTitle(std::string_view fileOrigin, std::string_view pageOrigin) {
+  if (fileOrigin.empty() || fileOrigin == "null" || fileOrigin == pageOrigin) return std::string(tr("Save File"));
+  return fillText(tr("Save File from {0}"), {fileOrigin});
+}
+
 }  // namespace trellune

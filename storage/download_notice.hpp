@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace trellune {
 
@@ -28,5 +29,10 @@ UserNotice downloadFailedNotice(const std::string& finalPath, DownloadProblem pr
 // file system or a folder this user may not write (ReadOnly), a disk without
 // a free block for this user (NoSpace), else WriteFailed.
 DownloadProblem diagnoseDownloadFolder(const std::string& folder);
+
+// The save dialog's title: "Save File", or "Save File from" and the origin
+// the file comes from when that is known and not the origin of the page's
+// web view (a frame of another site offers it, or another server sends it).
+std::string saveDialogTitle(std::string_view fileOrigin, std::string_view pageOrigin);
 
 }  // namespace trellune

@@ -1,15 +1,21 @@
 #include "window/browser_view_gtk.hpp"
 
-#include "base/gobject_ptr.hpp"
+#include <utility>
+
 #include "base/signal.hpp"
 #include "window/find_bar_gtk.hpp"
 #include "window/fullscreen_gtk.hpp"
 #include "window/key_press_gtk.hpp"
+#include "window/print_dialog_gtk.hpp"
 
 namespace trellune {
 
-BrowserView::BrowserView(GtkWindow* window, WebKitWebView* view)
-    : window_(window), view_(view), overlay_(gtk_overlay_new()), find_(std::make_unique<FindBar>(view)) {
+BrowserView::BrowserView(GtkWindow* window, WebKitWebView* view, std::string label)
+    : window_(window),
+      view_(view),
+      label_(std::move(label)),
+      overlay_(gtk_overlay_new()),
+      find_(std::make_unique<FindBar>(view)) {
   gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view));
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), find_->widget());
 
@@ -42,18 +48,40 @@ BrowserView::BrowserView(GtkWindow* window, WebKitWebView* view)
   };
   connections_ += connectSignal(view, "button-press-event", this, button);
   connections_ += connectSignal(view, "button-release-event", this, button);
+  // The user's own input in the page: it may open the print dialog again.
+  auto acted = [](BrowserView& browser, GtkWidget*, GdkEvent*) -> gboolean {
+    browser.printGate_.acted(browser.label_);
+    return FALSE;
+  };
+  connections_ += connectSignal(view, "button-press-event", this, acted);
+  connections_ += connectSignal(view, "key-press-event", this, acted);
+  // The page's print(): the shell's dialog, never the engine's modal one.
+  connections_ += connectSignal(view, "print", this, [](BrowserView& browser, WebKitWebView*, WebKitPrintOperation*) {
+    browser.pageAsksToPrint();
+    return TRUE;
+  });
   // A new document ends the search.
   connections_ +=
       connectSignal(view, "load-changed", this, [](BrowserView& browser, WebKitWebView*, WebKitLoadEvent event) {
-        if (event == WEBKIT_LOAD_COMMITTED) browser.find_->documentChanged();
+        if (event == WEBKIT_LOAD_COMMITTED) browser.documentChanged();
       });
   connections_ += connectSignal(view, "web-process-terminated", this,
                                 [](BrowserView& browser, WebKitWebView*, WebKitWebProcessTerminationReason) {
-                                  browser.find_->documentChanged();
+                                  browser.documentChanged();
                                 });
 }
 
 BrowserView::~BrowserView() = default;
+
+void BrowserView::closeDialogs() {
+  printDialog_.reset();
+  printAsker_.reset();
+}
+
+void BrowserView::documentChanged() {
+  ++document_;
+  find_->documentChanged();
+}
 
 void BrowserView::act(ViewAction action) {
   switch (action) {
@@ -64,16 +92,7 @@ void BrowserView::act(ViewAction action) {
     case ViewAction::OpenFind:
       return find_->open();
     case ViewAction::Print:
-      // The engine's print dialog runs until the user answers it; it opens
-      // from an idle, once the engine has finished delivering this key.
-      if (!printIdle_.pending()) {
-        printIdle_ = addIdle(this, [](BrowserView& browser) -> gboolean {
-          browser.printIdle_.remove();
-          browser.print();
-          return G_SOURCE_REMOVE;
-        });
-      }
-      return;
+      return print(std::nullopt);
     case ViewAction::ToggleFullscreen:
       return toggleFullscreen(window_);
     case ViewAction::Back:
@@ -93,13 +112,35 @@ void BrowserView::act(ViewAction action) {
   }
 }
 
-// The engine's own print dialog for the page, over the window. Nothing of
-// this view is touched once the dialog has closed: the window may have gone
-// meanwhile.
-void BrowserView::print() {
-  const GObjectPtr<WebKitPrintOperation> operation =
-      GObjectPtr<WebKitPrintOperation>::adopt(webkit_print_operation_new(view_));
-  webkit_print_operation_run_dialog(operation.get(), window_);
+void BrowserView::pageAsksToPrint() {
+  const AskingDocument asker{label_, document_};
+  switch (printGate_.ask(asker)) {
+    case DialogGate::Verdict::Ask:
+      // While a dialog is open, a page's further calls add nothing.
+      if (!printDialog_) print(asker);
+      return;
+    case DialogGate::Verdict::RefuseFirst:
+      g_printerr(
+          "Printing from this page is refused until the user clicks or types in it: %d of its print dialogs "
+          "in a row were cancelled\n",
+          DialogGate::kCancelsInRow);
+      return;
+    case DialogGate::Verdict::Refuse:
+      return;
+  }
+}
+
+void BrowserView::print(std::optional<AskingDocument> asker) {
+  if (printDialog_) return printDialog_->present();
+  printAsker_ = std::move(asker);
+  printDialog_ = std::make_unique<PrintDialog>(window_, view_, [this](bool printed) {
+    // The row of cancels counts only the dialogs the page asked for.
+    if (printed)
+      printGate_.accepted(printAsker_.value_or(AskingDocument{label_, document_}));
+    else if (printAsker_)
+      printGate_.cancelled(*printAsker_);
+    closeDialogs();
+  });
 }
 
 }  // namespace trellune

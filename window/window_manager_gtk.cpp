@@ -153,7 +153,7 @@ void WindowManager::placeWebView(Entry& entry, GtkWidget* view, const WindowSpec
     entry.connections += connectSignal(view, "close", &entry,
                                        [](Entry& e, WebKitWebView*) { gtk_widget_destroy(GTK_WIDGET(e.window)); });
   }
-  entry.browser = std::make_unique<BrowserView>(entry.window, WEBKIT_WEB_VIEW(view));
+  entry.browser = std::make_unique<BrowserView>(entry.window, WEBKIT_WEB_VIEW(view), entry.label);
   GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_end(GTK_BOX(content), entry.browser->content(), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(entry.window), content);
@@ -215,7 +215,10 @@ void onScaleChanged(WindowManager::Entry& entry, GObject* object, GParamSpec*) {
 void WindowManager::connectWindowEvents(Entry& entry) {
   GtkWindow* window = entry.window;
   handleCloseRequests(window, entry.label, events_, engine_.webviews(),
-                      [engine = &engine_, label = entry.label] { engine->cancelSaveQuestions(label); });
+                      [engine = &engine_, e = &entry] {
+                        engine->cancelSaveQuestions(e->label);
+                        if (e->browser) e->browser->closeDialogs();
+                      });
   SignalConnections& connections = entry.connections;
   connections += connectSignal(window, "destroy", &entry, [](Entry& e, GtkWidget*) { e.manager->windowDestroyed(e); });
   connections += connectSignal<&onConfigure>(window, "configure-event", &entry);

@@ -100,3 +100,12 @@ link.download = 'note.txt';
 document.body.append(link);
 link.click();
 </script></body></html>"""
+
+# Asks to print every 250 ms and again after each print, as a page that
+# will not take no for an answer.
+PRINTS_AGAIN = f"""<!doctype html><html lang="en"><body><p>Prints again</p><script>{_COUNT}
+beacon('load');
+const again = () => {{ beacon('print'); print(); }};
+addEventListener('afterprint', again);
+setInterval(again, 250);
+</script></body></html>"""

@@ -1,5 +1,7 @@
 """The browser view of a window, as a user drives it: reload, print and full
-screen keys that a page may keep for itself, back and forward after a link to
+screen keys that a page may keep for itself, the print dialog, which prints
+on the printer chosen there and which a page that asks to print again and
+again cannot use to hold the window, back and forward after a link to
 another site, the find bar with its count (read as a screen reader reads it),
 spelling guesses in the engine's context menu, and the shell's own texts
 under a French locale. The keys, the mouse's buttons and the find bar run
@@ -8,9 +10,11 @@ menu needs X; the French save dialog runs under both."""
 
 from __future__ import annotations
 
+import json
 import subprocess
 
 import pytest
+from Xlib.error import XError
 
 import accessibility
 from conftest import BOTH_BACKENDS, INPUT_BACKENDS, input_for, wait_for
@@ -18,7 +22,7 @@ from sandbox import ProcessGroup
 from test_downloads import Portal
 from test_events import window_manager_running
 from test_menus import override_redirect_windows
-from browser_pages import AWAY, HOME, KEEPS_KEYS, LOOPING, OFFERS_FILE, PLAIN, WORDS, spelling_page
+from browser_pages import AWAY, HOME, KEEPS_KEYS, LOOPING, OFFERS_FILE, PLAIN, PRINTS_AGAIN, WORDS, spelling_page
 
 
 def xdotool(display: str, *args: str):
@@ -73,6 +77,26 @@ def dialogs(app) -> list[str]:
             if role == "dialog" and accessibility.showing(node)]
 
 
+def print_dialog_cancel(app, last=None):
+    """The Cancel button of the print dialog on screen, once it shows; with
+    `last`, the Cancel button of an earlier dialog, a later dialog's."""
+    def gone(node) -> bool:
+        try:
+            return not accessibility.showing(node)
+        except Exception:
+            return True
+
+    def probe():
+        if dialogs(app) != ["Print"] or (last is not None and not gone(last)):
+            return None
+        buttons = [node for role, name, node in accessibility.widgets(app)
+                   if role == "push button" and name == "Cancel" and accessibility.showing(node)]
+        return buttons[0] if buttons else None
+
+    return wait_for(probe, lambda: f"a print dialog; the shell shows "
+                                   f"{[(r, n) for r, n, _ in accessibility.widgets(app, 2)]}", 20)
+
+
 def fullscreen_changes(site) -> list[str]:
     """What the first document read of full screen, each change once."""
     return [q["value"] for q in beacons(site, "fullscreen", where=lambda q: q["n"] == "1")]
@@ -98,11 +122,7 @@ def test_ctrl_p_opens_the_print_dialog_and_f11_enters_and_leaves_full_screen(
     wait_for(lambda: fullscreen_changes(fixture_server) == ["false"], "the page's first reading of full screen")
 
     user.key("ctrl+p")
-    wait_for(lambda: dialogs(app) == ["Print"],
-             lambda: f"the print dialog; the shell shows {[(r, n) for r, n, _ in accessibility.widgets(app, 2)]}")
-    [cancel] = [node for role, name, node in accessibility.widgets(app)
-                if role == "push button" and name == "Cancel" and accessibility.showing(node)]
-    cancel.do_action(0)
+    print_dialog_cancel(app).do_action(0)
     wait_for(lambda: dialogs(app) == [], "the print dialog to close on Cancel")
 
     # F11 toggles, also after the window manager (or the compositor) took the
@@ -117,6 +137,99 @@ def test_ctrl_p_opens_the_print_dialog_and_f11_enters_and_leaves_full_screen(
         seen.append(now)
         wait_for(lambda: fullscreen_changes(fixture_server) == seen,
                  lambda: f"full screen {now} after {step}; the page saw {fullscreen_changes(fixture_server)}")
+
+
+PRINT_REFUSED = "Printing from this page is refused until the user clicks or types in it"
+
+
+def print_windows(launch_shell, shell, user) -> dict:
+    """The windows of the shell's print dialogs on screen, by id, each with a
+    way to close it as its title bar's button does. Read from the display,
+    not the accessibility tree: the toolkit's print dialog makes a warning
+    there, which G_DEBUG=fatal-criticals would turn fatal."""
+    if launch_shell.backend == "x11":
+        def titled(window) -> bool:
+            try:
+                return window.title() == "Print"
+            except XError:
+                return False  # gone while we looked
+
+        return {w.id: w.request_close for w in shell.windows() if titled(w)}
+    found, todo = {}, [json.loads(subprocess.run(["swaymsg", "-t", "get_tree", "--raw"], env=user.env, check=True,
+                                                 timeout=10, capture_output=True, text=True).stdout)]
+    while todo:
+        node = todo.pop()
+        if node.get("pid") == shell.pid and node.get("name") == "Print":
+            found[node["id"]] = lambda id=node["id"]: subprocess.run(
+                ["swaymsg", f"[con_id={id}]", "kill"], env=user.env, check=True, timeout=10, capture_output=True)
+        todo += node.get("nodes", []) + node.get("floating_nodes", [])
+    return found
+
+
+@INPUT_BACKENDS
+def test_one_close_request_ends_a_page_that_prints_again_on_every_cancel(launch_shell, fixture_server):
+    # A toolkit warning (a dialog let go twice) ends the shell at once.
+    shell, user = start(launch_shell, fixture_server, PRINTS_AGAIN,
+                        extra={"LANG": "C.UTF-8", "LANGUAGE": "", "LC_ALL": "", "G_DEBUG": "fatal-criticals"})
+    [(first, close)] = wait_for(lambda: print_windows(launch_shell, shell, user), "the page's print dialog", 20).items()
+    close()
+    # The page asks again at once, and gets a new dialog.
+    wait_for(lambda: set(print_windows(launch_shell, shell, user)) - {first}, "the page's next print dialog", 20)
+
+    user.request_close()
+    assert shell.wait_exit(5) == 0, shell.stderr()
+    assert "CRITICAL" not in shell.stderr()
+
+
+@INPUT_BACKENDS
+def test_after_three_cancels_a_page_prints_no_more_until_the_user_clicks_in_it(
+        launch_shell, fixture_server, a11y_bus):
+    shell, user = start(launch_shell, fixture_server, PRINTS_AGAIN,
+                        extra={"LANG": "C.UTF-8", "LANGUAGE": "", "LC_ALL": "", **accessibility.shell_env(a11y_bus)})
+    app = accessibility.application(shell.pid)
+    cancel = None
+    for _ in range(3):
+        cancel = print_dialog_cancel(app, cancel)
+        cancel.do_action(0)
+    wait_for(lambda: PRINT_REFUSED in shell.stderr(), lambda: f"no refusal on standard error: {shell.stderr()}", 20)
+    # The page goes on asking; none of its calls opens a dialog.
+    asked = len(beacons(fixture_server, "print"))
+    wait_beacon(fixture_server, "print", "the page to go on asking", count=asked + 5)
+    assert dialogs(app) == [], "a print dialog opened after three cancels"
+    assert shell.stderr().count(PRINT_REFUSED) == 1, f"one line for what the page asked meanwhile: {shell.stderr()}"
+
+    user.click(1, at=(200, 200))
+    print_dialog_cancel(app, cancel).do_action(0)
+
+
+@INPUT_BACKENDS
+@pytest.mark.parametrize("asker", ["ctrl+p", "page"])
+def test_print_on_the_dialog_prints_the_page_on_the_printer_chosen_there(launch_shell, fixture_server, sandbox,
+                                                                         a11y_bus, asker):
+    # The printer to a file writes into the user's documents folder.
+    home = sandbox.new_home()
+    (home / "Documents").mkdir()
+    (home / ".config").mkdir()
+    (home / ".config" / "user-dirs.dirs").write_text('XDG_DOCUMENTS_DIR="$HOME/Documents"\n')
+    shell, user = start(launch_shell, fixture_server, PLAIN if asker == "ctrl+p" else PRINTS_AGAIN,
+                        extra={"LANG": "C.UTF-8", "LANGUAGE": "", "LC_ALL": "", "HOME": str(home),
+                               "XDG_CONFIG_HOME": str(home / ".config"), **accessibility.shell_env(a11y_bus)})
+    app = accessibility.application(shell.pid)
+    if asker == "ctrl+p":
+        user.key("ctrl+p")
+    print_dialog_cancel(app)
+
+    [printers] = [node for role, name, node in accessibility.widgets(app)
+                  if role == "table" and accessibility.showing(node)]
+    [to_file] = [node for role, name, node in accessibility.widgets(app)
+                 if role == "table cell" and name == "Print to File"]
+    printers.add_row_selection(printers.get_row_at_index(to_file.get_index_in_parent()))
+    [ok] = [node for role, name, node in accessibility.widgets(app)
+            if role == "push button" and name == "Print" and accessibility.showing(node)]
+    ok.do_action(0)
+    pdf = home / "Documents" / "output.pdf"
+    wait_for(lambda: pdf.is_file() and pdf.read_bytes().startswith(b"%PDF") and b"%%EOF" in pdf.read_bytes()[-64:],
+             lambda: f"no printed page in {pdf}; the folder holds {sorted(p.name for p in pdf.parent.iterdir())}", 20)
 
 
 @INPUT_BACKENDS

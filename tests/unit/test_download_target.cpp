@@ -250,4 +250,22 @@ TEST(DownloadLine, WaitsInOrderBoundedAndDropsWhatIsNoLongerCurrent) {
   EXPECT_TRUE(dropped.empty());
 }
 
+TEST(DownloadNotice, TheSaveDialogsTitleNamesAnotherOrigin) {
+  struct Case {
+    const char* file;
+    const char* page;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"https://trellune.webapps.example", "https://trellune.webapps.example", "Save File"},
+      {"https://other.webapps.example", "https://trellune.webapps.example",
+       "Save File from https://other.webapps.example"},
+      {"https://trellune.webapps.example:8443", "https://trellune.webapps.example",
+       "Save File from https://trellune.webapps.example:8443"},
+      {"null", "https://trellune.webapps.example", "Save File"},  // a data: address names no site
+      {"", "https://trellune.webapps.example", "Save File"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(saveDialogTitle(c.file, c.page), c.title) << c.file;
+}
+
 }  // namespace

@@ -1,28 +1,28 @@
-// When a page may open the save dialog: three cancels in a row close it for
-// the document until the user acts in the page, and what the title names.
+// When a page may open a dialog it asks for: three cancels in a row close it
+// for the document until the user acts in the page.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
-#include "storage/save_dialog_gate.hpp"
+#include "browsing/dialog_gate.hpp"
 
 namespace trellune {
 namespace {
 
-using Verdict = SaveDialogGate::Verdict;
+using Verdict = DialogGate::Verdict;
 
 // Runs `script` on one gate for the web view "main", word by word:
-//   ?  a download asks and gets a dialog     x!  it is refused, and that is said
+//   ?  the page asks and gets a dialog       x!  it is refused, and that is said
 //   x  it is refused silently                c   the user cancels its dialog
-//   s  the user saves it                      a   the user acts in "main"
+//   s  the user accepts it                    a   the user acts in "main"
 //   A  the user acts in another web view      d   "main" moves to a new document
 //   o  a cancel arrives for the document before the current one
 //   f  the web view goes (and comes back under the same label)
 // Returns "" or the first word whose verdict differs.
 std::string run(const std::string& script) {
-  SaveDialogGate gate;
-  OfferingDocument page{"main", 5};
+  DialogGate gate;
+  AskingDocument page{"main", 5};
   std::istringstream words(script);
   std::string word;
   int at = 0;
@@ -41,7 +41,7 @@ std::string run(const std::string& script) {
     else if (word == "c")
       gate.cancelled(page);
     else if (word == "s")
-      gate.saved(page);
+      gate.accepted(page);
     else if (word == "a")
       gate.acted("main");
     else if (word == "A")
@@ -59,7 +59,7 @@ std::string run(const std::string& script) {
   return {};
 }
 
-TEST(SaveDialogGate, ThreeCancelsInARowCloseItUntilTheUserActs) {
+TEST(DialogGate, ThreeCancelsInARowCloseItUntilTheUserActs) {
   struct Case {
     const char* what;
     const char* script;
@@ -67,7 +67,7 @@ TEST(SaveDialogGate, ThreeCancelsInARowCloseItUntilTheUserActs) {
   const Case cases[] = {
       {"three cancels close it: one line, then silence", "? c ? c ? c x! x x"},
       {"two cancels do not", "c c ? ? ?"},
-      {"a save ends the row", "c c s c c ?"},
+      {"an accepted dialog ends the row", "c c s c c ?"},
       {"an act opens it; the row goes on, so one more cancel closes it again", "c c c x! a ? ? c x! x a ?"},
       {"an act before the gate closed changes nothing", "c a c c x!"},
       {"an act in another web view does not open it", "c c c x! A x"},
@@ -78,29 +78,11 @@ TEST(SaveDialogGate, ThreeCancelsInARowCloseItUntilTheUserActs) {
   for (const auto& c : cases) EXPECT_EQ(run(c.script), "") << c.what << ": " << c.script;
 }
 
-TEST(SaveDialogGate, ADownloadWithoutAWebViewAlwaysAsks) {
-  SaveDialogGate gate;
-  const OfferingDocument none{"", 0};
+TEST(DialogGate, AnAskWithoutAWebViewAlwaysGetsTheDialog) {
+  DialogGate gate;
+  const AskingDocument none{"", 0};
   for (int i = 0; i < 5; ++i) gate.cancelled(none);
   EXPECT_EQ(gate.ask(none), Verdict::Ask);
-}
-
-TEST(SaveDialogGate, TheTitleNamesAnotherOrigin) {
-  struct Case {
-    const char* file;
-    const char* page;
-    const char* title;
-  };
-  const Case cases[] = {
-      {"https://trellune.webapps.example", "https://trellune.webapps.example", "Save File"},
-      {"https://other.webapps.example", "https://trellune.webapps.example",
-       "Save File from https://other.webapps.example"},
-      {"https://trellune.webapps.example:8443", "https://trellune.webapps.example",
-       "Save File from https://trellune.webapps.example:8443"},
-      {"null", "https://trellune.webapps.example", "Save File"},  // a data: address names no site
-      {"", "https://trellune.webapps.example", "Save File"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(saveDialogTitle(c.file, c.page), c.title) << c.file;
 }
 
 }  // namespace

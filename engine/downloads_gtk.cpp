@@ -219,7 +219,7 @@ class Downloads::Download {
   Downloads* desk_;           // none once the shell is going
   std::uint64_t id_;
   std::string suggested_;
-  AskingDocument from_;                    // the document that offered the file, if a web view did
+  AskingDocument from_;                      // the document that offered the file, if a web view did
   std::string pageOrigin_;                   // that web view's origin
   GObjectPtr<GtkFileChooserNative> dialog_;  // while the user is asked
   SignalConnection response_;                // of the dialog

@@ -65,10 +65,9 @@ BrowserView::BrowserView(GtkWindow* window, WebKitWebView* view, std::string lab
       connectSignal(view, "load-changed", this, [](BrowserView& browser, WebKitWebView*, WebKitLoadEvent event) {
         if (event == WEBKIT_LOAD_COMMITTED) browser.documentChanged();
       });
-  connections_ += connectSignal(view, "web-process-terminated", this,
-                                [](BrowserView& browser, WebKitWebView*, WebKitWebProcessTerminationReason) {
-                                  browser.documentChanged();
-                                });
+  connections_ += connectSignal(
+      view, "web-process-terminated", this,
+      [](BrowserView& browser, WebKitWebView*, WebKitWebProcessTerminationReason) { browser.documentChanged(); });
 }
 
 BrowserView::~BrowserView() = default;

@@ -58,7 +58,7 @@ class BrowserView {
   DialogGate printGate_;                      // for the page's print()
   std::unique_ptr<PrintDialog> printDialog_;  // while open
   std::optional<AskingDocument> printAsker_;  // of the open dialog, when the page asked for it
-  SignalConnections connections_;  // last, so they go first
+  SignalConnections connections_;             // last, so they go first
 };
 
 }  // namespace trellune

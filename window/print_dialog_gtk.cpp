@@ -10,10 +10,10 @@ namespace {
 
 // What the engine does itself when it prints a page: the dialog offers these
 // but leaves them to it.
-constexpr auto kEngineCapabilities = GtkPrintCapabilities(
-    GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_COPIES | GTK_PRINT_CAPABILITY_COLLATE |
-    GTK_PRINT_CAPABILITY_REVERSE | GTK_PRINT_CAPABILITY_SCALE | GTK_PRINT_CAPABILITY_NUMBER_UP |
-    GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT);
+constexpr auto kEngineCapabilities =
+    GtkPrintCapabilities(GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_COPIES | GTK_PRINT_CAPABILITY_COLLATE |
+                         GTK_PRINT_CAPABILITY_REVERSE | GTK_PRINT_CAPABILITY_SCALE | GTK_PRINT_CAPABILITY_NUMBER_UP |
+                         GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT);
 
 }  // namespace
 
@@ -39,7 +39,8 @@ void PrintDialog::close() {
   // Let go once the main loop is back: this often goes from inside the
   // dialog's own response, or from a handler of its window.
   using Dialog = GObjectPtr<GtkWidget>;
-  runOnceWhenIdle(std::make_unique<Dialog>(std::move(dialog_)), [](Dialog& dialog) { gtk_widget_destroy(dialog.get()); });
+  runOnceWhenIdle(std::make_unique<Dialog>(std::move(dialog_)),
+                  [](Dialog& dialog) { gtk_widget_destroy(dialog.get()); });
 }
 
 void PrintDialog::present() {

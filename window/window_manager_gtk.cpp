@@ -214,11 +214,10 @@ void onScaleChanged(WindowManager::Entry& entry, GObject* object, GParamSpec*) {
 // waits for the page when it listens for it.
 void WindowManager::connectWindowEvents(Entry& entry) {
   GtkWindow* window = entry.window;
-  handleCloseRequests(window, entry.label, events_, engine_.webviews(),
-                      [engine = &engine_, e = &entry] {
-                        engine->cancelSaveQuestions(e->label);
-                        if (e->browser) e->browser->closeDialogs();
-                      });
+  handleCloseRequests(window, entry.label, events_, engine_.webviews(), [engine = &engine_, e = &entry] {
+    engine->cancelSaveQuestions(e->label);
+    if (e->browser) e->browser->closeDialogs();
+  });
   SignalConnections& connections = entry.connections;
   connections += connectSignal(window, "destroy", &entry, [](Entry& e, GtkWidget*) { e.manager->windowDestroyed(e); });
   connections += connectSignal<&onConfigure>(window, "configure-event", &entry);

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the HTML reference of the page API (window.__TRELLUNE__) from the
-# declarations in types/, and fails when a member is not documented.
+# Builds the HTML reference of the page API (window.__TRELLUNE__) and of its
+# testing module (@trellune/page-api/testing) from the declarations in
+# types/, and fails when a member is not documented.
 #
 #   tools/api_reference.sh OUT_DIR      # then open OUT_DIR/html/index.html
 #
@@ -34,13 +35,13 @@ cp -R "$root/types/." "$project/"
 cat >"$project/tsconfig.json" <<'JSON'
 {
   "compilerOptions": { "strict": true, "noEmit": true, "lib": ["ES2022", "DOM"], "types": [] },
-  "files": ["index.d.ts"]
+  "files": ["index.d.ts", "testing.d.ts"]
 }
 JSON
 
 log="$work/typedoc.log"
 status=0
-(cd "$project" && "$typedoc" --entryPoints index.d.ts --tsconfig tsconfig.json --out "$work/html" \
+(cd "$project" && "$typedoc" --entryPoints index.d.ts testing.d.ts --tsconfig tsconfig.json --out "$work/html" \
   --name "Trellune page API" --readme none --includeVersion --disableSources \
   --validation.notDocumented --validation.invalidLink) >"$log" 2>&1 || status=$?
 

@@ -28,6 +28,7 @@ from pathlib import Path
 
 import pytest
 from selenium import webdriver
+from selenium.common.exceptions import NoSuchFrameException
 
 from conftest import HOSTED_URL, ROOT, wait_for
 from sandbox import descendants, free_port, wait_page_settled
@@ -326,6 +327,18 @@ def test_proxy_forwards_pages_and_websockets_on_the_hosted_origin(start_kit, dev
         driver.quit()
 
 
+def across_loads(probe):
+    """`probe`, giving None when its command crossed a change of document:
+    the engine fails a command whose document goes while it runs (here the
+    first page giving way to the error page, and that to the page)."""
+    def run():
+        try:
+            return probe()
+        except NoSuchFrameException:
+            return None
+    return run
+
+
 def test_proxy_to_a_server_that_is_down_loads_once_it_is_up(start_kit, dev_servers):
     dev_port, port = free_port(), free_port()
     kit = start_kit("proxy", f"http://127.0.0.1:{dev_port}/", "--webdriver", str(port))
@@ -334,12 +347,14 @@ def test_proxy_to_a_server_that_is_down_loads_once_it_is_up(start_kit, dev_serve
     driver = remote(port)
     try:
         # What the shell shows for a server that is down: the engine's error page.
-        wait_for(lambda: "dev server" not in (driver.title or "") and
-                 driver.execute_script("return document.readyState") == "complete", "the error page", 60)
+        wait_for(across_loads(lambda: "dev server" not in (driver.title or "") and
+                              driver.execute_script("return document.readyState") == "complete"),
+                 "the error page", 60)
         assert not driver.execute_script("return !!window.echo")
         dev_servers(dev_port)
         # The shell's own retry loads the page; nobody asks it to.
-        wait_for(lambda: driver.execute_script("return !!window.echo"), "the page once the server is up", 60)
+        wait_for(across_loads(lambda: driver.execute_script("return !!window.echo")),
+                 "the page once the server is up", 60)
         assert echo(driver).startswith("echo: ping")
         wait_for(lambda: f"the dev server at http://127.0.0.1:{dev_port}/ answers" in kit.stderr(),
                  "the line that the dev server answers")

@@ -299,10 +299,10 @@ def main() -> int:
                 # The bare window starts from the same cookie database.
                 bare_folder.mkdir(mode=0o700, parents=True, exist_ok=True)
                 shutil.copy2(shell_folder / "cookies.sqlite", bare_folder / "cookies.sqlite")
+        smaps = Path(options.smaps).resolve() if options.smaps else None
         for run in range(1, options.runs + 1):
             for contender in contenders:
-                m = measure_once(sandbox, contender, run, options.settle, fonts, options.cpus,
-                                 Path(options.smaps).resolve() if options.smaps else None)
+                m = measure_once(sandbox, contender, run, options.settle, fonts, options.cpus, smaps)
                 for role, p in m.pop("processes").items():
                     m[f"{role}_start"], m[f"{role}_cpu"] = p["start"], p["cpu"]
                 contender.runs.append(m)

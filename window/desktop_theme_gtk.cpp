@@ -37,17 +37,25 @@ std::optional<std::uint32_t> schemeValue(GVariant* value) {
   return out;
 }
 
-// The portal's colour scheme, asked over a connection of the calling thread's
-// own making; nothing when there is no bus, no portal or no such setting.
+// The arguments of the portal's Read of the colour scheme.
+GVariant* schemeQuery() { return g_variant_new("(ss)", kAppearance, kColorScheme); }
+
+// The colour scheme in the portal's answer to that Read.
+std::optional<std::uint32_t> schemeOfReply(GVariant* reply) {
+  g_autoptr(GVariant) value = g_variant_get_child_value(reply, 0);
+  return schemeValue(value);
+}
+
+// The portal's colour scheme, asked and waited for on the calling thread;
+// nothing when there is no bus, no portal or no such setting.
 std::optional<std::uint32_t> readPortalScheme() {
   const auto bus = GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   if (!bus) return std::nullopt;
   g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
-      bus.get(), kPortalName, kPortalPath, kSettingsInterface, "Read", g_variant_new("(ss)", kAppearance, kColorScheme),
-      G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kPortalTimeoutMs, nullptr, nullptr);
+      bus.get(), kPortalName, kPortalPath, kSettingsInterface, "Read", schemeQuery(), G_VARIANT_TYPE("(v)"),
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, kPortalTimeoutMs, nullptr, nullptr);
   if (reply == nullptr) return std::nullopt;
-  g_autoptr(GVariant) value = g_variant_get_child_value(reply, 0);
-  return schemeValue(value);
+  return schemeOfReply(reply);
 }
 
 // Whether the session bus has an address without asking the bus machinery,
@@ -110,7 +118,8 @@ struct DesktopTheme::State {
   guint subscription = 0;
   SignalConnections settingsHandlers;  // on the toolkit's settings, which outlive the state
   Theme last = Theme::Light;
-  // Until settle() has taken it; none when a forced theme makes the portal moot.
+  // Until settle() has taken it; none when a forced theme makes the portal
+  // moot or no session bus is known.
   std::optional<StartRead> startRead;
 
   // Decides the theme, applies it to the toolkit's settings, and tells
@@ -192,17 +201,16 @@ DesktopTheme::DesktopTheme(std::function<void(Theme)> changed) : state_(std::mak
           GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, nullptr);
           if (reply == nullptr) return;
           if (auto s = weak->lock()) {
-            GVariant* value = g_variant_get_child_value(reply, 0);
-            s->portalScheme = schemeValue(value);
-            g_variant_unref(value);
+            s->portalScheme = schemeOfReply(reply);
             s->refresh();
           }
           g_variant_unref(reply);
         });
-    g_dbus_connection_call(bus, kPortalName, kPortalPath, kSettingsInterface, "Read",
-                           g_variant_new("(ss)", kAppearance, kColorScheme), G_VARIANT_TYPE("(v)"),
-                           G_DBUS_CALL_FLAGS_NO_AUTO_START, kPortalTimeoutMs, state->cancellable.get(), readReady.ready,
-                           readReady.data);
+    // Read once more now that changes are heard: one made since the start's
+    // read would otherwise be missed.
+    g_dbus_connection_call(bus, kPortalName, kPortalPath, kSettingsInterface, "Read", schemeQuery(),
+                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kPortalTimeoutMs,
+                           state->cancellable.get(), readReady.ready, readReady.data);
   });
   g_bus_get(G_BUS_TYPE_SESSION, state_->cancellable.get(), busReady.ready, busReady.data);
 }
